@@ -1,0 +1,142 @@
+// The directory browser's records: the loaded directory client, the browser state, the start
+// record, the object-class table, and the operations on them.
+#pragma once
+
+#include "client/nwapi.h"
+#include "platform/win32.h"
+
+#include <cstdint>
+
+struct TreeNode;
+
+// ---- the directory client, as loaded at process attach
+struct DirectoryClient {
+    HMODULE netwin32;
+    HMODULE locwin32;
+    HMODULE clxwin32;
+    int32_t unicodeReady;
+    PFN_NWDSCreateContext NWDSCreateContext;
+    PFN_NWDSFreeContext NWDSFreeContext;
+    PFN_NWDSGetContext NWDSGetContext;
+    PFN_NWDSSetContext NWDSSetContext;
+    PFN_NWDSCanonicalizeName NWDSCanonicalizeName;
+    PFN_NWDSRemoveAllTypes NWDSRemoveAllTypes;
+    PFN_NWDSAllocBuf NWDSAllocBuf;
+    PFN_NWDSFreeBuf NWDSFreeBuf;
+    PFN_NWDSInitBuf NWDSInitBuf;
+    PFN_NWDSAllocFilter NWDSAllocFilter;
+    PFN_NWDSAddFilterToken NWDSAddFilterToken;
+    PFN_NWDSPutFilter NWDSPutFilter;
+    PFN_NWDSList NWDSList;
+    PFN_NWDSSearch NWDSSearch;
+    PFN_NWDSGetObjectCount NWDSGetObjectCount;
+    PFN_NWDSGetObjectName NWDSGetObjectName;
+    PFN_NWDSReadObjectInfo NWDSReadObjectInfo;
+    PFN_NWLlocaleconv NWLlocaleconv;
+    PFN_NWInitUnicodeTables NWInitUnicodeTables;
+    PFN_NWFreeUnicodeTables NWFreeUnicodeTables;
+    PFN_NWCCGetConnInfo NWCCGetConnInfo;
+};
+extern DirectoryClient g_client;
+
+#define CLIENT_NETWIN32 "NETWIN32.DLL"
+#define CLIENT_LOCWIN32 "LOCWIN32.DLL"
+#define CLIENT_CLXWIN32 "CLXWIN32.DLL"
+
+int LoadDirectoryClient(void);
+int InitUnicodeTables(void);
+void UnloadDirectoryClient(void);
+
+// ---- the browser window
+#define BROWSER_CLASS_NAME "REZOZU32"
+#define BROWSER_CLASS_STYLE (CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW)
+#define BROWSER_SLOT_INSTANCE 0
+#define BROWSER_SLOT_TREE 4
+#define BROWSER_TREE_ID 221
+
+#define AMT_START 1777
+#define AMT_SELECTLINE 1778
+#define AMT_SELECTLINE2 1779
+#define AMT_ISFIRSTSELECTED 1780
+#define AMT_GETFIRSTSELECTED 1781
+#define AMT_GETLINENAME 1782
+#define AMT_GETLINENAMELENGTH 1783
+#define AMT_GETSELCOUNT 1784
+#define AMT_GETSELLINES 1785
+#define AMT_SETTREENAME 1786
+#define AMT_SETHOOKDATA 1787
+#define AMT_SHOWTREE (WM_USER + 1)
+
+#define BROWSE_TYPED_NAMES 0x8
+#define BROWSE_CLOSE_FAILED 0xFFFF
+#define BROWSE_CLOSE_START 0xFFFA
+#define BROWSE_CLOSE_NOCLIENT 0xFFE6
+#define BROWSE_CMD_SELCHANGE 1
+#define BROWSE_CMD_ACTIVATE 2
+#define BROWSE_DISABLED_CLASS 256
+
+typedef intptr_t (*ObjectHook2)(const char* name, int32_t classId);
+typedef intptr_t (*ObjectHook3)(const char* name, int32_t classId, intptr_t hookData);
+#define HOOK_SKIP 1
+#define HOOK_DISABLE 2
+
+struct BrowseStart {
+    const char* const* classNames;
+    void* objectHook;
+};
+
+struct ClassPicture {
+    int32_t picture;
+    uint32_t classId;
+};
+
+struct BrowserInstance {
+    int32_t searchMode;
+    int32_t buttonSet;
+    int32_t rootPicture;
+    int32_t undefinedPicture;
+    uint32_t classCount;
+    ClassPicture* classTable;
+    NWDSContextHandle context;
+    pBuf_T filterBuffer;
+    pBuf_T resultBuffer;
+    void* objectHook;
+    char contextName[NW_MAX_DN_CHARS + 1];
+    char treeName[NW_MAX_DN_CHARS + 1];
+    intptr_t hookData;
+};
+
+// The node user data of a directory object: three 32-bit fields.
+struct ObjectData {
+    uint32_t objectFlags;
+    uint32_t classId;
+    uint32_t reserved;
+};
+
+// ---- object-class table
+struct ObjectClassRow {
+    uint16_t id;
+    const char* name;
+    int bitmapResource;
+};
+extern const ObjectClassRow kObjectClassRows[13];
+#define CLASS_ROOT 1
+#define CLASS_UNDEFINED 16
+int ClassOrderValue(uint32_t classId);
+int FindObjectClass(const char* className, uint32_t* classId);
+int32_t ClassPictureOf(BrowserInstance* browser, uint32_t classId);
+void BeginWait(void);
+void EndWait(void);
+
+LRESULT BrowserWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BrowserInstance* GetBrowserInstance(HWND browser);
+int CreateBrowseContext(HWND browser, uint32_t startFlags);
+int BuildClassFilter(HWND browser, const char* const* classNames);
+int BuildClassTable(HWND browser, const char* const* classNames);
+int ReleaseBrowseContext(HWND browser);
+int SelectContainer(HWND tree, TreeNode* node);
+int ListContainer(HWND tree, TreeNode* node);
+int FindInsertPosition(HWND tree, TreeNode* parent, TreeNode** sibling, uint32_t classId,
+                       const char* name);
+int AddRootNode(HWND tree, uint32_t startFlags);
+int OpenStartPath(HWND tree, uint32_t startFlags, TreeNode* root);

@@ -1,0 +1,58 @@
+// What the three parts of the platform layer (kernel/, gdi/, user/) offer each other. Not for
+// users of the layer.
+#pragma once
+
+#include "platform/win32.h"
+#include "platform/vesplat.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+// A top-level window's pixels: 0x00RRGGBB, rows top-down, stride = width.
+struct Surface {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    long writes = 0; // pixels written since the last PlatResetPixelWriteCount
+};
+
+// ---- gdi/ offers user/:
+
+// A device context that draws on a surface: logical (0,0) is at origin (surface coordinates), and
+// nothing is drawn outside the union of clip (surface coordinates).
+HDC MakeSurfaceDC(HWND window, Surface* surface, POINT origin, const std::vector<RECT>& clip);
+void SetSurfaceDCGeometry(HDC dc, Surface* surface, POINT origin, const std::vector<RECT>& clip);
+// Back to the defaults a fresh GetDC gives (font, brush, colours, modes, brush origin).
+void ResetDCState(HDC dc);
+void FreeSurfaceDC(HDC dc);
+bool IsLiveDC(HDC dc);
+// The window a surface DC draws for, or null.
+HWND DCWindow(HDC dc);
+// Makes the system-colour brushes follow a colour change.
+void SysColorsChanged();
+// A bitmap from a packed DIB resource (4 or 8 bits per pixel); null on failure.
+HBITMAP BitmapFromPackedDib(const void* dib, size_t size);
+// Fill a surface rectangle with a COLORREF (used for non-client drawing); counts writes.
+void FillSurface(Surface* s, RECT r, COLORREF c);
+
+// ---- user/ offers gdi/:
+
+// COLORREF of a system colour (the current scheme).
+COLORREF SysColor(int index);
+// Tells user/ that pixels of a surface changed (for the display's redraw).
+void SurfaceTouched(Surface* s);
+
+// ---- kernel/ offers both:
+
+// Resources of a module (null when the module has none or the handle is not a module).
+const void* FindModuleResource(HINSTANCE module, UINT type, UINT id, size_t* size);
+// Monotonic milliseconds (the manual clock when it is on).
+DWORD Now();
+UINT CodePage();
+// Counts an allocation attempt; false when the injected failure says this one fails.
+bool AllocationAllowed();
+bool BitmapLoadAllowed();
+
+} // namespace plat

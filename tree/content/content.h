@@ -1,0 +1,161 @@
+// The tree control's content records: definition blocks, nodes, the line table, and the
+// operations that add, remove and walk them.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+#include <string>
+
+// ---- definition blocks
+
+#define DEF_TEXT_BORROWED 0x01u
+#define DEF_DISABLED 0x02u
+#define DEF_TEXTMARK 0x04u
+#define DEF_GRAYED 0x08u
+#define DEF_HAS_COLOR 0x10u
+
+#define NODEDEF_MAX 512
+
+struct TreeNode;
+
+struct NodeDef {
+    uint32_t flags;
+    TreeNode* node;
+    uint32_t dataLength;
+    void* data;
+    int32_t textLength;
+    char* text;
+    COLORREF color;
+    int32_t picture[4];
+    int32_t button;
+    int32_t sortIndex;
+};
+
+struct NodeDefBlock {
+    char signature[8]; // "PKDE" and its NUL, padded
+    int32_t count;
+    int32_t reserved;
+    NodeDef defs[1]; // count definitions follow the header
+};
+
+// ---- nodes
+
+#define NODE_LASTSLOT_MASK 0xFFu
+#define NODE_COLLAPSED 0x100u
+#define NODE_EXPANDED 0x200u
+#define NODE_OWNS_DATA 0x400u
+#define NODE_HAS_TAB 0x800u
+#define NODE_OWNS_TEXT 0x1000u
+#define NODE_DISABLED 0x8000u
+#define NODE_TEXTMARK 0x10000u
+#define NODE_HAS_COLOR 0x20000u
+#define NODE_GRAYED 0x40000u
+#define NODE_MULTILINE 0x80000u
+#define NODE_SORTED 0x200000u
+#define NODE_SORT_DESCENDANTS 0x400000u
+#define NODE_NO_PICTURE 0xFFu
+
+struct TreeNode {
+    uint32_t flags;
+    int32_t line;
+    TreeNode* lastChild;
+    void* userData;
+    int32_t textLength;
+    char* text;
+    COLORREF color;
+    int32_t textWidth;
+    int32_t picture[4];
+    int32_t button;
+    TreeNode* parent;
+    int32_t childCount;
+};
+
+inline uint32_t LastPictureSlot(const TreeNode* n) { return n->flags & NODE_LASTSLOT_MASK; }
+
+// ---- line table
+
+#define LINE_BLOCK_ENTRIES 5440
+#define LINE_BLOCK_COUNT 7
+#define LINE_LIMIT 32767
+#define LEVEL_LIMIT 32
+
+#define LINE_LEVEL_MASK 0x0000FFFFu
+#define LINE_HAS_PREV 0x80000000u
+#define LINE_HAS_NEXT 0x40000000u
+#define LINE_SELECTED 0x20000000u
+#define LINE_INRANGE 0x10000000u
+
+struct LineEntry {
+    TreeNode* node;
+    uint32_t state;
+    uint32_t connectors;
+};
+
+struct LineTable {
+    LineEntry* blocks[LINE_BLOCK_COUNT];
+};
+
+inline int LineLevel(const LineEntry* e) { return (int)(e->state & LINE_LEVEL_MASK); }
+
+// ---- definition blocks (window first for uniformity; only picture/button setters use it)
+NodeDef* AllocNodeDefs(HWND tree, int32_t count);
+int FreeNodeDefs(HWND tree, NodeDef* first);
+void ReleaseNodeDefs(HWND tree, NodeDef* first);
+int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const char* text,
+                   uint32_t flags);
+int SetNodeDefDisabled(HWND tree, NodeDef* first, int index, int on);
+int SetNodeDefColor(HWND tree, NodeDef* first, int index, COLORREF color);
+int SetNodeDefData(HWND tree, NodeDef* first, int index, uint32_t length, const void* data);
+int SetNodeDefPicture(HWND tree, NodeDef* first, int index, int slot, int pictureIndex);
+int SetNodeDefButton(HWND tree, NodeDef* first, int index, int buttonIndex);
+TreeNode* GetNodeDefNode(HWND tree, NodeDef* first, int index);
+
+// ---- nodes
+TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line);
+int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, uint32_t flags);
+int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, const char* text,
+                uint32_t flags);
+void FreeNode(HWND tree, TreeNode* node);
+int IsNodeDisabled(HWND tree, TreeNode* node);
+int32_t GetNodeLine(HWND tree, TreeNode* node);
+void* GetNodeData(HWND tree, TreeNode* node);
+char* GetNodeText(HWND tree, TreeNode* node);
+char* GetLineText(HWND tree, int32_t line);
+int GetNodeLevel(HWND tree, TreeNode* node);
+
+// ---- line table and navigation
+void SplitLineIndex(uint32_t line, uint32_t* block, uint32_t* entry);
+LineEntry* GetLineEntry(HWND tree, int32_t line);
+int ReserveLines(HWND tree, int32_t count);
+void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove);
+TreeNode* GetLineNode(HWND tree, int32_t line);
+TreeNode* GetParentNode(HWND tree, TreeNode* node);
+TreeNode* GetFirstChild(HWND tree, TreeNode* node);
+TreeNode* GetNextSibling(HWND tree, TreeNode* node);
+TreeNode* GetPrevSibling(HWND tree, TreeNode* node);
+int ShowLineSubtree(HWND tree, int32_t line);
+
+// ---- adding
+int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
+int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs);
+int SetSorted(HWND tree, TreeNode* node, int descendants);
+int InsertLines(HWND tree, int siblingMode, TreeNode* node, int before, int32_t count, NodeDef* defs);
+int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
+struct SortedPosition {
+    TreeNode* found;
+    int32_t mid;
+    int before;
+};
+SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, const char* text);
+void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node);
+int CompareDefTexts(const void* a, const void* b);
+
+// ---- removing
+int RemoveChildNodes(HWND tree, TreeNode* node);
+int ClearTree(HWND tree);
+int RemoveLines(HWND tree, TreeNode* node);
+
+// ---- consistency: the line table's invariants and the counts that depend on it. Returns true
+// when everything holds; otherwise false with a description in why.
+bool CheckTreeInvariants(HWND tree, std::string* why);

@@ -1,0 +1,114 @@
+// The tree control's interaction records (the event record and its flags) and the operations of
+// selection, notification, mouse, keyboard and scrolling.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+
+struct TreeNode;
+
+#define TN_SELCHANGE (WM_USER + 160)  // 1184
+#define TN_ACTIVATE (WM_USER + 170)   // 1194
+#define TN_DROPFILES (WM_USER + 180)  // 1204
+#define TN_RIGHTCLICK (WM_USER + 200) // 1224
+
+#define NF_COLLAPSED 0x1u
+#define NF_EXPANDED 0x2u
+#define NF_TEXT 0x4u
+#define NF_INDENT 0x8u
+#define NF_SELECTED 0x10u
+#define NF_MULTIPLE 0x20u
+#define NF_PICTURE 0x40u
+#define NF_KEYBOARD 0x80u
+#define NF_SHIFT 0x100u
+#define NF_CONTROL 0x200u
+#define NF_RIGHTBUTTON 0x400u
+#define NF_DISABLED 0x1000u
+#define NF_TEXTMARK 0x2000u
+#define NF_SLOT 0x4000u
+#define NF_RIGHTOFTEXT 0x8000u
+#define NF_BUTTON 0x10000u
+#define NF_ADDMODE 0x80000u
+#define NF_MOUSE 0x100000u
+
+// Twelve 32-bit fields as the owner sees them; node is pointer-sized on this build.
+struct NotifyInfo {
+    int32_t slot;
+    int32_t pictureId;
+    int32_t pictureIndex;
+    int32_t reserved4;
+    uint32_t flags;
+    uint32_t key;
+    TreeNode* node;
+    int32_t topLine;
+    int32_t controlId;
+    int32_t partLeft;
+    int32_t reserved11;
+    int32_t reserved12;
+};
+
+#define TREE_STYLE_MULTISELECT 0x0010u
+#define TREE_STYLE_HOMEEND_LEFT 0x0400u
+#define TREE_STYLE_ROOTCOLUMN 0x0800u
+#define TREE_STYLE_DOTTED 0x2000u
+
+#define AUTOSCROLL_TIMER_ID 1
+
+// ---- selection and focus
+int SetFocusLine(HWND tree, int32_t line);
+int SetCurrentNode(HWND tree, TreeNode* node, int ensureVisible, int notify);
+TreeNode* GetCurrentNode(HWND tree);
+int SelectLine(HWND tree, int32_t line, int select);
+void SelectAllLines(HWND tree, int select);
+int SetLineSelected(HWND tree, int32_t line, int select);
+int32_t FindSelectedLine(HWND tree, int32_t from, int32_t to);
+int32_t GetSelectedCount(HWND tree);
+int32_t GetFirstSelectedLine(HWND tree);
+int32_t GetNextSelectedLine(HWND tree, int32_t line);
+TreeNode* GetFirstSelectedNode(HWND tree);
+TreeNode* GetNextSelectedNode(HWND tree, TreeNode* node);
+int IsLineSelected(HWND tree, int32_t line);
+int KeyMoveFocus(HWND tree, UINT event, int32_t target, UINT key);
+int SetRangeLineState(HWND tree, int32_t line, int inRange);
+int MarkSweepLine(HWND tree, int32_t line, int inRange, UINT keys);
+void ResetRange(HWND tree, int32_t low, int32_t high, UINT keys);
+void CommitRange(HWND tree, int32_t low, int32_t high, int x, int y);
+// The sole-selection rule shared by key moves and clicks.
+void MakeSoleSelection(HWND tree, int32_t target, int32_t old);
+
+// ---- notifications
+int NotifyOwner(HWND tree, UINT event);
+TreeNode* GetEventNode(HWND tree);
+int IsEventNodeExpanded(HWND tree);
+// Fills the event record for a focus change (keyEvent 0) or a key move (keyEvent 1).
+void FillSelectionEvent(HWND tree, int32_t line, int keyEvent, UINT key);
+
+// ---- mouse
+int HitTestLine(HWND tree, int x, int32_t line);
+NotifyInfo* HitTestPoint(HWND tree, int x, int y);
+void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point);
+void RightButtonHandler(HWND tree, WPARAM keys, LPARAM point);
+int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y);
+void TrackMouse(HWND tree, UINT keys);
+void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y);
+void AutoScrollStep(HWND tree);
+
+// ---- keyboard
+void HandleKey(HWND tree, UINT virtualKey, LPARAM keyData);
+void TypeAhead(HWND tree, UINT character);
+
+// ---- scrolling
+void UpdateScrollBars(HWND tree);
+void ScrollVertical(HWND tree, WPARAM wParam);
+void ScrollHorizontal(HWND tree, WPARAM wParam);
+int SetVScrollThumb(HWND tree, int position, int redraw);
+void ResetHorizontalScroll(HWND tree, int update);
+int ScrollLineToTop(HWND tree, int32_t line);
+void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChanged, int repaintAbove,
+                       int ensure);
+int IsFocusLineVisible(HWND tree);
+int IsNodeLineVisible(HWND tree, TreeNode* node);
+int IsLineOnScreen(HWND tree, int32_t line);
+int IsLineFullyVisible(HWND tree, int32_t line);
+void InvalidateNodeLine(HWND tree, TreeNode* node);
