@@ -1,0 +1,171 @@
+// One line in its selection and focus look, the focus rectangle, and item rectangles.
+#include "tree/render/layout.h"
+
+namespace {
+
+COLORREF PlainTextColour(const TreeNode* node) {
+    return (node->flags & NODE_HAS_COLOR) ? node->color : GetSysColor(COLOR_WINDOWTEXT);
+}
+
+// Highlight span [left, right) of a line, from its own node and level.
+bool HighlightSpan(const TreeInstance* ti, const LineTable* table, int32_t line, int origin,
+                   int* left, int* right) {
+    const LineEntry* e = render::LineAt(table, line);
+    if (!e->node) return false;
+    render::LineGeometry g = render::GeometryOf(ti, LineLevel(e), e->node, line, origin);
+    *left = g.highlightLeft;
+    *right = g.right;
+    return true;
+}
+
+} // namespace
+
+void PaintLineState(HWND tree, int32_t line, int focusLook, int notSelected, HDC dc, HDC memDC) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || line < 0 || line >= ti->lineCount) return;
+    const LineEntry* e = render::LineAt(table, line);
+    TreeNode* node = e->node;
+    if (!node) return;
+    const int origin = LineOrigin(tree);
+    const render::LineGeometry g = render::GeometryOf(ti, LineLevel(e), node, line, origin);
+    const int hl = g.highlightLeft;
+    const int height = ti->lineHeight;
+
+    const bool ownDC = dc == nullptr;
+    if (ownDC) dc = GetDC(tree);
+    if (!dc) return;
+    HGDIOBJ previousFont = ti->font ? SelectObject(dc, ti->font) : nullptr;
+    const bool ownMem = memDC == nullptr;
+    if (ownMem) memDC = CreateCompatibleDC(dc);
+    HGDIOBJ previousBrush = SelectObject(dc, ti->backgroundBrush);
+    COLORREF previousText, previousBack;
+
+    if (focusLook) {
+        HBRUSH brush;
+        if (notSelected) {
+            previousText = SetTextColor(dc, PlainTextColour(node));
+            previousBack = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            brush = ti->backgroundBrush;
+        } else {
+            previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            previousBack = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+            brush = ti->highlightBrush;
+        }
+        render::FillWith(dc, brush, hl, g.top, g.right - hl, height);
+        PaintLineContent(tree, dc, memDC, g.itemX, g.top, node);
+        if (line == ti->focusLine && ti->hasFocus) {
+            RECT r{hl, g.top, g.right, g.top + height};
+            DrawFocusRect(dc, &r);
+        }
+    } else {
+        previousText = SetTextColor(dc, PlainTextColour(node));
+        previousBack = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        render::FillWith(dc, ti->backgroundBrush, g.itemX, g.top, g.right - g.itemX, height);
+        PaintLineContent(tree, dc, memDC, g.itemX, g.top, node);
+        const int right = g.right;
+        if (!notSelected) {
+            HBRUSH frame = ti->highlightBrush;
+            render::FillWith(dc, frame, hl, g.top + height - 1, right - hl, 1);
+            render::FillWith(dc, frame, hl, g.top, 1, height);
+            render::FillWith(dc, frame, right - 1, g.top, 1, height);
+            int pl, pr;
+            if (line > 0 && !ti->hasFocus &&
+                (render::LineAt(table, line - 1)->state & LINE_SELECTED) &&
+                HighlightSpan(ti, table, line - 1, origin, &pl, &pr)) {
+                // the upper frame's bottom edge already borders the shared part
+                if (pl > hl)
+                    render::FillWith(dc, frame, hl, g.top, (pl < right ? pl : right) - hl, 1);
+                if (pr < right) {
+                    int from = pr > hl ? pr : hl;
+                    render::FillWith(dc, frame, from, g.top, right - from, 1);
+                }
+            } else {
+                render::FillWith(dc, frame, hl, g.top, right - hl, 1);
+            }
+        }
+        int nl, nr;
+        if (line < ti->lineCount - 1 && !ti->hasFocus &&
+            (render::LineAt(table, line + 1)->state & LINE_SELECTED) &&
+            HighlightSpan(ti, table, line + 1, origin, &nl, &nr)) {
+            const int below = g.top + height;
+            if (notSelected) {
+                render::FillWith(dc, ti->highlightBrush, nl, below, nr - nl, 1);
+            } else {
+                int inner = nr - nl - 2;
+                render::FillWith(dc, ti->backgroundBrush, nl + 1, below, inner > 0 ? inner : 0, 1);
+                if (hl > nl)
+                    render::FillWith(dc, ti->highlightBrush, nl, below, (hl < nr ? hl : nr) - nl,
+                                     1);
+                if (right < nr) {
+                    int from = right > nl ? right : nl;
+                    render::FillWith(dc, ti->highlightBrush, from, below, nr - from, 1);
+                }
+            }
+        }
+    }
+
+    if (previousFont) SelectObject(dc, previousFont);
+    if (ownMem && memDC) DeleteDC(memDC);
+    if (ownDC) {
+        SetTextColor(dc, previousText);
+        SetBkColor(dc, previousBack);
+        if (previousBrush) SelectObject(dc, previousBrush);
+        ReleaseDC(tree, dc);
+    } else {
+        SetTextColor(dc, previousText);
+        SetBkColor(dc, previousBack);
+        SelectObject(dc, ti->backgroundBrush);
+    }
+}
+
+int GetNodeItemRect(HWND tree, TreeNode* node, RECT* out, int textOnly) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !node || !out) return TREE_ERR_BADPARAM;
+    if (node->line < 0 || node->line >= ti->lineCount) return TREE_ERR_BADPARAM;
+    const LineEntry* e = render::LineAt(table, node->line);
+    render::LineGeometry g =
+        render::GeometryOf(ti, LineLevel(e), node, node->line, LineOrigin(tree));
+    out->left = textOnly ? g.itemX + g.slotsEnd : g.itemX;
+    out->top = g.top;
+    out->right = g.right;
+    out->bottom = g.top + ti->lineHeight;
+    return 0;
+}
+
+int GetLineItemRect(HWND tree, int32_t line, RECT* out) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    TreeNode* node = nullptr;
+    if (ti && line >= 0 && line < ti->lineCount)
+        node = render::LineAt(GetLineTable(tree), line)->node;
+    return GetNodeItemRect(tree, node, out, ti ? ti->noHighlightPictures : 0);
+}
+
+void DrawFocusOutline(HWND tree, int erase) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->focusLine < 0 || !ti->hasFocus) return;
+    RECT r;
+    if (GetLineItemRect(tree, ti->focusLine, &r) != 0) return;
+    HDC dc = GetDC(tree);
+    if (!dc) return;
+    const LineEntry* e = render::LineAt(GetLineTable(tree), ti->focusLine);
+    const bool selected = (e->state & LINE_SELECTED) != 0;
+    if (erase) {
+        HBRUSH brush = selected ? ti->highlightBrush : ti->backgroundBrush;
+        int w = r.right - r.left, h = r.bottom - r.top;
+        render::FillWith(dc, brush, r.left, r.top, w, 1);
+        render::FillWith(dc, brush, r.left, r.top + ti->lineHeight - 1, w, 1);
+        render::FillWith(dc, brush, r.left, r.top, 1, h);
+        render::FillWith(dc, brush, r.right - 1, r.top, 1, h);
+    } else {
+        COLORREF text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : PlainTextColour(e->node);
+        COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        COLORREF previousText = SetTextColor(dc, text);
+        COLORREF previousBack = SetBkColor(dc, back);
+        DrawFocusRect(dc, &r);
+        SetTextColor(dc, previousText);
+        SetBkColor(dc, previousBack);
+    }
+    ReleaseDC(tree, dc);
+}

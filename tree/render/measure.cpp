@@ -1,0 +1,91 @@
+// Text measuring and the horizontal placement of text: node text widths, text pieces of multi-line
+// texts, the widest line, the text start and the origin for the horizontal scroll position.
+#include "tree/render/layout.h"
+
+int NextTextSegment(const char* start, const char** next, int used, int total) {
+    const char* p = start;
+    while (used < total && *p != '\0' && *p != '\n') {
+        const char* after = CharNextA(p);
+        if (after == p) break;
+        used += (int)(after - p);
+        p = after;
+    }
+    int length = (int)(p - start);
+    if (next) *next = (used < total && *p == '\n') ? p + 1 : p;
+    return length;
+}
+
+int MeasureNodeText(HWND tree, HDC dc, TreeNode* node) {
+    if (!node || !node->text || !dc) return 0;
+    auto width = [&](const char* piece, int length) -> int {
+        if (node->flags & NODE_HAS_TAB)
+            return LOWORD(GetTabbedTextExtentA(dc, piece, length, 0, nullptr));
+        SIZE size{};
+        return GetTextExtentPointA(dc, piece, length, &size) ? size.cx : 0;
+    };
+    if (!(node->flags & NODE_MULTILINE)) return width(node->text, node->textLength);
+    int widest = 0;
+    const char* piece = node->text;
+    while (true) {
+        const char* next = piece;
+        int used = (int)(piece - node->text);
+        int length = NextTextSegment(piece, &next, used, node->textLength);
+        if (length == 0) break;
+        int w = width(piece, length);
+        if (w > widest) widest = w;
+        piece = next;
+    }
+    return widest;
+}
+
+int TextStartX(HWND tree, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !node || node->line < 0 || node->line >= ti->lineCount) return -1;
+    int level = LineLevel(render::LineAt(table, node->line));
+    return render::ItemOffset(ti, level) + render::SlotsEnd(ti, node) + ti->textGap;
+}
+
+void UpdateTextWidths(HWND tree, HDC dc, int measure) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table) return;
+    ti->contentWidth = 0;
+    // the old widest node may be gone: it must never outlive its line
+    ti->widestNode = nullptr;
+    HDC ownDC = nullptr;
+    if (measure && !dc) dc = ownDC = GetDC(tree);
+    HGDIOBJ previousFont = nullptr;
+    if (measure && dc && ti->font) previousFont = SelectObject(dc, ti->font);
+    int slotsEndOf[5];
+    for (int i = 0; i < 4; ++i)
+        slotsEndOf[i] = ti->slots[i].endX;
+    slotsEndOf[4] = 0;
+    for (int32_t line = 0; line < ti->lineCount; ++line) {
+        const LineEntry* e = render::LineAt(table, line);
+        TreeNode* node = e->node;
+        if (!node) continue;
+        if (measure && dc) node->textWidth = MeasureNodeText(tree, dc, node);
+        uint32_t last = LastPictureSlot(node);
+        int extent = render::ItemOffset(ti, LineLevel(e)) + slotsEndOf[last < 4 ? last : 4] +
+                     ti->textGap + node->textWidth + ti->textEndGap;
+        if (extent > ti->contentWidth) {
+            ti->contentWidth = extent;
+            ti->widestNode = node;
+        }
+    }
+    if (previousFont) SelectObject(dc, previousFont);
+    if (ownDC) ReleaseDC(tree, ownDC);
+}
+
+int ScrollEndCorrection(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->hScrollMax == 0 || ti->hScrollPos != ti->hScrollMax) return 0;
+    return ti->hScrollPos * ti->charWidth + ti->clientWidth - ti->contentWidth;
+}
+
+int LineOrigin(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    return ScrollEndCorrection(tree) - ti->hScrollPos * ti->charWidth;
+}

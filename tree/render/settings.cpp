@@ -1,0 +1,194 @@
+// Appearance settings of the tree control: font and line metrics, picture slots, gaps, indent,
+// connecting-line style and colours, and the brushes made from the system colours.
+#include "frame/frame.h"
+#include "tree/render/layout.h"
+#include "tree/window/window.h"
+
+namespace {
+
+void Invalidate(HWND tree) {
+    InvalidateRect(tree, nullptr, TRUE);
+}
+
+void DeleteBrush(HBRUSH& brush) {
+    if (brush) DeleteObject(brush);
+    brush = nullptr;
+}
+
+} // namespace
+
+void UpdateLineMetrics(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    int height = ti->textHeight + 2;
+    if (ti->slotsHeight > height) height = ti->slotsHeight;
+    if (height < 0) height = 0;
+    if ((ti->style & TREE_STYLE_DOTTED) && (height & 1)) height += 1;
+    ti->lineHeight = height;
+    ti->textTop = (height - ti->textHeight) / 2;
+    int room = ti->clientHeight - height;
+    if (room < 0) room = 0;
+    // a zero line height only comes from a broken font; no line then fits
+    ti->visibleLineSpan = height > 0 ? room / height : 0;
+}
+
+int ApplyFont(HWND tree, HFONT font) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    HDC dc = GetDC(tree);
+    if (!dc) return 0;
+    HGDIOBJ previous = SelectObject(dc, font);
+    if (!previous) {
+        ReleaseDC(tree, dc);
+        return 0;
+    }
+    TEXTMETRICA tm{};
+    if (GetTextMetricsA(dc, &tm)) {
+        ti->charWidth = tm.tmAveCharWidth;
+        if (!ti->levelIndentFixed) ti->levelIndent = 2 * ti->charWidth;
+        ti->textHeight = tm.tmHeight + tm.tmExternalLeading;
+    }
+    UpdateLineMetrics(tree);
+    ti->font = font;
+    UpdateTextWidths(tree, dc, 1);
+    ResetHorizontalScroll(tree, 0);
+    SelectObject(dc, previous);
+    if (ScrollLineToTop(tree, ti->focusLine) != 0) Invalidate(tree);
+    UpdateScrollBars(tree);
+    ReleaseDC(tree, dc);
+    return 0;
+}
+
+int SetPictureSlot(HWND tree, int slot, int width, int height, int centred) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || slot < 0 || slot > 3) return 0;
+    PictureSlot& s = ti->slots[slot];
+    s.centred = centred;
+    if (width != 0 && height != 0) {
+        s.width = width;
+        s.height = height;
+    } else {
+        s.width = 0;
+        s.height = 0;
+    }
+    int sum = 0;
+    int tallest = 0;
+    for (PictureSlot& each : ti->slots) {
+        sum += each.width;
+        each.endX = sum;
+        if (each.height > tallest) tallest = each.height;
+    }
+    ti->slotsHeight = tallest;
+    ti->contentWidth = ti->contentWidth - ti->slotsWidth + sum;
+    ti->slotsWidth = sum;
+    UpdateLineMetrics(tree);
+    Invalidate(tree);
+    UpdateScrollBars(tree);
+    return 0;
+}
+
+int SetTextGap(HWND tree, int gap) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    ti->contentWidth = ti->contentWidth - ti->textGap + gap;
+    ti->textGap = gap;
+    UpdateScrollBars(tree);
+    return 0;
+}
+
+int SetTextEndGap(HWND tree, int gap) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    ti->contentWidth = ti->contentWidth - ti->textEndGap + gap;
+    ti->textEndGap = gap;
+    UpdateScrollBars(tree);
+    return 0;
+}
+
+int SetLevelIndent(HWND tree, int indent) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    ti->levelIndent = indent;
+    ti->levelIndentFixed = 1;
+    if (ti->widestNode && ti->lineCount > 0) {
+        // A new indent moves deep lines more than shallow ones, so another line may now be the
+        // widest: take all of them, from their stored widths.
+        UpdateTextWidths(tree, nullptr, 0);
+    } else {
+        ti->contentWidth =
+            ti->textEndGap + ti->textGap + (render::RootColumn(ti) ? ti->levelIndent : 0);
+    }
+    ResetHorizontalScroll(tree, 1);
+    return 0;
+}
+
+int SetDottedLines(HWND tree, int on) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    int was = (ti->style & TREE_STYLE_DOTTED) ? 1 : 0;
+    if (on) {
+        ti->style |= TREE_STYLE_DOTTED;
+        MakeDotBrush(tree);
+        UpdateLineMetrics(tree);
+    } else {
+        ti->style &= ~TREE_STYLE_DOTTED;
+    }
+    Invalidate(tree);
+    UpdateScrollBars(tree);
+    return was;
+}
+
+int SetLineColor(HWND tree, COLORREF color) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    COLORREF nearest = color;
+    if (HDC dc = GetDC(tree)) {
+        COLORREF c = GetNearestColor(dc, color);
+        if (c != CLR_INVALID) nearest = c;
+        ReleaseDC(tree, dc);
+    }
+    for (COLORREF& c : ti->lineColor)
+        c = nearest;
+    RebuildColors(tree);
+    return 0;
+}
+
+void SetHighlightTextOnly(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    ti->noHighlightPictures = 1;
+    Invalidate(tree);
+}
+
+void RebuildColors(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    DeleteBrush(ti->backgroundBrush);
+    DeleteBrush(ti->highlightBrush);
+    COLORREF window = GetSysColor(COLOR_WINDOW);
+    ti->backgroundBrush = CreateSolidBrush(window);
+    ti->highlightBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+    for (int i = 0; i < 3; ++i) {
+        DeleteBrush(ti->lineBrush[i]);
+        COLORREF c = ti->lineColor[i];
+        // a line is never drawn in the background colour
+        if (c == window) c = window == RGB(255, 255, 255) ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        ti->lineBrush[i] = CreateSolidBrush(c);
+    }
+    COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
+    ti->grayTextUsable = (gray != GetSysColor(COLOR_WINDOWTEXT) && gray != window) ? 1 : 0;
+    MakeDotBrush(tree);
+    Invalidate(tree);
+}
+
+void MakeDotBrush(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    // the brush goes first: it was made from the bitmap
+    DeleteBrush(ti->dotBrush);
+    if (ti->dotBitmap) DeleteObject(ti->dotBitmap);
+    ti->dotBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_DOTPATTERN));
+    if (!ti->dotBitmap) return;
+    RecolourBitmap(ti->dotBitmap, GetSysColor(COLOR_WINDOW));
+    ti->dotBrush = CreatePatternBrush(ti->dotBitmap);
+}
