@@ -2,7 +2,10 @@
 // record, the object-class table, and the operations on them.
 #pragma once
 
+#include <cstddef> // size_t, which the client header uses
+
 #include "client/nwapi.h"
+#include "include/vesdir32.h"
 #include "platform/win32.h"
 
 #include <cstdint>
@@ -54,36 +57,9 @@ void UnloadDirectoryClient(void);
 #define BROWSER_SLOT_TREE 4
 #define BROWSER_TREE_ID 221
 
-#define AMT_START 1777
-#define AMT_SELECTLINE 1778
-#define AMT_SELECTLINE2 1779
-#define AMT_ISFIRSTSELECTED 1780
-#define AMT_GETFIRSTSELECTED 1781
-#define AMT_GETLINENAME 1782
-#define AMT_GETLINENAMELENGTH 1783
-#define AMT_GETSELCOUNT 1784
-#define AMT_GETSELLINES 1785
-#define AMT_SETTREENAME 1786
-#define AMT_SETHOOKDATA 1787
 #define AMT_SHOWTREE (WM_USER + 1)
 
-#define BROWSE_TYPED_NAMES 0x8
-#define BROWSE_CLOSE_FAILED 0xFFFF
-#define BROWSE_CLOSE_START 0xFFFA
-#define BROWSE_CLOSE_NOCLIENT 0xFFE6
-#define BROWSE_CMD_SELCHANGE 1
-#define BROWSE_CMD_ACTIVATE 2
-#define BROWSE_DISABLED_CLASS 256
-
-typedef intptr_t (*ObjectHook2)(const char* name, int32_t classId);
-typedef intptr_t (*ObjectHook3)(const char* name, int32_t classId, intptr_t hookData);
-#define HOOK_SKIP 1
-#define HOOK_DISABLE 2
-
-struct BrowseStart {
-    const char* const* classNames;
-    void* objectHook;
-};
+// AMT_ messages, start flags, close reasons, BrowseStart and the hook: include/vesdir32.h
 
 struct ClassPicture {
     int32_t picture;
@@ -104,6 +80,8 @@ struct BrowserInstance {
     char contextName[NW_MAX_DN_CHARS + 1];
     char treeName[NW_MAX_DN_CHARS + 1];
     intptr_t hookData;
+    int32_t contextOpen; // context holds a handle that NWDSFreeContext must release
+    int32_t started;     // an AMT_START has set up a context and a class table
 };
 
 // The node user data of a directory object: three 32-bit fields.
@@ -130,6 +108,7 @@ void EndWait(void);
 
 LRESULT BrowserWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BrowserInstance* GetBrowserInstance(HWND browser);
+HWND GetBrowserTree(HWND browser);
 int CreateBrowseContext(HWND browser, uint32_t startFlags);
 int BuildClassFilter(HWND browser, const char* const* classNames);
 int BuildClassTable(HWND browser, const char* const* classNames);

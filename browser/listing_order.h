@@ -1,0 +1,76 @@
+// The order in which a container's objects end up among their siblings, worked out while the
+// objects arrive and put into the tree in one pass at the end. The result is the order the
+// one-object-at-a-time insertion (FindInsertPosition, InsertSiblingNodes, AddChildNodes) gives,
+// without scanning the earlier siblings for each object or moving the tree's lines per object.
+#pragma once
+
+#include "browser/browser.h"
+#include "tree/content/content.h"
+
+#include <cstdint>
+
+class ListingOrder {
+  public:
+    // Starts an empty listing under parent, whose children are not listed yet.
+    ListingOrder(HWND tree, TreeNode* parent);
+    ~ListingOrder();
+    ListingOrder(const ListingOrder&) = delete;
+    ListingOrder& operator=(const ListingOrder&) = delete;
+
+    // Places one object. 0: placed; TREE_ERR_TOOMANYNODES or TREE_ERR_LEVELLIMIT: the tree
+    // refuses it (it would have failed as a single insertion); TREE_ERR_NOMEMORY: no memory.
+    int Add(const char* name, const ObjectData& data, int32_t picture, bool disabled,
+            bool container, int32_t button);
+
+    // Inserts every placed object, showing each failed insertion on the tree. Returns the
+    // number of nodes added; *blockFailed is set when definitions could not be made (shown as
+    // TREE_ERR_NOMEMORY), which ends the listing.
+    int Flush(bool* blockFailed);
+
+    int32_t Count() const { return count_; }
+
+  private:
+    struct Item {
+        uint32_t nameOffset;
+        int32_t nameLength;
+        int32_t order;
+        ObjectData data;
+        int32_t picture;
+        int32_t button;
+        uint8_t disabled;
+        uint8_t inherit;
+        int32_t left, right;
+        uint32_t priority;
+        int32_t size;
+        int32_t maxItem;
+    };
+
+    const char* NameOf(int32_t i) const { return names_ + items_[i].nameOffset; }
+    bool Greater(int32_t a, int32_t b) const; // key of item a above key of item b
+    int32_t SizeOf(int32_t t) const { return t < 0 ? 0 : items_[t].size; }
+    void Update(int32_t t);
+    void Split(int32_t t, int32_t k, int32_t* a, int32_t* b);
+    int32_t Merge(int32_t a, int32_t b);
+    int32_t FirstGreater(int32_t x) const;
+    int32_t At(int32_t position) const;
+    int32_t TextPosition(int32_t x) const;
+    bool Reserve(int32_t items, uint32_t nameBytes);
+
+    HWND tree_;
+    TreeNode* parent_;
+    bool sorted_;
+    int32_t capacity_;
+    int32_t levelLimited_;
+    Item* items_ = nullptr;
+    int32_t count_ = 0, itemCapacity_ = 0;
+    char* names_ = nullptr;
+    uint32_t nameUsed_ = 0, nameCapacity_ = 0;
+    int32_t root_ = -1;
+    uint32_t seed_ = 0x9E3779B9u;
+    int32_t childModeCount_ = 0; // children after the last insertion in child mode
+    int32_t focusShow_ = 0;      // lines the focus-line insertions would have brought into view
+};
+
+// The key order of FindInsertPosition: class order value, then the names with A to Z folded to
+// lower case, byte by byte as unsigned values.
+int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nameB);

@@ -1,0 +1,75 @@
+/* VESDIR32 for hosts: the window classes, the browser's messages and notifications, the start
+ * record and its object hook, and the exported functions. Plain C; usable from C++. */
+#ifndef VESDIR32_H
+#define VESDIR32_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The library's module name for LoadLibraryA. */
+#define VESDIR32_MODULE "VESDIR32"
+
+/* Window classes, registered while the library is loaded. */
+#define VESDIR32_BROWSER_CLASS "REZOZU32"
+#define VESDIR32_TREE_CLASS "ZELKVADAZU32"
+
+/* Browser window styles, besides the usual child-window styles. */
+#define BROWSE_STYLE_MULTISELECT 0x0010
+#define BROWSE_STYLE_HOMEEND_LEFT 0x0400
+
+/* Messages a host sends to the browser. */
+#define AMT_START 1777             /* wParam: start flags, lParam: BrowseStart*; 0 */
+#define AMT_SELECTLINE 1778        /* wParam: line; 0 */
+#define AMT_SELECTLINE2 1779       /* wParam: line; 0 */
+#define AMT_ISFIRSTSELECTED 1780   /* wParam: line; 1 when it is the first selected line */
+#define AMT_GETFIRSTSELECTED 1781  /* first selected line, or -1 */
+#define AMT_GETLINENAME 1782       /* wParam: line, lParam: char buffer; class, 256, or -1 */
+#define AMT_GETLINENAMELENGTH 1783 /* wParam: line; length of the full name, 0 for no line */
+#define AMT_GETSELCOUNT 1784       /* number of selected lines */
+#define AMT_GETSELLINES 1785       /* lParam: int32_t array; 0, or -1 for a null array */
+#define AMT_SETTREENAME 1786       /* lParam: tree name; 0, or 1 when refused */
+#define AMT_SETHOOKDATA 1787       /* lParam: third hook argument; 0, or 1 when refused */
+
+/* Start flags (low 16 bits of AMT_START's wParam). */
+#define BROWSE_TYPED_NAMES 0x8 /* OU=Sales.O=Acme instead of Sales.Acme */
+
+/* Close reasons: the lParam of the WM_CLOSE the browser posts to itself when a start fails. */
+#define BROWSE_CLOSE_FAILED 0xFFFF   /* creation or the "[Root]" node failed */
+#define BROWSE_CLOSE_START 0xFFFA    /* no start record, no state, or no context */
+#define BROWSE_CLOSE_NOCLIENT 0xFFE6 /* the directory client is not ready */
+
+/* WM_COMMAND codes (high word of wParam) posted to the browser's parent. */
+#define BROWSE_CMD_SELCHANGE 1
+#define BROWSE_CMD_ACTIVATE 2
+
+/* AMT_GETLINENAME's result for a disabled object. */
+#define BROWSE_DISABLED_CLASS 256
+
+/* The object hook, called for each listed object: with two arguments while the hook data is 0,
+ * with three otherwise. 1 skips the object, 2 shows it disabled, anything else shows it. */
+typedef intptr_t (*ObjectHook2)(const char* name, int32_t classId);
+typedef intptr_t (*ObjectHook3)(const char* name, int32_t classId, intptr_t hookData);
+#define HOOK_SKIP 1
+#define HOOK_DISABLE 2
+
+/* The start record: a null-terminated list of object class names (null: every object), and
+ * the object hook (ObjectHook2 or ObjectHook3) or null. */
+typedef struct BrowseStart {
+    const char* const* classNames;
+    void* objectHook;
+} BrowseStart;
+
+/* Exported functions. */
+int32_t LibCompletedNDSInit(void);
+int32_t GetNDSTreeName(uint32_t connection, char* buffer, int32_t length);
+typedef int32_t (*PFN_LibCompletedNDSInit)(void);
+typedef int32_t (*PFN_GetNDSTreeName)(uint32_t connection, char* buffer, int32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
