@@ -1,0 +1,236 @@
+// Keyboard handling of the tree control: cursor keys, sibling jumps, pages, Home and End,
+// sideways scrolling, activation keys and the keyboard add mode.
+#include "tree/input/access.h"
+
+using namespace input;
+
+namespace {
+
+void MoveTo(HWND tree, TreeInstance* ti, int32_t target) {
+    KeyMoveFocus(tree, WM_LBUTTONDOWN, target, ti->lastKeyDown);
+}
+
+void InvalidateAll(HWND tree) {
+    InvalidateRect(tree, nullptr, TRUE);
+}
+
+void RedrawAtTop(HWND tree, TreeInstance* ti) {
+    InvalidateAll(tree);
+    SetVScrollThumb(tree, ti->topLine, TRUE);
+    UpdateWindow(tree);
+}
+
+// A line out of view comes in at the nearer edge of the window.
+void BringToViewEdge(HWND tree, TreeInstance* ti, int32_t target) {
+    if (FullyVisible(ti, target)) return;
+    int32_t top = ti->topLine < target ? target - ti->visibleLineSpan : target;
+    if (top > ti->maxTopLine) top = ti->maxTopLine;
+    if (top < 0) top = 0;
+    ti->topLine = top;
+    RedrawAtTop(tree, ti);
+}
+
+void Notify(HWND tree) {
+    NotifyOwner(tree, WM_LBUTTONDOWN);
+}
+
+void Home(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount <= 0) return;
+    if (ti->hScrollPos != 0 && (ti->style & TREE_STYLE_HOMEEND_LEFT)) {
+        InvalidateAll(tree);
+        ResetHorizontalScroll(tree, 1);
+    }
+    if (ti->topLine != 0) {
+        InvalidateAll(tree);
+        ScrollVertical(tree, SB_TOP);
+    }
+    MoveTo(tree, ti, 0);
+    Notify(tree);
+}
+
+void End(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount <= 0) return;
+    const int32_t last = ti->lineCount - 1;
+    bool scroll = !FullyVisible(ti, ti->focusLine) ||
+                  (ti->focusLine != last && ti->topLine + ti->visibleLineSpan < last);
+    if (ti->hScrollPos != 0 && (ti->style & TREE_STYLE_HOMEEND_LEFT)) {
+        InvalidateAll(tree);
+        ResetHorizontalScroll(tree, 1);
+        scroll = true;
+    }
+    if (scroll) {
+        InvalidateAll(tree);
+        ScrollVertical(tree, SB_BOTTOM);
+    }
+    MoveTo(tree, ti, last);
+    Notify(tree);
+}
+
+void Up(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount == 0) return;
+    if (KeyHeld(VK_CONTROL)) {
+        TreeNode* p = GetPrevSibling(tree, GetCurrentNode(tree));
+        if (!p) {
+            MessageBeep(0xFFFFFFFF);
+            return;
+        }
+        if (p->line != ti->focusLine - 1) {
+            const int32_t target = p->line;
+            MoveTo(tree, ti, target);
+            BringToViewEdge(tree, ti, target);
+            Notify(tree);
+            return;
+        }
+    }
+    const int32_t target = ti->focusLine > 0 ? ti->focusLine - 1 : 0;
+    if (FullyVisible(ti, ti->focusLine)) {
+        if (ti->focusLine == ti->topLine && ti->topLine > 0) {
+            MoveTo(tree, ti, ti->topLine - 1);
+            ScrollVertical(tree, SB_LINEUP);
+        } else {
+            MoveTo(tree, ti, target);
+        }
+    } else {
+        MoveTo(tree, ti, target);
+        BringToViewEdge(tree, ti, target);
+    }
+    if (ti->focusLine != 0)
+        Notify(tree);
+    else
+        Home(tree, ti);
+}
+
+void Down(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount == 0) return;
+    const int32_t last = ti->lineCount - 1;
+    if (KeyHeld(VK_CONTROL)) {
+        TreeNode* n = GetNextSibling(tree, GetCurrentNode(tree));
+        if (!n) {
+            MessageBeep(0xFFFFFFFF);
+            return;
+        }
+        if (n->line != ti->focusLine + 1) {
+            const int32_t target = n->line;
+            MoveTo(tree, ti, target);
+            BringToViewEdge(tree, ti, target);
+            Notify(tree);
+            return;
+        }
+    }
+    const int32_t was = ti->focusLine;
+    const int32_t target = was < last ? was + 1 : was;
+    if (FullyVisible(ti, was)) {
+        MoveTo(tree, ti, target);
+        if (was == ti->topLine + ti->visibleLineSpan) ScrollVertical(tree, SB_LINEDOWN);
+    } else {
+        MoveTo(tree, ti, target);
+        BringToViewEdge(tree, ti, target);
+    }
+    if (ti->focusLine != last)
+        Notify(tree);
+    else
+        End(tree, ti);
+}
+
+void PageUp(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount == 0) return;
+    const int32_t page = ti->visibleLineSpan;
+    if (page <= 1) return Up(tree, ti);
+    if (ti->focusLine > page) {
+        const int32_t target = ti->focusLine - page;
+        const bool sameView = ti->focusLine == ti->topLine + page;
+        ti->topLine = target;
+        MoveTo(tree, ti, target);
+        if (!sameView) RedrawAtTop(tree, ti);
+        Notify(tree);
+        return;
+    }
+    Home(tree, ti);
+}
+
+void PageDown(HWND tree, TreeInstance* ti) {
+    if (ti->lineCount == 0) return;
+    const int32_t page = ti->visibleLineSpan;
+    if (page <= 1) return Down(tree, ti);
+    if (ti->focusLine < ti->maxTopLine) {
+        const bool sameView = ti->focusLine == ti->topLine;
+        ti->topLine = ti->focusLine;
+        int32_t target = ti->focusLine + page;
+        if (target > ti->lineCount - 1) target = ti->lineCount - 1;
+        MoveTo(tree, ti, target);
+        if (!sameView) RedrawAtTop(tree, ti);
+        Notify(tree);
+        return;
+    }
+    End(tree, ti);
+}
+
+void Activate(HWND tree, TreeInstance* ti, UINT key) {
+    TreeNode* node = GetCurrentNode(tree);
+    if (!node) return;
+    const bool expanded = (node->flags & NODE_EXPANDED) != 0;
+    if ((key == VK_ADD && expanded) || (key == VK_SUBTRACT && !expanded)) return;
+    if (!FullyVisible(ti, ti->focusLine)) ShowLineSubtree(tree, ti->focusLine);
+    KeyMoveFocus(tree, WM_LBUTTONDBLCLK, ti->focusLine, key);
+    NotifyOwner(tree, WM_LBUTTONDBLCLK);
+}
+
+void SwitchAddMode(HWND tree, TreeInstance* ti) {
+    if (!KeyHeld(VK_SHIFT)) return;
+    if (ti->addMode == 1) {
+        ti->addMode = 0;
+        return;
+    }
+    ti->anchorSelected = IsLineSelected(tree, ti->focusLine) ? 1 : 0;
+    ti->anchorLine = ti->rangeEnd = ti->focusLine;
+    ti->addMode = 1;
+}
+
+} // namespace
+
+void HandleKey(HWND tree, UINT virtualKey, LPARAM keyData) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->mouseActive) return;
+    switch (virtualKey) {
+    case VK_RETURN:
+    case VK_ADD:
+    case VK_SUBTRACT:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_F8:
+        break;
+    default:
+        return;
+    }
+    ti->navKeyDown = 1;
+    switch (virtualKey) {
+    case VK_RETURN:
+    case VK_ADD:
+    case VK_SUBTRACT:
+        return Activate(tree, ti, virtualKey);
+    case VK_PRIOR:
+        return PageUp(tree, ti);
+    case VK_NEXT:
+        return PageDown(tree, ti);
+    case VK_END:
+        return End(tree, ti);
+    case VK_HOME:
+        return Home(tree, ti);
+    case VK_LEFT:
+        return ScrollHorizontal(tree, SB_PAGELEFT);
+    case VK_UP:
+        return Up(tree, ti);
+    case VK_RIGHT:
+        return ScrollHorizontal(tree, SB_PAGERIGHT);
+    case VK_DOWN:
+        return Down(tree, ti);
+    case VK_F8:
+        return SwitchAddMode(tree, ti);
+    }
+}

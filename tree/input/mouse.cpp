@@ -1,0 +1,272 @@
+// Left-button handling of the tree control: clicks with Ctrl and Shift, double clicks, single-click
+// buttons, and the capture loop that sweeps ranges and scrolls automatically.
+#include "tree/input/access.h"
+
+#include <cstdlib>
+
+using namespace input;
+
+namespace {
+
+bool ButtonTogglesOnClick(const TreeInstance* ti) {
+    const NotifyInfo* ni = ti->notifyInfo;
+    if (!(ni->flags & NF_BUTTON)) return false;
+    const int index = ni->pictureIndex;
+    if (!ti->buttons || index < 0 || index >= ti->buttonCount) return false;
+    return (ti->buttons[index].flags & BD_CLICKTOGGLES) != 0;
+}
+
+void StopAutoScroll(HWND tree, TreeInstance* ti) {
+    if (!ti->autoScrollTimer) return;
+    KillTimer(tree, AUTOSCROLL_TIMER_ID);
+    ti->autoScrollTimer = 0;
+}
+
+// A click on a partly shown line brings it in by one line; a double click that follows is read
+// at the line's new place.
+void ScrollClickedLineIn(HWND tree, TreeInstance* ti, int* y) {
+    ti->clickScrolled = 1;
+    *y -= ti->lineHeight;
+    if (*y < 0) *y = 0;
+    ti->clickScrolledY = *y;
+    ScrollVertical(tree, SB_LINEDOWN);
+}
+
+} // namespace
+
+int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || ti->lineHeight <= 0) return 0;
+    const int32_t line = ti->topLine + y / ti->lineHeight;
+    if (y < 0 || !ValidLine(ti, line)) return 0;
+    HitTestLine(tree, x, line);
+    if (ButtonTogglesOnClick(ti)) return 1;
+    if (msg != WM_LBUTTONDBLCLK) {
+        const int32_t old = ti->focusLine;
+        ti->focusLine = line;
+        if (MultipleSelection(ti) && (keys & (MK_CONTROL | MK_SHIFT))) {
+            if (!(keys & MK_SHIFT)) {
+                if (old != line && ValidLine(ti, old))
+                    Repaint(tree, ti, old, RangeLookUnselected(ti, EntryAt(table, old)));
+                LineEntry* e = EntryAt(table, line);
+                if (IsSelected(e))
+                    DeselectEntry(ti, e);
+                else
+                    SelectEntry(ti, e, line);
+                Repaint(tree, ti, line, !IsSelected(e));
+            } else {
+                if (ti->anchorLine == -1) ti->anchorLine = ti->rangeEnd = old;
+                if (ti->anchorLine != -1) {
+                    ti->anchorSelected = 1;
+                    const int32_t lo =
+                        ti->anchorLine < ti->rangeEnd ? ti->anchorLine : ti->rangeEnd;
+                    const int32_t hi =
+                        ti->anchorLine < ti->rangeEnd ? ti->rangeEnd : ti->anchorLine;
+                    ResetRange(tree, lo, hi, keys);
+                    ExtendRangeToPoint(tree, keys, x, y);
+                }
+            }
+        } else {
+            MakeSoleSelection(tree, line, old);
+        }
+    }
+    HitTestLine(tree, x, line);
+    return 1;
+}
+
+void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->navKeyDown) return;
+    ti->pendingClick = 0;
+    ti->mouseActive = 1;
+    const int x = GET_X_LPARAM(point);
+    int y = GET_Y_LPARAM(point);
+    if (ti->clickScrolled && msg == WM_LBUTTONDBLCLK) y = ti->clickScrolledY;
+    ti->clickScrolled = 0;
+    if (GetFocus() != tree) {
+        SetFocus(tree);
+        if (!(ti = StillThere(tree))) return;
+    }
+    ti->hasFocus = 1;
+    ti->addMode = 0;
+
+    if (!ClickSelect(tree, msg, (UINT)keys, x, y)) {
+        if (msg == WM_LBUTTONDOWN) {
+            ti->downX = -1;
+            ti->sweepActive = 0;
+        }
+        ti->pendingClick = 0;
+        ti->mouseActive = 0;
+        return;
+    }
+    if (ButtonTogglesOnClick(ti)) {
+        const int32_t line = ti->topLine + y / ti->lineHeight;
+        if (!FullyVisible(ti, line)) ScrollClickedLineIn(tree, ti, &y);
+        ti->buttonClickActive = 1;
+        NotifyOwner(tree, WM_LBUTTONDBLCLK);
+        if (!(ti = StillThere(tree))) return;
+        ti->buttonClickActive = 0;
+        ti->mouseActive = 0;
+        return;
+    }
+    ti->pendingClick = msg;
+    if (msg == WM_LBUTTONDBLCLK) {
+        NotifyOwner(tree, WM_LBUTTONDBLCLK);
+        if ((ti = StillThere(tree))) ti->mouseActive = 0;
+        return;
+    }
+    if (ValidLine(ti, ti->focusLine) && !(keys & MK_SHIFT)) {
+        ti->anchorSelected = IsLineSelected(tree, ti->focusLine) ? 1 : 0;
+        ti->anchorLine = ti->rangeEnd = ti->focusLine;
+    }
+    ti->downX = x;
+    ti->downY = y;
+    ti->sweepActive = 0;
+    if (!FullyVisible(ti, ti->focusLine)) ScrollClickedLineIn(tree, ti, &y);
+    TrackMouse(tree, (UINT)keys);
+}
+
+void TrackMouse(HWND tree, UINT keys) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    SetCapture(tree);
+    while (GetCapture() == tree) {
+        MSG msg;
+        if (!PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MBUTTONDBLCLK, PM_REMOVE) &&
+            !PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) &&
+            !PeekMessageA(&msg, tree, WM_TIMER, WM_TIMER, PM_REMOVE))
+            continue;
+        const int x = GET_X_LPARAM(msg.lParam);
+        const int y = GET_Y_LPARAM(msg.lParam);
+        if (msg.message == WM_TIMER) {
+            if (msg.hwnd == tree && msg.wParam == AUTOSCROLL_TIMER_ID) AutoScrollStep(tree);
+        } else if (msg.message == WM_LBUTTONUP) {
+            StopAutoScroll(tree, ti);
+            if (ti->anchorLine != -1) {
+                const int32_t lo = ti->anchorLine < ti->rangeEnd ? ti->anchorLine : ti->rangeEnd;
+                const int32_t hi = ti->anchorLine < ti->rangeEnd ? ti->rangeEnd : ti->anchorLine;
+                CommitRange(tree, lo, hi, x, y);
+            }
+            NotifyOwner(tree, ti->pendingClick);
+            if (!(ti = StillThere(tree))) return;
+            ti->pendingClick = 0;
+            break;
+        } else if (msg.message == WM_MOUSEMOVE) {
+            const bool outside = x < 0 || y < 0 || x >= ti->clientWidth || y >= ti->clientHeight;
+            const bool moved = outside || std::abs(x - ti->downX) >= ti->dragThresholdX ||
+                               std::abs(y - ti->downY) >= ti->dragThresholdY;
+            if (msg.wParam & MK_LBUTTON) {
+                if (!ti->sweepActive && moved) ti->sweepActive = 1;
+                if (ti->sweepActive) {
+                    ti->autoScrollKeys = (UINT)msg.wParam;
+                    ExtendRangeToPoint(tree, (UINT)msg.wParam, x, y);
+                }
+            }
+        }
+        // Other mouse messages and every key message are dropped while the button is held.
+    }
+    if (GetCapture() == tree) ReleaseCapture();
+    StopAutoScroll(tree, ti);
+    ti->mouseActive = 0;
+}
+
+void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || ti->anchorLine == -1 || ti->lineHeight <= 0) return;
+    bool up = false, down = false;
+    if (y < 0) {
+        up = true;
+        y = 0;
+    } else if (ti->visibleLineSpan + 1 >= ti->lineCount) {
+        if (y >= ti->lineCount * ti->lineHeight)
+            y = (ti->lineCount - ti->topLine - 1) * ti->lineHeight;
+    } else if (y > ti->clientHeight) {
+        down = true;
+        y = ti->clientHeight;
+    }
+    int32_t line = ti->topLine + y / ti->lineHeight;
+    if (line < 0) line = 0;
+
+    if (line != ti->rangeEnd) {
+        if (MultipleSelection(ti)) {
+            const int32_t anchor = ti->anchorLine, from = ti->rangeEnd;
+            int e = (ValidLine(ti, line) && (EntryAt(table, line)->state & LINE_INRANGE)) ||
+                            line == anchor
+                        ? 1
+                        : 0;
+            int32_t end = line;
+            if (line > from) {
+                if (anchor > from && line > anchor) e = !e;
+                for (int32_t i = from; i <= line; ++i) {
+                    int m;
+                    if (i == anchor && i != from) {
+                        e = !e;
+                        m = 1;
+                    } else {
+                        m = 1 - e;
+                    }
+                    if (i == line && m == 0) break;
+                    if (!MarkSweepLine(tree, i, m, keys)) {
+                        end = i - 1;
+                        break;
+                    }
+                }
+            } else {
+                if (anchor < from && line < anchor) e = !e;
+                for (int32_t i = from; i >= line && i >= 0; --i) {
+                    int m;
+                    if (i == anchor && i != from) {
+                        e = !e;
+                        m = 1;
+                    } else {
+                        m = 1 - e;
+                    }
+                    if (i == line && m == 0) break;
+                    if (!MarkSweepLine(tree, i, m, keys)) {
+                        end = i + 1;
+                        break;
+                    }
+                }
+            }
+            if (!ValidLine(ti, end)) end = ti->rangeEnd;
+            ti->rangeEnd = end;
+            const int32_t old = ti->focusLine;
+            ti->focusLine = end;
+            if (old != end && ValidLine(ti, old))
+                Repaint(tree, ti, old, RangeLookUnselected(ti, EntryAt(table, old)));
+            Repaint(tree, ti, end, ti->anchorSelected == 0);
+        } else if (line != ti->focusLine) {
+            if (!ClickSelect(tree, WM_LBUTTONDOWN, keys, x, y)) {
+                line = ti->lineCount - 1;
+                const int32_t old = ti->focusLine;
+                ti->focusLine = line;
+                if (old != line && ValidLine(ti, old))
+                    Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
+                if (ValidLine(ti, line)) Repaint(tree, ti, line, !IsSelected(EntryAt(table, line)));
+            }
+            ti->rangeEnd = ti->focusLine = line;
+        }
+    }
+
+    if (up || down) {
+        if (!ti->autoScrollTimer && SetTimer(tree, AUTOSCROLL_TIMER_ID, 0, nullptr))
+            ti->autoScrollTimer = 1;
+        ti->autoScrollUp = up ? 1 : 0;
+    } else {
+        StopAutoScroll(tree, ti);
+    }
+}
+
+void AutoScrollStep(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || !ti->autoScrollTimer) return;
+    if (ti->autoScrollUp) {
+        ScrollVertical(tree, SB_LINEUP);
+        ExtendRangeToPoint(tree, ti->autoScrollKeys, 0, -1);
+    } else {
+        ScrollVertical(tree, SB_LINEDOWN);
+        ExtendRangeToPoint(tree, ti->autoScrollKeys, 0, 2 * ti->lineHeight + ti->clientHeight);
+    }
+}

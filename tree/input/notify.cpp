@@ -1,0 +1,142 @@
+// The tree control's event record and the notifications it sends to its parent.
+#include "tree/input/access.h"
+
+using namespace input;
+
+namespace {
+
+// Bits every fill shares: the node's state and the selection and key state.
+uint32_t CommonFlags(const TreeInstance* ti, const LineEntry* e) {
+    const TreeNode* node = e->node;
+    uint32_t flags = (node->flags & NODE_EXPANDED) ? NF_EXPANDED : NF_COLLAPSED;
+    if (node->flags & NODE_TEXTMARK) flags |= NF_TEXTMARK;
+    if (IsSelected(e)) flags |= NF_SELECTED;
+    if (ti->selectedCount > 1) flags |= NF_MULTIPLE;
+    if (KeyHeld(VK_CONTROL)) flags |= NF_CONTROL;
+    if (KeyHeld(VK_SHIFT)) flags |= NF_SHIFT;
+    if (ti->addMode) flags |= NF_ADDMODE;
+    return flags;
+}
+
+} // namespace
+
+void FillSelectionEvent(HWND tree, int32_t line, int keyEvent, UINT key) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !ti->notifyInfo || !ValidLine(ti, line)) return;
+    const LineEntry* e = EntryAt(table, line);
+    NotifyInfo* ni = ti->notifyInfo;
+    uint32_t flags = CommonFlags(ti, e);
+    if (keyEvent) {
+        flags |= NF_KEYBOARD;
+        if (e->node->flags & NODE_DISABLED) flags |= NF_DISABLED;
+    }
+    ni->slot = ni->pictureId = ni->pictureIndex = ni->reserved4 = ni->partLeft = -1;
+    ni->flags = flags;
+    ni->key = keyEvent ? key : 0;
+    ni->node = e->node;
+    ni->topLine = ti->topLine;
+    ni->reserved11 = ni->reserved12 = 0;
+}
+
+int HitTestLine(HWND tree, int x, int32_t line) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !ti->notifyInfo || !ValidLine(ti, line)) return -1;
+    const LineEntry* e = EntryAt(table, line);
+    const TreeNode* node = e->node;
+    NotifyInfo* ni = ti->notifyInfo;
+    int slot = -1, pictureId = -1, pictureIndex = -1, partLeft = -1;
+    uint32_t flags = 0;
+
+    int x0 = LineOrigin(tree) + LineLevel(e) * ti->levelIndent;
+    if (ti->style & TREE_STYLE_ROOTCOLUMN) x0 += ti->levelIndent;
+    if (x < x0) {
+        flags |= NF_INDENT;
+        if (node->button > 0 && x > x0 - ti->levelIndent) {
+            flags |= NF_BUTTON;
+            pictureIndex = node->button - 1;
+            partLeft = x0 - ti->levelIndent;
+        }
+    } else {
+        int pos = x0;
+        bool hit = false;
+        const uint32_t last = LastPictureSlot(node);
+        if (last != NODE_NO_PICTURE) {
+            for (uint32_t i = 0; i <= last && i < 4; ++i) {
+                pos += ti->slots[i].width;
+                if (x < pos) {
+                    flags |= NF_SLOT | NF_PICTURE;
+                    slot = (int)i;
+                    partLeft = pos - ti->slots[i].width;
+                    const int p = node->picture[i];
+                    if (p > 0) {
+                        pictureIndex = p - 1;
+                        pictureId = GetPictureValue(tree, p - 1);
+                    }
+                    hit = true;
+                    break;
+                }
+            }
+        }
+        if (!hit)
+            flags |=
+                x > pos + ti->textGap + node->textWidth + ti->textEndGap ? NF_RIGHTOFTEXT : NF_TEXT;
+    }
+    flags |= NF_MOUSE | CommonFlags(ti, e);
+    if (node->flags & NODE_DISABLED) flags |= NF_DISABLED;
+
+    ni->slot = slot;
+    ni->pictureId = pictureId;
+    ni->pictureIndex = pictureIndex;
+    ni->reserved4 = -1;
+    ni->flags = flags;
+    ni->key = 0;
+    ni->node = e->node;
+    ni->topLine = ti->topLine;
+    ni->partLeft = partLeft;
+    ni->reserved11 = ni->reserved12 = 0;
+    return partLeft;
+}
+
+NotifyInfo* HitTestPoint(HWND tree, int x, int y) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->lineHeight <= 0) return nullptr;
+    if (y < 0 || y >= ti->clientHeight || x < 0 || x >= ti->clientWidth) return nullptr;
+    const int32_t line = y / ti->lineHeight + ti->topLine;
+    if (!ValidLine(ti, line)) return nullptr;
+    HitTestLine(tree, x, line);
+    return ti->notifyInfo;
+}
+
+int NotifyOwner(HWND tree, UINT event) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || !ti->notifyInfo) return 1;
+    ti->notifyInfo->topLine = ti->topLine;
+    UINT message;
+    switch (event) {
+    case WM_LBUTTONDOWN:
+        message = TN_SELCHANGE;
+        break;
+    case WM_LBUTTONDBLCLK:
+        message = TN_ACTIVATE;
+        break;
+    case WM_RBUTTONDOWN:
+        message = TN_RIGHTCLICK;
+        break;
+    default:
+        return 1;
+    }
+    SendMessageA(GetParent(tree), message, (WPARAM)tree, (LPARAM)ti->notifyInfo);
+    return 1;
+}
+
+TreeNode* GetEventNode(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    return ti && ti->notifyInfo ? ti->notifyInfo->node : nullptr;
+}
+
+int IsEventNodeExpanded(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    return ti && ti->notifyInfo && (ti->notifyInfo->flags & NF_EXPANDED) ? 1 : 0;
+}

@@ -1,0 +1,56 @@
+// Type-ahead of the tree control: a typed character moves the focus to the next line whose text
+// begins with it.
+#include "tree/input/access.h"
+
+using namespace input;
+
+namespace {
+
+// Only A to Z fold: other bytes may be halves of double-byte characters.
+unsigned char FoldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+bool BeginsWith(const TreeNode* node, const unsigned char key[3]) {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
+    if (!text || text[0] == 0) return false;
+    const int n = IsDBCSLeadByte(text[0]) ? 2 : 1;
+    for (int i = 0; i < n; ++i) {
+        if (FoldAscii(text[i]) != FoldAscii(key[i])) return false;
+        if (text[i] == 0) break;
+    }
+    return true;
+}
+
+int32_t FindFrom(const TreeInstance* ti, const LineTable* table, int32_t from, int32_t to,
+                 const unsigned char key[3]) {
+    for (int32_t i = from; i <= to; ++i)
+        if (BeginsWith(EntryAt(table, i)->node, key)) return i;
+    return -1;
+}
+
+} // namespace
+
+void TypeAhead(HWND tree, UINT character) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || ti->lineCount <= 0) return;
+    const unsigned char key[3] = {(unsigned char)(character & 0xFF),
+                                  (unsigned char)((character >> 8) & 0xFF), 0};
+    const int32_t focus = ValidLine(ti, ti->focusLine) ? ti->focusLine : -1;
+    int32_t found = FindFrom(ti, table, focus + 1, ti->lineCount - 1, key);
+    if (found == -1 && focus != -1) found = FindFrom(ti, table, 0, focus, key);
+    if (found == -1) return;
+
+    for (int32_t i = GetFirstSelectedLine(tree); i != -1; i = GetNextSelectedLine(tree, i))
+        if (i != found) SelectLine(tree, i, 0);
+    TreeNode* node = EntryAt(table, found)->node;
+    SetFocusLine(tree, found);
+
+    // The owner may have changed the lines while it heard of the move: select the found node
+    // where it is now, if it still holds the focus.
+    if (!(ti = StillThere(tree)) || !(table = GetLineTable(tree))) return;
+    if (ValidLine(ti, ti->focusLine) && EntryAt(table, ti->focusLine)->node == node &&
+        !IsSelected(EntryAt(table, ti->focusLine)))
+        SelectLine(tree, ti->focusLine, 1);
+}
