@@ -1,0 +1,19 @@
+// The error box: a code's text from the string table, or a formatted fallback.
+#include "frame/frame.h"
+#include "res/resources.h"
+
+#include <cstdio>
+
+int ShowControlError(HWND window, int code, const char* operation) {
+    if (code == 0) return 0;
+    char text[ERROR_TEXT_MAX];
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(window, GWL_HINSTANCE));
+    if (LoadStringA(instance, ErrorStringId(code), text, sizeof text) <= 0) {
+        // snprintf: an operation name is outside text and must not run past the buffer
+        if (operation && *operation)
+            std::snprintf(text, sizeof text, "%s error %d ", operation, code);
+        else
+            std::snprintf(text, sizeof text, "Unknown error %x ", static_cast<unsigned>(code));
+    }
+    return MessageBoxA(window, text, ERROR_BOX_CAPTION, MB_OK);
+}

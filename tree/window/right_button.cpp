@@ -1,0 +1,14 @@
+// The right press: only a hit test and a notification; focus and selection stay as they are.
+#include "tree/window/window.h"
+
+void RightButtonHandler(HWND tree, WPARAM keys, LPARAM point) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->navKeyDown) return;
+    ti->mouseActive = 1;
+    if (NotifyInfo* hit = HitTestPoint(tree, GET_X_LPARAM(point), GET_Y_LPARAM(point))) {
+        hit->flags |= NF_RIGHTBUTTON;
+        NotifyOwner(tree, WM_RBUTTONDOWN);
+    }
+    // the owner may have destroyed the control while it was being told
+    if (IsWindow(tree) && (ti = GetTreeInstance(tree))) ti->mouseActive = 0;
+}
