@@ -52,6 +52,8 @@ typedef int (*PlatMessageBoxProc)(void* ctx, HWND owner, const char* text, const
 typedef void (*PlatBeepProc)(void* ctx, UINT type);
 void PlatSetMessageBoxHandler(PlatMessageBoxProc proc, void* ctx);
 void PlatSetBeepHandler(PlatBeepProc proc, void* ctx);
+/* MessageBeep calls since the process started. */
+long PlatBeepCount(void);
 
 /* ---- top-level windows and their framebuffers (0x00RRGGBB, top-down rows). */
 #define PLAT_TOP_CREATED 1

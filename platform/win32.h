@@ -272,6 +272,16 @@ typedef struct tagSCROLLINFO {
 #define MK_MBUTTON 0x0010
 #define WHEEL_DELTA 120
 
+/* WM_NCHITTEST */
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTBORDER 18
+
 /* WM_SIZE */
 #define SIZE_RESTORED 0
 
@@ -420,7 +430,11 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value);
 #define SetWindowLongPtrA SetWindowLongA
 HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT cmd);
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
 #define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
 #define GW_CHILD 5
 HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
