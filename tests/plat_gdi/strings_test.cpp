@@ -1,0 +1,168 @@
+#include "platform/vesplat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PlatGdiCodePage932 : ::testing::Test {
+    void SetUp() override { PlatSetCodePage(932); }
+    void TearDown() override { PlatSetCodePage(1252); }
+};
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+TEST(PlatGdiCollation, CaseInsensitiveOrderIsAlphabetical) {
+    // each list is in ascending lstrcmpiA order
+    const std::vector<std::vector<const char*>> orders = {
+        {"apple", "banana", "Cherry", "cherry2"},
+        {"", "!", "0", "9", "a", "B", "c"}, // symbols, then digits, then letters
+        {"\xE4pfel", "Zeta"},               // an accented letter is its base letter: a < z
+        {"ab",
+         "\xE1"
+         "b",
+         "ac"}, // accents only break ties
+        {"resume", "r\xE9sum\xE9", "rt"},
+        {"Abc", "abcd"},
+        {"coop", "co-op", "cop"}, // hyphens count last
+        {"x1", "x10", "x2"},
+    };
+    for (const auto& order : orders)
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            EXPECT_LT(lstrcmpiA(order[i], order[i + 1]), 0) << order[i] << " < " << order[i + 1];
+            EXPECT_GT(lstrcmpiA(order[i + 1], order[i]), 0) << order[i + 1] << " > " << order[i];
+        }
+    const char* equal[][2] = {{"Apple", "aPPLE"}, {"\xC4rger", "\xE4RGER"}, {"", ""}};
+    for (auto& e : equal)
+        EXPECT_EQ(lstrcmpiA(e[0], e[1]), 0) << e[0] << " = " << e[1];
+}
+
+TEST(PlatGdiCollation, CaseSensitivePutsLowerBeforeUpperOnTies) {
+    struct Case {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"a", "A", -1},    {"A", "b", -1},     {"apple", "Apple", -1},    {"Apple", "apple", 1},
+        {"abc", "abc", 0}, {"ABC", "abd", -1}, {"Cherry", "cherry2", -1}, {"\xE9", "\xC9", -1},
+        {"e", "\xC9", -1}, {"\xE9", "f", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sign(lstrcmpA(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+}
+
+TEST(PlatGdiAnsiStrings, CopyLengthConcatAndCase) {
+    char buf[8];
+    EXPECT_EQ(lstrcpynA(buf, "abcdefghij", 5), buf);
+    EXPECT_STREQ(buf, "abcd"); // max - 1 characters, terminated
+    lstrcpynA(buf, "xy", 1);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(lstrlenA(nullptr), 0);
+    EXPECT_EQ(lstrlenA("abc"), 3);
+    char cat[16] = "ab";
+    lstrcatA(cat, "cd");
+    EXPECT_STREQ(cat, "abcd");
+    char mixed[] = "Hello \xC9t\xE9 \xD7";
+    CharUpperA(mixed);
+    EXPECT_STREQ(mixed, "HELLO \xC9T\xC9 \xD7"); // the multiplication sign has no case
+    CharLowerA(mixed);
+    EXPECT_STREQ(mixed, "hello \xE9t\xE9 \xD7");
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(
+                  CharUpperA(reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>('q')))),
+              static_cast<ULONG_PTR>('Q'));
+}
+
+TEST(PlatGdiAnsiStrings, WsprintfFormats) {
+    struct Case {
+        std::string got, want;
+    };
+    char b[64];
+    std::vector<Case> cases;
+    auto add = [&](int n, const char* want) {
+        cases.push_back({b, want});
+        EXPECT_EQ(n, static_cast<int>(std::string(want).size())) << want;
+    };
+    add(wsprintfA(b, "%s-%d-%u", "ab", -12, 3000000000u), "ab--12-3000000000");
+    add(wsprintfA(b, "%x %X %lx %c%%", 0xbeefu, 0xbeefu, 255u, 'Z'), "beef BEEF ff Z%");
+    add(wsprintfA(b, "[%5d][%-5d][%05d]", 42, 42, -42), "[   42][42   ][-0042]");
+    add(wsprintfA(b, "[%8s][%-4s][%.2s]", "abc", "x", "hello"), "[     abc][x   ][he]");
+    add(wsprintfA(b, "%ld %lu %08lX", -5, 7u, 0xABCu), "-5 7 00000ABC");
+    add(wsprintfA(b, "%d", -2147483647 - 1), "-2147483648");
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
+}
+
+TEST_F(PlatGdiCodePage932, CharNextStepsOverDoubleByteCharacters) {
+    // "a", a double-byte character, a half-width katakana, another double-byte character
+    const char text[] = "a\x82\xA0\xB1\xE0\x40";
+    EXPECT_EQ(GetACP(), 932u);
+    EXPECT_TRUE(IsDBCSLeadByte(0x82));
+    EXPECT_TRUE(IsDBCSLeadByte(0xFC));
+    EXPECT_FALSE(IsDBCSLeadByte(0xA0));
+    EXPECT_FALSE(IsDBCSLeadByte('a'));
+    std::vector<int> offsets;
+    for (const char* p = text; *p; p = CharNextA(p))
+        offsets.push_back(static_cast<int>(p - text));
+    EXPECT_EQ(offsets, (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(CharPrevA(text, text + 6) - text, 4);
+    EXPECT_EQ(CharPrevA(text, text + 4) - text, 3);
+    EXPECT_EQ(CharPrevA(text, text + 3) - text, 1);
+    EXPECT_EQ(CharPrevA(text, text), text);
+    // a lead byte at the end steps by one, never past the terminator
+    const char cut[] = "\x82";
+    EXPECT_EQ(CharNextA(cut), cut + 1);
+    EXPECT_EQ(CharNextA(cut + 1), cut + 1);
+    // trail bytes that look like letters are not case-mapped
+    char s[] = "a\x82\x61";
+    CharUpperA(s);
+    EXPECT_STREQ(s, "A\x82\x61");
+}
+
+TEST(PlatGdiCodePage1252, NoLeadBytes) {
+    for (int c = 0; c < 256; ++c)
+        ASSERT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(c))) << c;
+}
+
+std::u16string Wide(UINT cp, const char* s) {
+    int n = MultiByteToWideChar(cp, 0, s, -1, nullptr, 0);
+    std::u16string w(static_cast<size_t>(n), u'\0');
+    EXPECT_EQ(MultiByteToWideChar(cp, 0, s, -1, reinterpret_cast<uint16_t*>(w.data()), n), n);
+    w.pop_back();
+    return w;
+}
+
+std::string Narrow(UINT cp, const std::u16string& w, BOOL* usedDefault = nullptr) {
+    const auto* src = reinterpret_cast<const uint16_t*>(w.data());
+    int n =
+        WideCharToMultiByte(cp, 0, src, static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(cp, 0, src, static_cast<int>(w.size()), s.data(), n, nullptr, usedDefault);
+    return s;
+}
+
+TEST(PlatGdiConversions, AnsiAndUtf8RoundTrip) {
+    EXPECT_EQ(Wide(CP_ACP, "\x80\xE9\x9F"), u"\u20AC\u00E9\u0178");
+    EXPECT_EQ(Narrow(CP_ACP, u"\u20AC\u00E9\u0178"), "\x80\xE9\x9F");
+    EXPECT_EQ(Wide(CP_UTF8, "\xE2\x82\xAC\xF0\x9F\x98\x80"), u"\u20AC\U0001F600");
+    EXPECT_EQ(Narrow(CP_UTF8, u"\u20AC\U0001F600"), "\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(Wide(CP_UTF8, "a\xC0\xAF"
+                            "b"),
+              u"a\uFFFD\uFFFD"
+              "b"); // overlong forms are not decoded
+    BOOL defaulted = FALSE;
+    EXPECT_EQ(Narrow(CP_ACP, u"a\u4E00", &defaulted), "a?");
+    EXPECT_TRUE(defaulted);
+    uint16_t small[2];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcd", 4, small, 2), 0);
+    EXPECT_EQ(GetLastError(), 122u);
+}
+
+TEST_F(PlatGdiCodePage932, DoubleByteConversions) {
+    EXPECT_EQ(Wide(CP_ACP, "a\x82\xA0\xB1"), u"a\u3042\uFF71");
+    EXPECT_EQ(Narrow(CP_ACP, u"a\u3042\uFF71"), "a\x82\xA0\xB1");
+}
+
+} // namespace
