@@ -5,13 +5,14 @@
 #ifndef VES_CLIENT_NWAPI_H
 #define VES_CLIENT_NWAPI_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef int32_t NWDSCCODE;         /* 0 success, negative: the client's error code */
+typedef int32_t NWDSCCODE;          /* 0 success, negative: the client's error code */
 typedef intptr_t NWDSContextHandle; /* negative (-328) when creation failed */
 typedef struct NWDSBuffer* pBuf_T;  /* a client buffer (NWDSAllocBuf) */
 typedef struct NWDSFilterCursor* pFilter_Cursor_T;
@@ -24,6 +25,8 @@ typedef struct NWDSFilterCursor* pFilter_Cursor_T;
 #define DCK_FLAGS 1
 #define DCK_NAME_CONTEXT 3
 #define DCK_TREE_NAME 11
+#define DCV_DEREF_ALIASES 0x0001
+#define DCV_XLATE_STRINGS 0x0002
 #define DCV_TYPELESS_NAMES 0x0004
 #define DCV_CANONICALIZE_NAMES 0x0010
 
@@ -90,32 +93,44 @@ typedef struct LCONV {
 
 /* NWCCGetConnInfo information type for the tree name */
 #define NWCC_INFO_TREE_NAME 4
+/* NWCCGetConnInfo results besides 0: connection handle 0 (or no configured directory), an
+ * information type other than the tree name, a buffer too small for the padded name. The tree
+ * name comes padded with underscores to 32 characters. */
+#define NWCC_ERR_INVALID_CONNECTION 0x8801
+#define NWCC_ERR_BAD_INFO_TYPE 0x8836
+#define NWCC_ERR_BUFFER_OVERFLOW 0x880E
+#define NWCC_TREE_NAME_CHARS 32
+/* NWInitUnicodeTables: a code page the client has no tables for */
+#define NWU_ERR_UNSUPPORTED_CODE_PAGE (-1)
 
 /* ---- the 21 entry points, as function types for GetProcAddress */
 typedef NWDSContextHandle (*PFN_NWDSCreateContext)(void);
 typedef NWDSCCODE (*PFN_NWDSFreeContext)(NWDSContextHandle context);
 typedef NWDSCCODE (*PFN_NWDSGetContext)(NWDSContextHandle context, int key, void* value);
 typedef NWDSCCODE (*PFN_NWDSSetContext)(NWDSContextHandle context, int key, const void* value);
-typedef NWDSCCODE (*PFN_NWDSCanonicalizeName)(NWDSContextHandle context, const char* name, char* out);
+typedef NWDSCCODE (*PFN_NWDSCanonicalizeName)(NWDSContextHandle context, const char* name,
+                                              char* out);
 typedef NWDSCCODE (*PFN_NWDSRemoveAllTypes)(NWDSContextHandle context, const char* name, char* out);
 typedef NWDSCCODE (*PFN_NWDSAllocBuf)(size_t size, pBuf_T* out);
 typedef NWDSCCODE (*PFN_NWDSFreeBuf)(pBuf_T buffer);
 typedef NWDSCCODE (*PFN_NWDSInitBuf)(NWDSContextHandle context, uint32_t operation, pBuf_T buffer);
 typedef NWDSCCODE (*PFN_NWDSAllocFilter)(pFilter_Cursor_T* out);
-typedef NWDSCCODE (*PFN_NWDSAddFilterToken)(pFilter_Cursor_T cursor, uint16_t token, const void* value,
-                                            uint32_t syntax);
+typedef NWDSCCODE (*PFN_NWDSAddFilterToken)(pFilter_Cursor_T cursor, uint16_t token,
+                                            const void* value, uint32_t syntax);
 typedef NWDSCCODE (*PFN_NWDSPutFilter)(NWDSContextHandle context, pBuf_T buffer,
                                        pFilter_Cursor_T cursor, void (*freeValue)(void*));
 typedef NWDSCCODE (*PFN_NWDSList)(NWDSContextHandle context, const char* object,
                                   int32_t* iterationHandle, pBuf_T subordinates);
-typedef NWDSCCODE (*PFN_NWDSSearch)(NWDSContextHandle context, const char* baseObject, int32_t scope,
-                                    uint8_t searchAliases, pBuf_T filter, uint32_t infoType,
-                                    uint8_t allAttrs, pBuf_T attrNames, int32_t* iterationHandle,
-                                    int32_t countObjectsToSearch, int32_t* countObjectsSearched,
-                                    pBuf_T objectInfo);
-typedef NWDSCCODE (*PFN_NWDSGetObjectCount)(NWDSContextHandle context, pBuf_T buffer, uint32_t* count);
-typedef NWDSCCODE (*PFN_NWDSGetObjectName)(NWDSContextHandle context, pBuf_T buffer, char* objectName,
-                                           uint32_t* attrCount, Object_Info_T* info);
+typedef NWDSCCODE (*PFN_NWDSSearch)(NWDSContextHandle context, const char* baseObject,
+                                    int32_t scope, uint8_t searchAliases, pBuf_T filter,
+                                    uint32_t infoType, uint8_t allAttrs, pBuf_T attrNames,
+                                    int32_t* iterationHandle, int32_t countObjectsToSearch,
+                                    int32_t* countObjectsSearched, pBuf_T objectInfo);
+typedef NWDSCCODE (*PFN_NWDSGetObjectCount)(NWDSContextHandle context, pBuf_T buffer,
+                                            uint32_t* count);
+typedef NWDSCCODE (*PFN_NWDSGetObjectName)(NWDSContextHandle context, pBuf_T buffer,
+                                           char* objectName, uint32_t* attrCount,
+                                           Object_Info_T* info);
 typedef NWDSCCODE (*PFN_NWDSReadObjectInfo)(NWDSContextHandle context, const char* object,
                                             char* distinguishedName, Object_Info_T* info);
 typedef LCONV* (*PFN_NWLlocaleconv)(LCONV* record);

@@ -1,0 +1,103 @@
+#include "client/classmap.h"
+
+#include <strings.h>
+
+namespace vesc {
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+} // namespace
+
+ClassMap::ClassMap() {
+    // Subclasses before their superclasses: the first rule an object matches names its class.
+    rules_ = {
+        {"ncpserver", "NCP Server"},
+        {"volume", "Volume"},
+        {"inetorgperson", "User"},
+        {"organizationalperson", "Organizational Person"},
+        {"residentialperson", "Person"},
+        {"person", "Person"},
+        {"organizationalrole", "Organizational Role"},
+        {"groupofnames", "Group"},
+        {"groupofuniquenames", "Group"},
+        {"posixgroup", "Group"},
+        {"organizationalunit", "Organizational Unit"},
+        {"organization", "Organization"},
+        {"country", "Country"},
+        {"locality", "Locality"},
+        {"device", "Computer"},
+        {"domain", "Domain"},
+        {"dcobject", "Domain"},
+    };
+}
+
+void ClassMap::Prefer(std::string_view ldapClass, std::string_view name) {
+    std::string key = Lower(ldapClass);
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (it->ldapClass == key) {
+            rules_.erase(it);
+            break;
+        }
+    }
+    rules_.insert(rules_.begin(), ClassRule{key, std::string(name)});
+}
+
+ClassMap::Result ClassMap::Classify(const std::vector<std::string>& objectClasses) const {
+    Result r;
+    std::vector<std::string> lower;
+    lower.reserve(objectClasses.size());
+    for (const auto& c : objectClasses) {
+        lower.push_back(Lower(c));
+        r.classes.push_back(lower.back());
+    }
+    for (const auto& rule : rules_) {
+        for (const auto& c : lower) {
+            if (c != rule.ldapClass) continue;
+            if (r.baseClass.empty()) r.baseClass = rule.name;
+            r.classes.push_back(Lower(rule.name));
+        }
+    }
+    if (r.baseClass.empty()) {
+        for (const auto& c : objectClasses) {
+            if (strcasecmp(c.c_str(), "top") != 0) {
+                r.baseClass = c;
+                break;
+            }
+        }
+        if (r.baseClass.empty()) r.baseClass = "Top";
+    }
+    r.container = IsContainerClass(r.baseClass);
+    return r;
+}
+
+std::vector<std::string> ClassMap::LdapClassesFor(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const auto& rule : rules_)
+        if (strcasecmp(rule.name.c_str(), std::string(name).c_str()) == 0)
+            out.push_back(rule.ldapClass);
+    return out;
+}
+
+std::string ClassMap::Fingerprint() const {
+    std::string out;
+    for (const auto& r : rules_)
+        out += r.ldapClass + "=" + r.name + ";";
+    return out;
+}
+
+bool IsContainerClass(std::string_view name) {
+    static const char* containers[] = {
+        "Organization", "Organizational Unit", "Country", "Locality", "Domain", "Tree Root"};
+    std::string n(name);
+    for (const char* c : containers)
+        if (strcasecmp(n.c_str(), c) == 0) return true;
+    return false;
+}
+
+} // namespace vesc

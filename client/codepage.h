@@ -1,0 +1,28 @@
+// The ANSI code page the client hands names out in, and conversions to and from UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vesc {
+
+// The code page every conversion uses; set by NWInitUnicodeTables. 0 when the page is unknown.
+int32_t SetCodePage(int32_t codePage);
+int32_t CurrentCodePage();
+// Bumped whenever the code page changes, so that cached ANSI forms are rebuilt.
+uint32_t CodePageGeneration();
+
+// Lead byte of a double-byte character in the current code page.
+bool IsLeadByte(unsigned char c);
+
+// UTF-8 to ANSI; a character the code page cannot show becomes '?' and sets *lossy.
+std::string Utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
+// ANSI to UTF-8; an invalid sequence gives false.
+bool AnsiToUtf8(std::string_view ansi, std::string& out);
+
+// Case folding used for name comparison (ASCII and the Latin-1 letters of UTF-8 or CP1252).
+std::string FoldAnsi(std::string_view ansi);
+std::string FoldUtf8(std::string_view utf8);
+
+} // namespace vesc

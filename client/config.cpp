@@ -1,0 +1,281 @@
+#include "client/config.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <vector>
+
+#ifndef VESC_INSTALL_DATADIR
+#define VESC_INSTALL_DATADIR ""
+#endif
+#ifndef VESC_SOURCE_DATADIR
+#define VESC_SOURCE_DATADIR ""
+#endif
+
+namespace vesc {
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string Trim(std::string s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string Resolve(const std::string& folder, const std::string& path) {
+    if (path.empty() || path[0] == '/' || folder.empty()) return path;
+    return folder + "/" + path;
+}
+
+bool ParseBool(const std::string& v, bool& out) {
+    if (v == "1" || v == "yes" || v == "true" || v == "on") {
+        out = true;
+        return true;
+    }
+    if (v == "0" || v == "no" || v == "false" || v == "off") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseInt(const std::string& v, int lo, int hi, int& out) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    long n = strtol(v.c_str(), &end, 10);
+    if (*end != 0 || n < lo || n > hi) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
+// "objectClass: Class Name" pairs, separated by ';' in the variable.
+bool AddClassRules(Config& c, const std::string& spec, std::string& error) {
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t end = spec.find(';', start);
+        if (end == std::string::npos) end = spec.size();
+        std::string item = Trim(spec.substr(start, end - start));
+        start = end + 1;
+        if (item.empty()) continue;
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) colon = item.find('=');
+        std::string ldap = colon == std::string::npos ? "" : Trim(item.substr(0, colon));
+        std::string name = colon == std::string::npos ? "" : Trim(item.substr(colon + 1));
+        bool ok = !ldap.empty() && !name.empty() && name.size() <= 64;
+        for (char ch : ldap)
+            ok = ok && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                        (ch >= '0' && ch <= '9') || ch == '-');
+        if (!ok) {
+            error = "class mapping '" + item + "': expected objectClass: Class Name";
+            return false;
+        }
+        c.classes.Prefer(ldap, name);
+    }
+    return true;
+}
+
+// One setting by its key; the same keys serve the file and (upper case, VESDIR_ prefix) the
+// environment.
+bool Apply(Config& c, const std::string& key, const std::string& value, const std::string& folder,
+           std::string& error) {
+    auto bad = [&](const std::string& what) {
+        error = key + ": " + what;
+        return false;
+    };
+    if (key == "ldif") {
+        c.ldifPath = Resolve(folder, value);
+        if (!value.empty()) c.uri.clear();
+    } else if (key == "uri") {
+        if (!value.empty() && value.rfind("ldap://", 0) != 0 && value.rfind("ldaps://", 0) != 0 &&
+            value.rfind("ldapi://", 0) != 0)
+            return bad("expected an ldap://, ldaps:// or ldapi:// address, got '" + value + "'");
+        c.uri = value;
+        if (!value.empty()) c.ldifPath.clear();
+    } else if (key == "base") {
+        c.base = value;
+    } else if (key == "binddn") {
+        c.bindDn = value;
+    } else if (key == "password_file") {
+        c.passwordFile = Resolve(folder, value);
+    } else if (key == "starttls") {
+        if (!ParseBool(value, c.startTls)) return bad("expected yes or no, got '" + value + "'");
+    } else if (key == "tls_verify") {
+        if (!ParseBool(value, c.tlsVerify)) return bad("expected yes or no, got '" + value + "'");
+    } else if (key == "cacert") {
+        c.caCert = Resolve(folder, value);
+    } else if (key == "tree") {
+        if (value.empty() || value.size() > 32) return bad("a tree name of 1 to 32 characters");
+        c.treeName = value;
+    } else if (key == "context") {
+        if (value.size() > 256) return bad("longer than 256 characters");
+        c.nameContext = value.empty() ? "[Root]" : value;
+    } else if (key == "timeout") {
+        if (!ParseInt(value, 1, 3600, c.timeoutSeconds))
+            return bad("expected seconds from 1 to 3600, got '" + value + "'");
+    } else if (key == "pagesize") {
+        if (!ParseInt(value, 0, 100000, c.pageSize))
+            return bad("expected 0 (no paging) to 100000, got '" + value + "'");
+    } else if (key == "codepage") {
+        if (!ParseInt(value, 1, 65000, c.codePage))
+            return bad("expected a code page number, got '" + value + "'");
+    } else if (key == "class") {
+        std::string e;
+        if (!AddClassRules(c, value, e)) return bad(e);
+    } else if (key == "password") {
+        return bad("passwords are read from a file only: use password_file");
+    } else {
+        error = "unknown setting '" + key + "'";
+        return false;
+    }
+    return true;
+}
+
+bool LoadFile(Config& c, const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string folder = FolderOf(path);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        size_t eq = t.find('=');
+        if (eq == std::string::npos) {
+            error = path + ":" + std::to_string(lineNo) + ": expected key = value";
+            return false;
+        }
+        std::string key = Trim(t.substr(0, eq));
+        std::string value = Trim(t.substr(eq + 1));
+        std::string e;
+        if (!Apply(c, key, value, folder, e)) {
+            error = path + ":" + std::to_string(lineNo) + ": " + e;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* Env(const char* name) {
+    const char* v = getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+std::string ModuleFolder() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&DataDirectory), &info) && info.dli_fname)
+        return FolderOf(info.dli_fname);
+    return "";
+}
+
+} // namespace
+
+std::string Config::Fingerprint() const {
+    return ldifPath + "\n" + uri + "\n" + base + "\n" + bindDn + "\n" + passwordFile + "\n" +
+           (startTls ? "1" : "0") + (tlsVerify ? "1" : "0") + caCert + "\n" +
+           std::to_string(timeoutSeconds) + "/" + std::to_string(pageSize) + "\n" +
+           classes.Fingerprint();
+}
+
+std::string DataDirectory() {
+    std::vector<std::string> candidates;
+    std::string mod = ModuleFolder();
+    if (!mod.empty()) candidates.push_back(mod + "/../share/vesdir32");
+    if (*VESC_INSTALL_DATADIR) candidates.push_back(VESC_INSTALL_DATADIR);
+    if (*VESC_SOURCE_DATADIR) candidates.push_back(VESC_SOURCE_DATADIR);
+    for (const auto& d : candidates)
+        if (Exists(d + "/vesdir.conf")) return d;
+    return "";
+}
+
+int ConfiguredCodePage() {
+    int cp = 1252;
+    if (const char* v = Env("VESDIR_CODEPAGE")) {
+        if (!ParseInt(v, 1, 65000, cp)) cp = 1252;
+    }
+    return cp;
+}
+
+bool LoadConfig(Config& out, std::string& error) {
+    Config c;
+    const char* file = Env("VESDIR_CONFIG");
+    if (file) {
+        if (!LoadFile(c, file, error)) return false;
+    } else if (!Env("VESDIR_LDIF") && !Env("VESDIR_URI")) {
+        std::string dir = DataDirectory();
+        if (dir.empty()) {
+            error = "no configuration: set VESDIR_CONFIG, VESDIR_LDIF or VESDIR_URI (the sample "
+                    "directory was not found)";
+            return false;
+        }
+        if (!LoadFile(c, dir + "/vesdir.conf", error)) return false;
+    }
+    if (Env("VESDIR_LDIF") && Env("VESDIR_URI")) {
+        error = "VESDIR_LDIF and VESDIR_URI are both set: choose one directory";
+        return false;
+    }
+    static const char* keys[] = {"ldif",     "uri",        "base",     "binddn", "password_file",
+                                 "starttls", "tls_verify", "cacert",   "tree",   "context",
+                                 "timeout",  "pagesize",   "codepage", "class"};
+    for (const char* key : keys) {
+        std::string var = "VESDIR_";
+        for (const char* k = key; *k; ++k)
+            var.push_back(static_cast<char>(*k >= 'a' && *k <= 'z' ? *k - 32 : *k));
+        if (var == "VESDIR_CLASS") var = "VESDIR_CLASSMAP";
+        const char* v = getenv(var.c_str());
+        if (!v) continue;
+        std::string e;
+        if (!Apply(c, key, Trim(v), "", e)) {
+            error = var + ": " + e.substr(e.find(": ") + 2);
+            return false;
+        }
+    }
+    if (getenv("VESDIR_PASSWORD")) {
+        error = "VESDIR_PASSWORD is not read: put the password in a file named by "
+                "VESDIR_PASSWORD_FILE";
+        return false;
+    }
+    if (c.ldifPath.empty() && c.uri.empty()) {
+        error = "no directory: set an LDIF file (ldif, VESDIR_LDIF) or an LDAP address (uri, "
+                "VESDIR_URI)";
+        return false;
+    }
+    if (!c.ldifPath.empty() && !Exists(c.ldifPath)) {
+        error = "LDIF file " + c.ldifPath + " does not exist";
+        return false;
+    }
+    if (!c.bindDn.empty() && c.passwordFile.empty()) {
+        error = "a bind name needs a password file (password_file, VESDIR_PASSWORD_FILE)";
+        return false;
+    }
+    if (c.bindDn.empty() && !c.passwordFile.empty()) {
+        error = "a password file is set without a bind name (binddn, VESDIR_BINDDN)";
+        return false;
+    }
+    if (c.startTls && c.uri.rfind("ldaps://", 0) == 0) {
+        error = "starttls is meant for ldap:// addresses; ldaps:// is encrypted already";
+        return false;
+    }
+    if (!c.caCert.empty() && !Exists(c.caCert)) {
+        error = "CA certificate file " + c.caCert + " does not exist";
+        return false;
+    }
+    out = std::move(c);
+    return true;
+}
+
+} // namespace vesc

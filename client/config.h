@@ -1,0 +1,39 @@
+// The client's configuration: a small file (VESDIR_CONFIG, or the shipped default) and VESDIR_
+// variables on top of it, read each time a context is created.
+#pragma once
+
+#include "client/classmap.h"
+
+#include <string>
+
+namespace vesc {
+
+struct Config {
+    std::string ldifPath;     // LDIF backend
+    std::string uri;          // LDAP backend
+    std::string base;         // the directory entry shown as [Root]
+    std::string bindDn;       // empty: anonymous
+    std::string passwordFile; // the bind password, never in the configuration itself
+    bool startTls = false;
+    bool tlsVerify = true;
+    std::string caCert;
+    std::string treeName = "VESDIR_TREE";
+    std::string nameContext = "[Root]";
+    int timeoutSeconds = 10;
+    int pageSize = 1000; // 0: no paged results control
+    int codePage = 1252; // what NWLlocaleconv reports
+    ClassMap classes;
+
+    std::string Fingerprint() const;
+};
+
+// False with a message naming the bad setting (never a secret).
+bool LoadConfig(Config& out, std::string& error);
+
+// The folder of the shipped sample data, or empty.
+std::string DataDirectory();
+
+// Code page NWLlocaleconv reports: VESDIR_CODEPAGE or 1252.
+int ConfiguredCodePage();
+
+} // namespace vesc

@@ -1,0 +1,88 @@
+// The directory as the client knows it: entries linked to their parents, and the backends that
+// fill it (an LDIF file read at once, or an LDAP server asked on demand).
+#pragma once
+
+#include "client/classmap.h"
+#include "client/names.h"
+#include "client/nwapi.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vesc {
+
+struct Filter;
+
+struct Entry {
+    Entry* parent = nullptr;
+    std::string dn;    // the backend's name for it (UTF-8)
+    std::string key;   // normalised dn
+    std::string type;  // NDS naming type
+    std::string value; // UTF-8 naming value
+    std::string baseClass;
+    bool container = false;
+    bool gone = false; // the server no longer has it
+    uint32_t subordinates = 0;
+    std::vector<std::string> classes; // folded object classes and their mapped names
+    std::map<std::string, std::vector<std::string>> attributes; // LDIF only: lower-case names
+
+    std::vector<Entry*> children; // as far as known
+    std::unordered_map<std::string, Entry*> childByKey;
+
+    // The naming value in the current code page; cached per code page.
+    const std::string& Ansi() const;
+    NameComponent Component() const { return NameComponent{type, Ansi()}; }
+    int Depth() const;
+
+  private:
+    mutable std::string ansi_;
+    mutable uint32_t ansiGeneration_ = 0;
+};
+
+// Yields the entries of one listing, one at a time.
+class Cursor {
+  public:
+    virtual ~Cursor() = default;
+    // 0 with out set, 0 with out null at the end, or an error code.
+    virtual NWDSCCODE Next(Entry*& out) = 0;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    Entry* Root() { return root_; }
+
+    // A child of parent named by one component (typed or not), in the current code page.
+    NWDSCCODE FindChild(Entry* parent, const NameComponent& c, Entry*& out);
+    // Brings an entry's class up to date (the server's view).
+    virtual NWDSCCODE Refresh(Entry* e) { return 0; }
+    // scope: DS_SEARCH_ENTRY, DS_SEARCH_SUBORDINATES or DS_SEARCH_SUBTREE.
+    virtual NWDSCCODE Open(Entry* base, int scope, const Filter* filter,
+                           std::unique_ptr<Cursor>& out) = 0;
+
+  protected:
+    // Asked when the known children do not have the name.
+    virtual NWDSCCODE LookupChild(Entry* parent, const NameComponent& c, Entry*& out) {
+        return ERR_NO_SUCH_ENTRY;
+    }
+    // Makes or updates the entry of dn under parent.
+    Entry* Adopt(Entry* parent, const std::string& dn, const std::string& key,
+                 const std::string& type, const std::string& value, const ClassMap::Result& cls);
+    Entry* MakeRoot(const std::string& dn, const std::string& key);
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    Entry* root_ = nullptr;
+};
+
+// The entry's name relative to another (the name context): leaf first, one trailing dot per
+// level the context lies below the common ancestor.
+std::string RelativeName(const Entry* e, const Entry* context, bool typed);
+std::string FullName(const Entry* e, bool typed);
+
+void FillObjectInfo(const Entry* e, Object_Info_T* info);
+
+} // namespace vesc

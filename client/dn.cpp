@@ -1,0 +1,182 @@
+#include "client/dn.h"
+
+#include "client/codepage.h"
+
+namespace vesc {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsTypeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+} // namespace
+
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out) {
+    out.clear();
+    size_t i = 0;
+    auto skipSpaces = [&] {
+        while (i < dn.size() && dn[i] == ' ')
+            ++i;
+    };
+    skipSpaces();
+    if (i == dn.size()) return true; // the empty name
+    std::vector<Rdn> rdns(1);
+    for (;;) {
+        skipSpaces();
+        size_t start = i;
+        while (i < dn.size() && IsTypeChar(dn[i]))
+            ++i;
+        if (i == start) return false;
+        Ava ava;
+        ava.type = Lower(dn.substr(start, i - start));
+        skipSpaces();
+        if (i >= dn.size() || dn[i] != '=') return false;
+        ++i;
+        skipSpaces();
+        size_t keep = 0; // length of value up to its last escaped or non-space character
+        if (i < dn.size() && dn[i] == '#') {
+            // A BER-encoded value: kept as its hex text, it names the entry all the same.
+            while (i < dn.size() && dn[i] != ',' && dn[i] != '+' && dn[i] != ';') {
+                ava.value.push_back(dn[i++]);
+            }
+            keep = ava.value.size();
+        } else {
+            while (i < dn.size()) {
+                char c = dn[i];
+                if (c == ',' || c == '+' || c == ';') break;
+                if (c == '\\') {
+                    if (i + 1 >= dn.size()) return false;
+                    int h = HexDigit(dn[i + 1]);
+                    int l = i + 2 < dn.size() ? HexDigit(dn[i + 2]) : -1;
+                    if (h >= 0 && l >= 0) {
+                        ava.value.push_back(static_cast<char>(h * 16 + l));
+                        i += 3;
+                    } else {
+                        char n = dn[i + 1];
+                        if (h >= 0) return false; // half a hex pair
+                        ava.value.push_back(n);
+                        i += 2;
+                    }
+                    keep = ava.value.size();
+                    continue;
+                }
+                if (c == '"' || c == '<' || c == '>' || c == '=') return false;
+                ava.value.push_back(c);
+                if (c != ' ') keep = ava.value.size();
+                ++i;
+            }
+        }
+        ava.value.resize(keep);
+        if (ava.value.empty()) return false;
+        rdns.back().push_back(std::move(ava));
+        if (i >= dn.size()) break;
+        if (dn[i] == '+') {
+            ++i;
+            continue;
+        }
+        ++i; // ',' or ';'
+        rdns.emplace_back();
+    }
+    out = std::move(rdns);
+    return true;
+}
+
+std::string EscapeDnValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 4);
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t i = 0; i < value.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        bool special = c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' ||
+                       c == ';' || c == '=';
+        bool edge = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
+        if (c == 0 || c < 0x20 || c == 0x7F) {
+            out.push_back('\\');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else if (special || edge) {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string FormatDn(const std::vector<Rdn>& rdns) {
+    std::string out;
+    for (size_t r = 0; r < rdns.size(); ++r) {
+        if (r) out.push_back(',');
+        for (size_t a = 0; a < rdns[r].size(); ++a) {
+            if (a) out.push_back('+');
+            out += rdns[r][a].type;
+            out.push_back('=');
+            out += EscapeDnValue(rdns[r][a].value);
+        }
+    }
+    return out;
+}
+
+std::string NormalizeDn(const std::vector<Rdn>& rdns) {
+    std::string out;
+    for (size_t r = 0; r < rdns.size(); ++r) {
+        if (r) out.push_back(',');
+        for (size_t a = 0; a < rdns[r].size(); ++a) {
+            if (a) out.push_back('+');
+            out += Lower(rdns[r][a].type);
+            out.push_back('=');
+            out += EscapeDnValue(FoldUtf8(rdns[r][a].value));
+        }
+    }
+    return out;
+}
+
+std::string EscapeFilterValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    static const char* hex = "0123456789abcdef";
+    for (unsigned char c : value) {
+        if (c == '*' || c == '(' || c == ')' || c == '\\' || c == 0) {
+            out.push_back('\\');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string NdsTypeOf(std::string_view ldapType) {
+    std::string t = Lower(ldapType);
+    if (t == "st") return "S";
+    if (t == "street") return "SA";
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return t;
+}
+
+std::string LdapTypeOf(std::string_view ndsType) {
+    std::string t = Lower(ndsType);
+    if (t == "s") return "st";
+    if (t == "sa") return "street";
+    return t;
+}
+
+} // namespace vesc

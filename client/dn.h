@@ -1,0 +1,28 @@
+// LDAP distinguished names (RFC 4514) and filter values (RFC 4515).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesc {
+
+struct Ava {
+    std::string type;  // lower case
+    std::string value; // UTF-8, unescaped
+};
+using Rdn = std::vector<Ava>;
+
+// Leaf first. False for a malformed name.
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out);
+std::string EscapeDnValue(std::string_view value);
+std::string FormatDn(const std::vector<Rdn>& rdns);
+// A key that compares names the way a directory does: types and values folded.
+std::string NormalizeDn(const std::vector<Rdn>& rdns);
+std::string EscapeFilterValue(std::string_view value);
+
+// NDS naming type for an LDAP naming attribute and back (cn <-> CN, st <-> S, street <-> SA).
+std::string NdsTypeOf(std::string_view ldapType);
+std::string LdapTypeOf(std::string_view ndsType);
+
+} // namespace vesc

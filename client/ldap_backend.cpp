@@ -1,0 +1,456 @@
+// The LDAP backend: a server read with one-level searches and the simple paged results control,
+// entries kept so that every name handed out leads back to its directory entry.
+#include "client/backends.h"
+#include "client/codepage.h"
+#include "client/dn.h"
+#include "client/filter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <ldap.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace vesc {
+namespace {
+
+std::atomic<long> gRequests{0};
+std::atomic<long> gConnects{0};
+
+void Complain(const std::string& what) {
+    fprintf(stderr, "vesdir client: %s\n", what.c_str());
+}
+
+bool IsTransport(int rc) {
+    return rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT ||
+           rc == LDAP_UNAVAILABLE || rc == LDAP_BUSY;
+}
+
+NWDSCCODE MapResult(int rc) {
+    switch (rc) {
+    case LDAP_SUCCESS:
+        return 0;
+    case LDAP_NO_SUCH_OBJECT:
+        return ERR_NO_SUCH_ENTRY;
+    case LDAP_INVALID_CREDENTIALS:
+    case LDAP_INAPPROPRIATE_AUTH:
+        return ERR_FAILED_AUTHENTICATION;
+    case LDAP_INSUFFICIENT_ACCESS:
+    case LDAP_CONFIDENTIALITY_REQUIRED:
+    case LDAP_STRONG_AUTH_REQUIRED:
+        return ERR_NO_ACCESS;
+    case LDAP_SIZELIMIT_EXCEEDED:
+    case LDAP_ADMINLIMIT_EXCEEDED:
+    case LDAP_TIMELIMIT_EXCEEDED:
+        return ERR_SIZE_LIMIT_EXCEEDED;
+    case LDAP_INVALID_DN_SYNTAX:
+        return ERR_ILLEGAL_DS_NAME;
+    case LDAP_FILTER_ERROR:
+        return ERR_BAD_SYNTAX;
+    default:
+        return IsTransport(rc) ? ERR_TRANSPORT_FAILURE : ERR_INVALID_REQUEST;
+    }
+}
+
+// Reads the bind password; refuses a file others can read.
+bool ReadSecret(const std::string& path, std::string& out, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "password file " + path + ": " + strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "password file " + path + " is not a regular file";
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        close(fd);
+        error = "password file " + path + " may be read by others; make it private (chmod 600)";
+        return false;
+    }
+    char chunk[512];
+    ssize_t n;
+    out.clear();
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+        out.append(chunk, static_cast<size_t>(n));
+    explicit_bzero(chunk, sizeof chunk);
+    close(fd);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    if (out.empty()) {
+        error = "password file " + path + " is empty";
+        return false;
+    }
+    return true;
+}
+
+class LdapBackend;
+
+class LdapCursor : public Cursor {
+  public:
+    LdapCursor(LdapBackend* b, Entry* base, int scope, std::string filter)
+        : backend_(b), base_(base), scope_(scope), filter_(std::move(filter)) {}
+    ~LdapCursor() override { ber_memfree(cookie_.bv_val); }
+    NWDSCCODE Next(Entry*& out) override;
+    NWDSCCODE FetchPage();
+
+  private:
+    friend class LdapBackend;
+    LdapBackend* backend_;
+    Entry* base_;
+    int scope_;
+    std::string filter_;
+    berval cookie_{0, nullptr};
+    bool started_ = false;
+    bool done_ = false;
+    NWDSCCODE after_ = 0; // reported once the entries before it are out
+    uint64_t connection_ = 0;
+    std::vector<Entry*> page_;
+    size_t next_ = 0;
+};
+
+class LdapBackend : public Backend {
+  public:
+    ~LdapBackend() override {
+        Disconnect();
+        explicit_bzero(secret_.data(), secret_.size());
+    }
+
+    bool Init(const Config& c, std::string& error) {
+        config_ = c;
+        if (!c.bindDn.empty() && !ReadSecret(c.passwordFile, secret_, error)) return false;
+        std::vector<Rdn> rdns;
+        if (!ParseDn(c.base, rdns)) {
+            error = "base '" + c.base + "' is not a valid distinguished name";
+            return false;
+        }
+        if (rdns.empty()) {
+            error = "the LDAP directory needs a base (base, VESDIR_BASE)";
+            return false;
+        }
+        LDAP* probe = nullptr;
+        if (ldap_initialize(&probe, c.uri.c_str()) != LDAP_SUCCESS) {
+            error = "'" + c.uri + "' is not a usable LDAP address";
+            return false;
+        }
+        ldap_unbind_ext_s(probe, nullptr, nullptr);
+        std::string key = NormalizeDn(rdns);
+        Entry* r = MakeRoot(c.base, key);
+        byKey_.emplace(key, r);
+        return true;
+    }
+
+    NWDSCCODE Refresh(Entry* e) override {
+        if (e == root_) return 0;
+        std::vector<Entry*> found;
+        NWDSCCODE rc = Search(e->dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr,
+                              true, e->parent);
+        if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
+        if (rc == 0 && found.empty()) {
+            e->gone = true;
+            return ERR_NO_SUCH_ENTRY;
+        }
+        return rc;
+    }
+
+    NWDSCCODE Open(Entry* base, int scope, const Filter* filter,
+                   std::unique_ptr<Cursor>& out) override {
+        std::string f;
+        if (filter) {
+            if (!LdapFilter(*filter, config_.classes, f)) return ERR_NO_SUCH_ATTRIBUTE;
+        } else {
+            f = "(objectClass=*)";
+        }
+        int ldapScope = scope == DS_SEARCH_ENTRY     ? LDAP_SCOPE_BASE
+                        : scope == DS_SEARCH_SUBTREE ? LDAP_SCOPE_SUBTREE
+                                                     : LDAP_SCOPE_ONELEVEL;
+        auto cur = std::make_unique<LdapCursor>(this, base, ldapScope, f);
+        NWDSCCODE rc = cur->FetchPage();
+        if (rc) return rc;
+        out = std::move(cur);
+        return 0;
+    }
+
+    // One search request (one page when a cookie holder is given). Entries found are adopted
+    // under parent (or their own parents for subtree searches).
+    NWDSCCODE Search(const std::string& base, int scope, const std::string& filter, int sizeLimit,
+                     LdapCursor* paged, std::vector<Entry*>& found, NWDSCCODE* after, bool retry,
+                     Entry* parent) {
+        found.clear();
+        if (paged && paged->started_ && paged->connection_ != connection_)
+            return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
+        bool fresh = false;
+        if (!ld_) {
+            NWDSCCODE rc = Connect();
+            if (rc) return rc;
+            fresh = true;
+        }
+        for (int attempt = 0;; ++attempt) {
+            LDAPMessage* res = nullptr;
+            bool usePaging = paged && pagingUsable_ && config_.pageSize > 0;
+            int lrc = Request(base, scope, filter, sizeLimit, usePaging ? paged : nullptr, &res);
+            if (lrc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION && usePaging && !paged->started_) {
+                // A server without the paged results control: one plain search instead.
+                ldap_msgfree(res);
+                pagingUsable_ = false;
+                continue;
+            }
+            if (IsTransport(lrc) || lrc == LDAP_SERVER_DOWN) {
+                ldap_msgfree(res);
+                Disconnect();
+                if (retry && !fresh && attempt == 0 && !(paged && paged->started_)) {
+                    NWDSCCODE rc = Connect();
+                    if (rc) return rc;
+                    fresh = true;
+                    continue;
+                }
+                return ERR_TRANSPORT_FAILURE;
+            }
+            NWDSCCODE rc = Collect(res, scope, parent, found, lrc, paged);
+            ldap_msgfree(res);
+            if (paged) {
+                paged->started_ = true;
+                paged->connection_ = connection_;
+            }
+            if (rc == ERR_SIZE_LIMIT_EXCEEDED && after) {
+                *after = rc; // the entries that came are handed out, then the error
+                return 0;
+            }
+            return rc;
+        }
+    }
+
+    long Connects() const { return connects_; }
+
+  protected:
+    NWDSCCODE LookupChild(Entry* parent, const NameComponent& c, Entry*& out) override {
+        out = nullptr;
+        std::string value;
+        if (!AnsiToUtf8(c.value, value)) return ERR_NO_SUCH_ENTRY;
+        std::vector<Entry*> found;
+        NWDSCCODE rc;
+        if (!c.type.empty()) {
+            std::string dn = LdapTypeOf(c.type) + "=" + EscapeDnValue(value) + "," + parent->dn;
+            rc = Search(dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr, true,
+                        parent);
+        } else {
+            std::string v = EscapeFilterValue(value);
+            std::string f = "(|";
+            for (const char* t : {"cn", "ou", "o", "c", "l", "st", "uid", "dc"})
+                f += std::string("(") + t + "=" + v + ")";
+            f += ")";
+            rc = Search(parent->dn, LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
+                        parent);
+        }
+        if (rc) return rc;
+        std::string want = FoldAnsi(c.value);
+        for (Entry* e : found) {
+            if (e->parent != parent) continue;
+            if (!c.type.empty() && e->type != c.type) continue;
+            if (FoldAnsi(e->Ansi()) == want) {
+                out = e;
+                return 0;
+            }
+        }
+        return ERR_NO_SUCH_ENTRY;
+    }
+
+  private:
+    int Request(const std::string& base, int scope, const std::string& filter, int sizeLimit,
+                LdapCursor* paged, LDAPMessage** res) {
+        LDAPControl* page = nullptr;
+        LDAPControl* ctrls[2] = {nullptr, nullptr};
+        if (paged) {
+            int rc = ldap_create_page_control(ld_, config_.pageSize, &paged->cookie_, 1, &page);
+            if (rc != LDAP_SUCCESS) return rc;
+            ctrls[0] = page;
+        }
+        static const char* attrs[] = {"objectClass", nullptr};
+        timeval tv{config_.timeoutSeconds, 0};
+        ++gRequests;
+        int rc =
+            ldap_search_ext_s(ld_, base.c_str(), scope, filter.c_str(), const_cast<char**>(attrs),
+                              0, paged ? ctrls : nullptr, nullptr, &tv, sizeLimit, res);
+        if (page) ldap_control_free(page);
+        return rc;
+    }
+
+    NWDSCCODE Collect(LDAPMessage* res, int scope, Entry* parent, std::vector<Entry*>& found,
+                      int searchRc, LdapCursor* paged) {
+        if (!res) return MapResult(searchRc);
+        for (LDAPMessage* m = ldap_first_entry(ld_, res); m; m = ldap_next_entry(ld_, m)) {
+            char* dn = ldap_get_dn(ld_, m);
+            if (!dn) continue;
+            berval** oc = ldap_get_values_len(ld_, m, "objectClass");
+            std::string classKey;
+            for (int i = 0; oc && oc[i]; ++i) {
+                classKey.append(oc[i]->bv_val, oc[i]->bv_len);
+                classKey.push_back('\n');
+            }
+            ldap_value_free_len(oc);
+            Entry* e = Place(dn, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent);
+            ldap_memfree(dn);
+            if (e) found.push_back(e);
+        }
+        int rc = LDAP_SUCCESS;
+        char* diag = nullptr;
+        LDAPControl** ctrls = nullptr;
+        int prc = ldap_parse_result(ld_, res, &rc, nullptr, &diag, nullptr, &ctrls, 0);
+        if (prc != LDAP_SUCCESS) rc = prc;
+        if (paged) {
+            ber_memfree(paged->cookie_.bv_val);
+            paged->cookie_ = {0, nullptr};
+            LDAPControl* pc =
+                ctrls ? ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, ctrls, nullptr) : nullptr;
+            ber_int_t estimate = 0;
+            if (pc) ldap_parse_pageresponse_control(ld_, pc, &estimate, &paged->cookie_);
+        }
+        if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED && rc != LDAP_NO_SUCH_OBJECT)
+            Complain(config_.uri + ": " + ldap_err2string(rc) +
+                     (diag && *diag ? std::string(" (") + diag + ")" : ""));
+        ldap_memfree(diag);
+        ldap_controls_free(ctrls);
+        return MapResult(rc);
+    }
+
+    // The entry of a dn the server sent, made or updated.
+    Entry* Place(const char* dn, const std::string& classKey, Entry* parent) {
+        std::vector<Rdn> rdns;
+        if (!ParseDn(dn, rdns) || rdns.empty()) return nullptr;
+        std::string key = NormalizeDn(rdns);
+        if (!parent) {
+            std::vector<Rdn> up(rdns.begin() + 1, rdns.end());
+            auto it = byKey_.find(NormalizeDn(up));
+            if (it == byKey_.end()) return nullptr; // above what is known: not shown
+            parent = it->second;
+        }
+        auto cls = classCache_.find(classKey);
+        if (cls == classCache_.end()) {
+            std::vector<std::string> names;
+            size_t start = 0, nl;
+            while ((nl = classKey.find('\n', start)) != std::string::npos) {
+                names.push_back(classKey.substr(start, nl - start));
+                start = nl + 1;
+            }
+            cls = classCache_.emplace(classKey, config_.classes.Classify(names)).first;
+        }
+        Entry* e =
+            Adopt(parent, dn, key, NdsTypeOf(rdns[0][0].type), rdns[0][0].value, cls->second);
+        byKey_[key] = e;
+        return e;
+    }
+
+    NWDSCCODE Connect() {
+        LDAP* ld = nullptr;
+        if (ldap_initialize(&ld, config_.uri.c_str()) != LDAP_SUCCESS) return ERR_TRANSPORT_FAILURE;
+        int version = LDAP_VERSION3;
+        ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+        ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+        timeval tv{config_.timeoutSeconds, 0};
+        ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+        ldap_set_option(ld, LDAP_OPT_TIMEOUT, &tv);
+        int req = config_.tlsVerify ? LDAP_OPT_X_TLS_DEMAND : LDAP_OPT_X_TLS_NEVER;
+        ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &req);
+        if (!config_.caCert.empty())
+            ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, config_.caCert.c_str());
+        int zero = 0;
+        ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero);
+        ++gConnects;
+        ++connects_;
+        int rc = LDAP_SUCCESS;
+        if (config_.startTls) {
+            ++gRequests;
+            rc = ldap_start_tls_s(ld, nullptr, nullptr);
+            if (rc != LDAP_SUCCESS) {
+                Complain(config_.uri + ": StartTLS failed: " + ldap_err2string(rc));
+                ldap_unbind_ext_s(ld, nullptr, nullptr);
+                return rc == LDAP_CONNECT_ERROR || IsTransport(rc) ? ERR_TRANSPORT_FAILURE
+                                                                   : MapResult(rc);
+            }
+        }
+        if (!config_.bindDn.empty()) {
+            berval cred;
+            cred.bv_val = secret_.data();
+            cred.bv_len = secret_.size();
+            ++gRequests;
+            rc = ldap_sasl_bind_s(ld, config_.bindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr,
+                                  nullptr, nullptr);
+            if (rc != LDAP_SUCCESS) {
+                // The bind name may be shown; the password never is.
+                Complain(config_.uri + ": bind as '" + config_.bindDn +
+                         "' failed: " + ldap_err2string(rc));
+                ldap_unbind_ext_s(ld, nullptr, nullptr);
+                return MapResult(rc);
+            }
+        }
+        ld_ = ld;
+        ++connection_;
+        return 0;
+    }
+
+    void Disconnect() {
+        if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+        ld_ = nullptr;
+    }
+
+    friend class LdapCursor;
+    Config config_;
+    std::string secret_;
+    LDAP* ld_ = nullptr;
+    uint64_t connection_ = 0;
+    long connects_ = 0;
+    bool pagingUsable_ = true;
+    std::unordered_map<std::string, Entry*> byKey_;
+    std::unordered_map<std::string, ClassMap::Result> classCache_;
+};
+
+NWDSCCODE LdapCursor::FetchPage() {
+    page_.clear();
+    next_ = 0;
+    bool first = !started_;
+    NWDSCCODE rc =
+        backend_->Search(base_->dn, scope_, filter_, 0, this, page_, &after_, first, base_);
+    if (rc) {
+        done_ = true;
+        return rc;
+    }
+    if (!backend_->pagingUsable_ || backend_->config_.pageSize == 0 || cookie_.bv_len == 0)
+        done_ = true;
+    if (scope_ == LDAP_SCOPE_BASE) done_ = true;
+    return 0;
+}
+
+NWDSCCODE LdapCursor::Next(Entry*& out) {
+    out = nullptr;
+    while (next_ >= page_.size()) {
+        if (done_) {
+            NWDSCCODE rc = after_;
+            after_ = 0;
+            return rc;
+        }
+        NWDSCCODE rc = FetchPage();
+        if (rc) return rc;
+    }
+    out = page_[next_++];
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<Backend> OpenLdapBackend(const Config& config, std::string& error) {
+    auto b = std::make_shared<LdapBackend>();
+    if (!b->Init(config, error)) return nullptr;
+    return b;
+}
+
+} // namespace vesc
+
+extern "C" __attribute__((visibility("default"))) long Vesc_LdapRequestCount(void) {
+    return vesc::gRequests.load();
+}

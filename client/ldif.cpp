@@ -1,0 +1,196 @@
+#include "client/ldif.h"
+
+namespace vesc {
+namespace {
+
+struct LogicalLine {
+    int line;
+    std::string text;
+};
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+bool ValidAttributeName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == ';' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string Fail(int line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+} // namespace
+
+bool DecodeBase64(std::string_view in, std::string& out) {
+    out.clear();
+    std::string clean;
+    for (char c : in)
+        if (c != ' ') clean.push_back(c);
+    if (clean.size() % 4 != 0) return false;
+    for (size_t i = 0; i < clean.size(); i += 4) {
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = clean[i + k];
+            if (c == '=') {
+                // Padding only at the very end, and only in the last two places.
+                if (i + 4 != clean.size() || k < 2) return false;
+                v[k] = 0;
+                ++pad;
+            } else {
+                if (pad) return false;
+                v[k] = Base64Value(c);
+                if (v[k] < 0) return false;
+            }
+        }
+        uint32_t n = (static_cast<uint32_t>(v[0]) << 18) | (static_cast<uint32_t>(v[1]) << 12) |
+                     (static_cast<uint32_t>(v[2]) << 6) | static_cast<uint32_t>(v[3]);
+        out.push_back(static_cast<char>((n >> 16) & 0xFF));
+        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));
+        if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
+    }
+    return true;
+}
+
+bool ReadLdif(std::string_view text, std::vector<LdifRecord>& out, std::string& error) {
+    out.clear();
+    // Physical lines into logical ones: a leading space continues the previous line; comments
+    // (and their continuations) vanish; blank lines end records (kept as empty lines).
+    std::vector<LogicalLine> lines;
+    bool inComment = false;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view raw = text.substr(pos, nl - pos);
+        bool last = nl >= text.size();
+        pos = nl + 1;
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (last && raw.empty()) break;
+        if (raw.find('\0') != std::string_view::npos) {
+            error = Fail(lineNo, "NUL character in the file");
+            return false;
+        }
+        if (!raw.empty() && raw[0] == ' ') {
+            if (inComment) continue;
+            if (lines.empty() || lines.back().text.empty()) {
+                error = Fail(lineNo, "continuation line without a line to continue");
+                return false;
+            }
+            lines.back().text.append(raw.substr(1));
+            continue;
+        }
+        inComment = false;
+        if (!raw.empty() && raw[0] == '#') {
+            inComment = true;
+            continue;
+        }
+        lines.push_back(LogicalLine{lineNo, std::string(raw)});
+        if (last) break;
+    }
+
+    std::vector<LdifRecord> records;
+    bool open = false;
+    bool first = true;
+    for (const auto& l : lines) {
+        if (l.text.empty()) {
+            open = false;
+            continue;
+        }
+        size_t colon = l.text.find(':');
+        if (colon == std::string::npos) {
+            error = Fail(l.line, "expected 'name: value' (no colon)");
+            return false;
+        }
+        std::string name = l.text.substr(0, colon);
+        std::string_view rest = std::string_view(l.text).substr(colon + 1);
+        std::string value;
+        if (!rest.empty() && rest[0] == ':') {
+            rest.remove_prefix(1);
+            while (!rest.empty() && rest[0] == ' ')
+                rest.remove_prefix(1);
+            if (!DecodeBase64(rest, value)) {
+                error = Fail(l.line, "broken base64 value of '" + name + "'");
+                return false;
+            }
+        } else if (!rest.empty() && rest[0] == '<') {
+            error = Fail(l.line, "values read from URLs are not supported ('" + name + "')");
+            return false;
+        } else {
+            while (!rest.empty() && rest[0] == ' ')
+                rest.remove_prefix(1);
+            value.assign(rest);
+        }
+        std::string lname = Lower(name);
+        if (!ValidAttributeName(name)) {
+            error = Fail(l.line, "bad attribute name '" + name + "'");
+            return false;
+        }
+        if (!open) {
+            if (first && lname == "version") {
+                first = false;
+                if (value != "1") {
+                    error = Fail(l.line, "unsupported LDIF version '" + value + "'");
+                    return false;
+                }
+                continue;
+            }
+            first = false;
+            if (lname != "dn") {
+                error = Fail(l.line, "a record must start with dn:, not '" + name + "'");
+                return false;
+            }
+            records.emplace_back();
+            records.back().line = l.line;
+            records.back().dn = value;
+            open = true;
+            continue;
+        }
+        first = false;
+        if (lname == "dn") {
+            error = Fail(l.line, "second dn: in one record (a blank line is missing)");
+            return false;
+        }
+        if (lname == "changetype") {
+            if (Lower(value) != "add") {
+                error = Fail(l.line, "only content records and changetype add are read, not '" +
+                                         value + "'");
+                return false;
+            }
+            continue;
+        }
+        if (lname == "control") {
+            error = Fail(l.line, "controls are not supported");
+            return false;
+        }
+        size_t semi = lname.find(';'); // options such as ;binary or ;lang-en
+        if (semi != std::string::npos) lname.resize(semi);
+        records.back().attributes.emplace_back(lname, std::move(value));
+        records.back().attributeLines.push_back(l.line);
+    }
+    out = std::move(records);
+    return true;
+}
+
+} // namespace vesc

@@ -1,0 +1,164 @@
+#include "client/backends.h"
+#include "client/dn.h"
+#include "client/filter.h"
+#include "client/ldif.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace vesc {
+namespace {
+
+class LdifCursor : public Cursor {
+  public:
+    LdifCursor(Entry* base, int scope, const Filter* filter)
+        : scope_(scope), filter_(filter ? std::make_unique<Filter>(*filter) : nullptr) {
+        if (scope == DS_SEARCH_ENTRY)
+            single_ = base;
+        else
+            stack_.push_back({base, 0});
+    }
+
+    NWDSCCODE Next(Entry*& out) override {
+        out = nullptr;
+        if (scope_ == DS_SEARCH_ENTRY) {
+            Entry* e = single_;
+            single_ = nullptr;
+            if (e && Accept(e)) out = e;
+            return 0;
+        }
+        while (!stack_.empty()) {
+            auto& top = stack_.back();
+            if (top.next >= top.entry->children.size()) {
+                stack_.pop_back();
+                continue;
+            }
+            Entry* e = top.entry->children[top.next++];
+            if (scope_ == DS_SEARCH_SUBTREE && !e->children.empty()) stack_.push_back({e, 0});
+            if (Accept(e)) {
+                out = e;
+                return 0;
+            }
+        }
+        return 0;
+    }
+
+  private:
+    bool Accept(Entry* e) const { return !filter_ || FilterMatches(*filter_, *e); }
+    struct Level {
+        Entry* entry;
+        size_t next;
+    };
+    int scope_;
+    std::unique_ptr<Filter> filter_;
+    Entry* single_ = nullptr;
+    std::vector<Level> stack_;
+};
+
+class LdifBackend : public Backend {
+  public:
+    bool Load(const Config& config, std::string& error) {
+        const std::string& path = config.ldifPath;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = path + ": cannot be read";
+            return false;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        std::vector<LdifRecord> records;
+        std::string e;
+        if (!ReadLdif(text, records, e)) {
+            error = path + ": " + e;
+            return false;
+        }
+        auto fail = [&](int line, const std::string& what) {
+            error = path + ": line " + std::to_string(line) + ": " + what;
+            return false;
+        };
+        std::vector<Rdn> baseRdns;
+        if (!ParseDn(config.base, baseRdns)) {
+            error = "base '" + config.base + "' is not a valid distinguished name";
+            return false;
+        }
+        std::string baseKey = NormalizeDn(baseRdns);
+        MakeRoot(config.base, baseKey);
+
+        struct Parsed {
+            const LdifRecord* record;
+            std::vector<Rdn> rdns;
+            std::string key;
+        };
+        std::vector<Parsed> parsed;
+        parsed.reserve(records.size());
+        std::unordered_map<std::string, int> lineOf;
+        for (const auto& r : records) {
+            Parsed p{&r, {}, {}};
+            if (!ParseDn(r.dn, p.rdns) || p.rdns.empty())
+                return fail(r.line, "bad distinguished name '" + r.dn + "'");
+            p.key = NormalizeDn(p.rdns);
+            auto [it, fresh] = lineOf.emplace(p.key, r.line);
+            if (!fresh)
+                return fail(r.line, "duplicate entry '" + r.dn + "' (first at line " +
+                                        std::to_string(it->second) + ")");
+            if (p.key == baseKey) continue; // the base stands for [Root]
+            size_t n = baseRdns.size();
+            bool under = p.rdns.size() > n;
+            for (size_t k = 0; under && k < n; ++k)
+                under = NormalizeDn({p.rdns[p.rdns.size() - n + k]}) == NormalizeDn({baseRdns[k]});
+            if (!under)
+                return fail(r.line,
+                            "entry '" + r.dn + "' is not under the base '" + config.base + "'");
+            bool hasClass = false;
+            for (const auto& a : r.attributes)
+                hasClass = hasClass || a.first == "objectclass";
+            if (!hasClass) return fail(r.line, "entry '" + r.dn + "' has no objectClass");
+            parsed.push_back(std::move(p));
+        }
+        // Parents before children, whatever order the file has.
+        std::stable_sort(parsed.begin(), parsed.end(), [](const Parsed& a, const Parsed& b) {
+            return a.rdns.size() < b.rdns.size();
+        });
+        std::unordered_map<std::string, Entry*> byKey;
+        byKey.emplace(baseKey, root_);
+        for (const auto& p : parsed) {
+            std::vector<Rdn> parentRdns(p.rdns.begin() + 1, p.rdns.end());
+            auto it = byKey.find(NormalizeDn(parentRdns));
+            if (it == byKey.end())
+                return fail(p.record->line, "the parent of '" + p.record->dn + "' is missing");
+            std::vector<std::string> classes;
+            std::map<std::string, std::vector<std::string>> attrs;
+            for (const auto& a : p.record->attributes) {
+                if (a.first == "objectclass") classes.push_back(a.second);
+                attrs[a.first].push_back(a.second);
+            }
+            ClassMap::Result cls = config.classes.Classify(classes);
+            const Ava& naming = p.rdns[0][0];
+            Entry* e =
+                Adopt(it->second, p.record->dn, p.key, NdsTypeOf(naming.type), naming.value, cls);
+            e->attributes = std::move(attrs);
+            it->second->subordinates++;
+            byKey.emplace(p.key, e);
+        }
+        return true;
+    }
+
+    NWDSCCODE Open(Entry* base, int scope, const Filter* filter,
+                   std::unique_ptr<Cursor>& out) override {
+        out = std::make_unique<LdifCursor>(base, scope, filter);
+        return 0;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Backend> OpenLdifBackend(const Config& config, std::string& error) {
+    auto b = std::make_shared<LdifBackend>();
+    if (!b->Load(config, error)) return nullptr;
+    return b;
+}
+
+} // namespace vesc

@@ -1,0 +1,650 @@
+// Contexts, buffers, filters and listings: the entry points over whichever backend the
+// configuration names.
+#include "client/service.h"
+
+#include "client/backends.h"
+#include "client/codepage.h"
+#include "client/config.h"
+#include "client/directory.h"
+#include "client/filter.h"
+#include "client/names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+
+struct NWDSBuffer {
+    uint32_t magic;
+    uint32_t operation;
+    size_t size;
+    size_t used;
+    size_t readPos;
+    uint32_t count;
+    uint32_t read;
+    bool hasFilter;
+    std::vector<void*> pendingValues;
+    unsigned char* data;
+};
+
+namespace vesc {
+namespace {
+
+constexpr uint32_t kBufferMagic = 0x4e574246;
+constexpr uint32_t kResultOperation = 0xFFFF0001;
+constexpr uint32_t kDefaultFlags = DCV_DEREF_ALIASES | DCV_XLATE_STRINGS | DCV_CANONICALIZE_NAMES;
+constexpr size_t kMaxBuffer = 1 << 20;
+
+struct Iteration {
+    std::unique_ptr<Cursor> cursor;
+    Entry* context = nullptr;
+    Entry* pending = nullptr;
+    NWDSCCODE deferred = 0;
+    bool search = false;
+};
+
+struct Context {
+    uint32_t flags = kDefaultFlags;
+    std::vector<NameComponent> nameContext; // leaf first; empty: [Root]
+    std::string treeName;
+    std::shared_ptr<Backend> backend;
+    ClassMap classes;
+    std::map<int32_t, Iteration> iterations;
+    int32_t nextIteration = 1;
+    bool Typed() const { return (flags & DCV_TYPELESS_NAMES) == 0; }
+};
+
+struct State {
+    std::mutex lock;
+    std::map<NWDSContextHandle, std::unique_ptr<Context>> contexts;
+    NWDSContextHandle nextContext = 1;
+    std::set<NWDSBuffer*> buffers;
+    std::set<NWDSFilterCursor*> filters;
+    // Directories kept for the next context of the same configuration.
+    std::map<std::string, std::weak_ptr<Backend>> shared;
+    std::shared_ptr<Backend> last;
+    std::string lastKey;
+};
+
+State& S() {
+    static State* s = new State; // never destroyed: modules may be unloaded in any order
+    return *s;
+}
+
+void Complain(const std::string& what) {
+    fprintf(stderr, "vesdir client: %s\n", what.c_str());
+}
+
+Context* Find(NWDSContextHandle h) {
+    auto it = S().contexts.find(h);
+    return it == S().contexts.end() ? nullptr : it->second.get();
+}
+
+NWDSBuffer* FindBuffer(pBuf_T b) {
+    return S().buffers.count(b) ? b : nullptr;
+}
+
+NWDSCCODE CopyOut(const std::string& s, char* out) {
+    if (!out) return ERR_INVALID_REQUEST;
+    if (s.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
+    memcpy(out, s.c_str(), s.size() + 1);
+    return 0;
+}
+
+std::string BackendKey(const Config& c) {
+    std::string key = c.Fingerprint();
+    struct stat st;
+    if (!c.ldifPath.empty() && stat(c.ldifPath.c_str(), &st) == 0)
+        key += "\n" + std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
+    return key;
+}
+
+std::shared_ptr<Backend> GetBackend(const Config& c, std::string& error) {
+    State& s = S();
+    std::string key = BackendKey(c);
+    auto it = s.shared.find(key);
+    if (it != s.shared.end()) {
+        if (auto b = it->second.lock()) {
+            s.last = b;
+            s.lastKey = key;
+            return b;
+        }
+    }
+    std::shared_ptr<Backend> b =
+        c.uri.empty() ? OpenLdifBackend(c, error) : OpenLdapBackend(c, error);
+    if (!b) return nullptr;
+    s.shared[key] = b;
+    s.last = b;
+    s.lastKey = key;
+    return b;
+}
+
+// Walks components (leaf first) down from an entry.
+NWDSCCODE Walk(Context& ctx, Entry* from, const std::vector<NameComponent>& parts, size_t count,
+               Entry*& out) {
+    Entry* cur = from;
+    for (size_t k = count; k-- > 0;) {
+        Entry* next = nullptr;
+        NWDSCCODE rc = ctx.backend->FindChild(cur, parts[k], next);
+        if (rc) return rc;
+        cur = next;
+    }
+    out = cur;
+    return 0;
+}
+
+NWDSCCODE ContextEntry(Context& ctx, Entry*& out) {
+    return Walk(ctx, ctx.backend->Root(), ctx.nameContext, ctx.nameContext.size(), out);
+}
+
+NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
+    if (!name) return ERR_INVALID_REQUEST;
+    ParsedName p;
+    NWDSCCODE rc = ParseName(name, p);
+    if (rc) return rc;
+    if (p.root) {
+        out = ctx.backend->Root();
+        return 0;
+    }
+    Entry* start = ctx.backend->Root();
+    if (!p.absolute) {
+        if ((rc = ContextEntry(ctx, start))) return rc;
+        for (int k = 0; k < p.up; ++k) {
+            if (!start->parent) return ERR_ILLEGAL_DS_NAME;
+            start = start->parent;
+        }
+    }
+    return Walk(ctx, start, p.parts, p.parts.size(), out);
+}
+
+// The full typed form of a name (leaf first), with the directory's types where it knows the
+// objects and the usual ones (CN leaf, O top, OU between) where it does not.
+NWDSCCODE Canonical(Context& ctx, const ParsedName& p, std::vector<NameComponent>& out) {
+    out.clear();
+    std::vector<NameComponent> base;
+    Entry* at = ctx.backend->Root();
+    bool known = true;
+    if (!p.absolute) {
+        Entry* c = nullptr;
+        NWDSCCODE rc = ContextEntry(ctx, c);
+        if (rc == 0) {
+            for (Entry* e = c; e && e->parent; e = e->parent)
+                base.push_back(e->Component());
+            at = c;
+        } else if (rc == ERR_NO_SUCH_ENTRY) {
+            base = ctx.nameContext;
+            known = false;
+        } else {
+            return rc;
+        }
+        for (int k = 0; k < p.up; ++k) {
+            if (base.empty()) return ERR_ILLEGAL_DS_NAME;
+            base.erase(base.begin());
+            if (known) at = at->parent;
+        }
+    }
+    std::vector<NameComponent> parts = p.parts;
+    for (size_t k = parts.size(); k-- > 0;) {
+        Entry* next = nullptr;
+        if (known) {
+            NWDSCCODE rc = ctx.backend->FindChild(at, parts[k], next);
+            if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
+        }
+        if (next) {
+            parts[k].type = next->type;
+            at = next;
+        } else {
+            known = false;
+        }
+    }
+    out = parts;
+    out.insert(out.end(), base.begin(), base.end());
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (!out[k].type.empty()) continue;
+        if (k == 0 && !p.parts.empty())
+            out[k].type = "CN";
+        else
+            out[k].type = k + 1 == out.size() ? "O" : "OU";
+    }
+    return 0;
+}
+
+NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, bool& finished) {
+    buf->operation = kResultOperation;
+    buf->used = 0;
+    buf->readPos = 0;
+    buf->count = 0;
+    buf->read = 0;
+    finished = false;
+    if (it.deferred) return it.deferred;
+    bool typed = ctx.Typed();
+    for (;;) {
+        Entry* e = it.pending;
+        it.pending = nullptr;
+        if (!e) {
+            NWDSCCODE rc = it.cursor->Next(e);
+            if (rc) {
+                if (buf->count == 0) return rc;
+                it.deferred = rc; // what came before the failure is handed out first
+                return 0;
+            }
+        }
+        if (!e) {
+            finished = true;
+            return 0;
+        }
+        std::string name = RelativeName(e, it.context, typed);
+        if (name.size() > NW_MAX_DN_CHARS) {
+            if (buf->count == 0) return ERR_DN_TOO_LONG;
+            it.deferred = ERR_DN_TOO_LONG;
+            return 0;
+        }
+        size_t need = 2 + name.size() + 1 + sizeof(Object_Info_T);
+        if (buf->used + need > buf->size) {
+            if (buf->count == 0) return ERR_BUFFER_FULL;
+            it.pending = e;
+            return 0;
+        }
+        unsigned char* p = buf->data + buf->used;
+        uint16_t len = static_cast<uint16_t>(name.size());
+        memcpy(p, &len, 2);
+        memcpy(p + 2, name.c_str(), name.size() + 1);
+        Object_Info_T info;
+        FillObjectInfo(e, &info);
+        memcpy(p + 3 + name.size(), &info, sizeof info);
+        buf->used += need;
+        buf->count++;
+    }
+    (void)handle;
+}
+
+NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBuffer* filterBuf,
+                  int32_t* iter, pBuf_T out, bool search, int32_t* searched) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(h);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    if (!iter) return ERR_INVALID_REQUEST;
+    NWDSBuffer* buf = FindBuffer(out);
+    if (!buf) return ERR_INVALID_HANDLE;
+    int32_t handle = *iter;
+    if (handle == NW_NO_MORE_ITERATIONS) {
+        std::unique_ptr<Filter> filter;
+        if (search && filterBuf) {
+            NWDSBuffer* fb = FindBuffer(filterBuf);
+            if (!fb) return ERR_INVALID_HANDLE;
+            if (fb->operation != DSV_SEARCH_FILTER || !fb->hasFilter) return ERR_INVALID_REQUEST;
+            std::vector<NWDSFilterCursor::Token> tokens;
+            NWDSCCODE rc = LoadTokens(fb->data, fb->used, tokens);
+            filter = std::make_unique<Filter>();
+            if (!rc) rc = ParseFilter(tokens, *filter);
+            if (rc) return rc;
+        }
+        if (scope != DS_SEARCH_ENTRY && scope != DS_SEARCH_SUBORDINATES &&
+            scope != DS_SEARCH_SUBTREE)
+            return ERR_INVALID_REQUEST;
+        Entry* base = nullptr;
+        NWDSCCODE rc = Resolve(*ctx, object, base);
+        if (rc) return rc;
+        Iteration it;
+        it.search = search;
+        if ((rc = ContextEntry(*ctx, it.context))) return rc;
+        if ((rc = ctx->backend->Open(base, scope, filter.get(), it.cursor))) return rc;
+        handle = ctx->nextIteration++;
+        if (ctx->nextIteration <= 0) ctx->nextIteration = 1;
+        ctx->iterations.emplace(handle, std::move(it));
+    }
+    auto found = ctx->iterations.find(handle);
+    if (found == ctx->iterations.end() || found->second.search != search) return ERR_INVALID_HANDLE;
+    bool finished = false;
+    NWDSCCODE rc = Fill(*ctx, handle, found->second, buf, finished);
+    if (rc || finished) {
+        ctx->iterations.erase(found);
+        *iter = NW_NO_MORE_ITERATIONS;
+    } else {
+        *iter = handle;
+    }
+    if (searched) *searched = rc ? 0 : static_cast<int32_t>(buf->count);
+    return rc;
+}
+
+} // namespace
+} // namespace vesc
+
+using namespace vesc;
+
+extern "C" {
+
+NWDSContextHandle Vesc_NWDSCreateContext(void) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Config config;
+    std::string error;
+    if (!LoadConfig(config, error)) {
+        Complain(error);
+        return ERR_CONTEXT_CREATION;
+    }
+    auto ctx = std::make_unique<Context>();
+    ParsedName p;
+    if (ParseName(config.nameContext, p) != 0 || p.up > 0) {
+        Complain("name context '" + config.nameContext + "' is not a valid name");
+        return ERR_CONTEXT_CREATION;
+    }
+    ctx->nameContext = p.parts;
+    ctx->treeName = config.treeName;
+    ctx->classes = config.classes;
+    ctx->backend = GetBackend(config, error);
+    if (!ctx->backend) {
+        Complain(error);
+        return ERR_CONTEXT_CREATION;
+    }
+    NWDSContextHandle h = S().nextContext++;
+    S().contexts.emplace(h, std::move(ctx));
+    return h;
+}
+
+NWDSCCODE Vesc_NWDSFreeContext(NWDSContextHandle context) {
+    std::lock_guard<std::mutex> g(S().lock);
+    auto it = S().contexts.find(context);
+    if (it == S().contexts.end()) return ERR_BAD_CONTEXT;
+    S().contexts.erase(it);
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSGetContext(NWDSContextHandle context, int key, void* value) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(context);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    if (!value) return ERR_INVALID_REQUEST;
+    switch (key) {
+    case DCK_FLAGS:
+        memcpy(value, &ctx->flags, sizeof ctx->flags);
+        return 0;
+    case DCK_NAME_CONTEXT: {
+        if (ctx->nameContext.empty()) return CopyOut("[Root]", static_cast<char*>(value));
+        std::vector<NameComponent> parts = ctx->nameContext;
+        if (ctx->Typed()) {
+            ParsedName p;
+            p.absolute = true;
+            p.parts = ctx->nameContext;
+            NWDSCCODE rc = Canonical(*ctx, p, parts);
+            if (rc) return rc;
+        }
+        return CopyOut(FormatName(parts, ctx->Typed()), static_cast<char*>(value));
+    }
+    case DCK_TREE_NAME:
+        return CopyOut(ctx->treeName, static_cast<char*>(value));
+    default:
+        return ERR_BAD_KEY;
+    }
+}
+
+NWDSCCODE Vesc_NWDSSetContext(NWDSContextHandle context, int key, const void* value) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(context);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    if (!value) return ERR_INVALID_REQUEST;
+    switch (key) {
+    case DCK_FLAGS:
+        memcpy(&ctx->flags, value, sizeof ctx->flags);
+        return 0;
+    case DCK_NAME_CONTEXT: {
+        const char* name = static_cast<const char*>(value);
+        ParsedName p;
+        NWDSCCODE rc = ParseName(name, p);
+        if (rc) return rc;
+        if (p.up > 0) return ERR_ILLEGAL_DS_NAME; // a name context is always a full name
+        ctx->nameContext = p.parts;
+        return 0;
+    }
+    case DCK_TREE_NAME: {
+        const char* name = static_cast<const char*>(value);
+        if (strnlen(name, NW_MAX_DN_CHARS + 1) > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
+        ctx->treeName = name;
+        return 0;
+    }
+    default:
+        return ERR_BAD_KEY;
+    }
+}
+
+NWDSCCODE Vesc_NWDSCanonicalizeName(NWDSContextHandle context, const char* name, char* out) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(context);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    if (!name || !out) return ERR_INVALID_REQUEST;
+    ParsedName p;
+    NWDSCCODE rc = ParseName(name, p);
+    if (rc) return rc;
+    if (p.root) return CopyOut("[Root]", out);
+    std::vector<NameComponent> parts;
+    if ((rc = Canonical(*ctx, p, parts))) return rc;
+    if (parts.empty()) return CopyOut("[Root]", out);
+    return CopyOut(FormatName(parts, true), out);
+}
+
+NWDSCCODE Vesc_NWDSRemoveAllTypes(NWDSContextHandle context, const char* name, char* out) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(context);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    if (!name || !out) return ERR_INVALID_REQUEST;
+    ParsedName p;
+    NWDSCCODE rc = ParseName(name, p);
+    if (rc) return rc;
+    if (p.root) return CopyOut("[Root]", out);
+    std::string s = p.absolute ? "." : "";
+    s += FormatName(p.parts, false);
+    s.append(static_cast<size_t>(p.up), '.');
+    return CopyOut(s, out);
+}
+
+NWDSCCODE Vesc_NWDSAllocBuf(size_t size, pBuf_T* out) {
+    if (!out) return ERR_INVALID_REQUEST;
+    *out = nullptr;
+    if (size == 0) return ERR_BUFFER_ZERO_LENGTH;
+    if (size > kMaxBuffer) return ERR_NOT_ENOUGH_MEMORY;
+    auto* b = new (std::nothrow) NWDSBuffer{};
+    if (!b) return ERR_NOT_ENOUGH_MEMORY;
+    b->data = new (std::nothrow) unsigned char[size];
+    if (!b->data) {
+        delete b;
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    b->magic = kBufferMagic;
+    b->size = size;
+    std::lock_guard<std::mutex> g(S().lock);
+    S().buffers.insert(b);
+    *out = b;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSFreeBuf(pBuf_T buffer) {
+    std::lock_guard<std::mutex> g(S().lock);
+    NWDSBuffer* b = FindBuffer(buffer);
+    if (!b) return ERR_INVALID_HANDLE;
+    S().buffers.erase(b);
+    delete[] b->data;
+    delete b;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSInitBuf(NWDSContextHandle context, uint32_t operation, pBuf_T buffer) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!Find(context)) return ERR_BAD_CONTEXT;
+    NWDSBuffer* b = FindBuffer(buffer);
+    if (!b) return ERR_INVALID_HANDLE;
+    b->operation = operation;
+    b->used = b->readPos = 0;
+    b->count = b->read = 0;
+    b->hasFilter = false;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSAllocFilter(pFilter_Cursor_T* out) {
+    if (!out) return ERR_INVALID_REQUEST;
+    auto* f = new (std::nothrow) NWDSFilterCursor{};
+    if (!f) return ERR_NOT_ENOUGH_MEMORY;
+    f->magic = kFilterCursorMagic;
+    std::lock_guard<std::mutex> g(S().lock);
+    S().filters.insert(f);
+    *out = f;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSAddFilterToken(pFilter_Cursor_T cursor, uint16_t token, const void* value,
+                                  uint32_t syntax) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!S().filters.count(cursor)) return ERR_INVALID_HANDLE;
+    switch (token) {
+    case FTOK_END:
+    case FTOK_OR:
+    case FTOK_AND:
+    case FTOK_NOT:
+    case FTOK_LPAREN:
+    case FTOK_RPAREN:
+    case FTOK_EQ:
+        cursor->tokens.push_back({token, syntax, {}});
+        return 0;
+    case FTOK_AVAL:
+    case FTOK_ANAME: {
+        if (!value) return ERR_BAD_SYNTAX;
+        const char* s = static_cast<const char*>(value);
+        size_t n = strnlen(s, NW_MAX_DN_CHARS + 1);
+        if (n > NW_MAX_DN_CHARS) return ERR_BAD_SYNTAX;
+        cursor->tokens.push_back({token, syntax, std::string(s, n)});
+        return 0;
+    }
+    default:
+        return ERR_BAD_SYNTAX;
+    }
+}
+
+NWDSCCODE Vesc_NWDSPutFilter(NWDSContextHandle context, pBuf_T buffer, pFilter_Cursor_T cursor,
+                             void (*freeValue)(void*)) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!S().filters.count(cursor)) return ERR_INVALID_HANDLE;
+    // The expression is consumed whatever happens, as the caller no longer owns it.
+    std::unique_ptr<NWDSFilterCursor> owned(cursor);
+    S().filters.erase(cursor);
+    (void)freeValue; // values were copied when added; the caller's own stay with the caller
+    if (!Find(context)) return ERR_BAD_CONTEXT;
+    NWDSBuffer* b = FindBuffer(buffer);
+    if (!b) return ERR_INVALID_HANDLE;
+    if (b->operation != DSV_SEARCH_FILTER) return ERR_BAD_VERB;
+    Filter f;
+    NWDSCCODE rc = ParseFilter(owned->tokens, f);
+    if (rc) return rc;
+    size_t used = 0;
+    if ((rc = StoreTokens(owned->tokens, b->data, b->size, used))) return rc;
+    b->used = used;
+    b->hasFilter = true;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSList(NWDSContextHandle context, const char* object, int32_t* iterationHandle,
+                        pBuf_T subordinates) {
+    return Listing(context, object, DS_SEARCH_SUBORDINATES, nullptr, iterationHandle, subordinates,
+                   false, nullptr);
+}
+
+NWDSCCODE Vesc_NWDSSearch(NWDSContextHandle context, const char* baseObject, int32_t scope,
+                          uint8_t searchAliases, pBuf_T filter, uint32_t infoType, uint8_t allAttrs,
+                          pBuf_T attrNames, int32_t* iterationHandle, int32_t countObjectsToSearch,
+                          int32_t* countObjectsSearched, pBuf_T objectInfo) {
+    return Listing(context, baseObject, scope, filter, iterationHandle, objectInfo, true,
+                   countObjectsSearched);
+}
+
+NWDSCCODE Vesc_NWDSGetObjectCount(NWDSContextHandle context, pBuf_T buffer, uint32_t* count) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!Find(context)) return ERR_BAD_CONTEXT;
+    NWDSBuffer* b = FindBuffer(buffer);
+    if (!b) return ERR_INVALID_HANDLE;
+    if (!count) return ERR_INVALID_REQUEST;
+    if (b->operation == DSV_SEARCH_FILTER) return ERR_BAD_VERB;
+    *count = b->operation == kResultOperation ? b->count : 0;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSGetObjectName(NWDSContextHandle context, pBuf_T buffer, char* objectName,
+                                 uint32_t* attrCount, Object_Info_T* info) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (!Find(context)) return ERR_BAD_CONTEXT;
+    NWDSBuffer* b = FindBuffer(buffer);
+    if (!b) return ERR_INVALID_HANDLE;
+    if (b->operation != kResultOperation) return ERR_BAD_VERB;
+    if (b->read >= b->count || b->readPos + 3 > b->used) return ERR_BUFFER_EMPTY;
+    const unsigned char* p = b->data + b->readPos;
+    uint16_t len;
+    memcpy(&len, p, 2);
+    if (objectName) memcpy(objectName, p + 2, len + 1u);
+    if (attrCount) *attrCount = 0;
+    if (info) memcpy(info, p + 3 + len, sizeof *info);
+    b->readPos += 3 + len + sizeof(Object_Info_T);
+    b->read++;
+    return 0;
+}
+
+NWDSCCODE Vesc_NWDSReadObjectInfo(NWDSContextHandle context, const char* object,
+                                  char* distinguishedName, Object_Info_T* info) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(context);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    Entry* e = nullptr;
+    NWDSCCODE rc = Resolve(*ctx, object, e);
+    if (rc) return rc;
+    if ((rc = ctx->backend->Refresh(e))) return rc;
+    std::string full = FullName(e, ctx->Typed());
+    if (full.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
+    if (distinguishedName) memcpy(distinguishedName, full.c_str(), full.size() + 1);
+    FillObjectInfo(e, info);
+    return 0;
+}
+
+LCONV* Vesc_NWLlocaleconv(LCONV* record) {
+    if (!record) return nullptr;
+    memset(record, 0, sizeof *record);
+    record->reserved[0] = '.'; // decimal point
+    record->reserved[1] = ','; // thousands separator
+    record->codePage = ConfiguredCodePage();
+    record->country = 1;
+    return record;
+}
+
+int32_t Vesc_NWInitUnicodeTables(int32_t countryCode, int32_t codePage) {
+    (void)countryCode;
+    return SetCodePage(codePage) == codePage ? 0 : NWU_ERR_UNSUPPORTED_CODE_PAGE;
+}
+
+int32_t Vesc_NWFreeUnicodeTables(void) {
+    return 0;
+}
+
+int32_t Vesc_NWCCGetConnInfo(uint32_t connection, uint32_t infoType, uint32_t length,
+                             void* buffer) {
+    char* out = static_cast<char*>(buffer);
+    if (out && length > 0) out[0] = 0;
+    if (infoType != NWCC_INFO_TREE_NAME) return NWCC_ERR_BAD_INFO_TYPE;
+    if (connection == 0) return NWCC_ERR_INVALID_CONNECTION;
+    Config config;
+    std::string error;
+    if (!LoadConfig(config, error)) {
+        Complain(error);
+        return NWCC_ERR_INVALID_CONNECTION;
+    }
+    std::string tree = config.treeName;
+    if (tree.size() < NWCC_TREE_NAME_CHARS) tree.append(NWCC_TREE_NAME_CHARS - tree.size(), '_');
+    if (!out || length < tree.size() + 1) return NWCC_ERR_BUFFER_OVERFLOW;
+    memcpy(out, tree.c_str(), tree.size() + 1);
+    return 0;
+}
+
+void Vesc_DropCachedDirectories(void) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().last.reset();
+    S().lastKey.clear();
+    S().shared.clear();
+}
+
+} // extern "C"
