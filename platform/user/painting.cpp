@@ -405,6 +405,22 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scrollRect, LPCRECT clipRec
         RegionAdd(fresh, r);
     w->update.swap(fresh);
     if (!uncovered.empty()) w->erase = true;
+    if (!scrollRect && (dx || dy) && !w->children.empty()) {
+        // Scrolling the whole client area takes the child windows along.
+        std::vector<HWND> kids;
+        for (Window* k : w->children) {
+            k->rect = RectOffset(k->rect, dx, dy);
+            kids.push_back(k->handle);
+        }
+        RepointDCs(TopOf(w));
+        for (HWND k : kids) {
+            Window* c = Find(k);
+            if (!c) continue;
+            NcLayout l = Layout(c);
+            CallProc(c, WM_MOVE, 0,
+                     MAKELPARAM(c->rect.left + l.client.left, c->rect.top + l.client.top));
+        }
+    }
     return TRUE;
 }
 

@@ -83,6 +83,7 @@ struct ClickCase {
     int dx, dy;
     UINT second; // button of the second press
     UINT want;
+    friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DoubleClick : public PlatUser, public ::testing::WithParamInterface<ClickCase> {};

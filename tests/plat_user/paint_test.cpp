@@ -182,6 +182,22 @@ TEST_F(Painting, ScrollWindowInsideARectangleLeavesTheRestAlone) {
     EXPECT_EQ(u.bottom, 60);
 }
 
+TEST_F(Painting, ScrollingTheWholeClientAreaTakesTheChildrenAlong) {
+    HWND w = Top();
+    HWND c = Child(w, 10, 40, 20, 20);
+    Log().clear();
+    ScrollWindow(w, 5, -30, nullptr, nullptr);
+    RECT r;
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.left, 100 + 15);
+    EXPECT_EQ(r.top, 50 + 10);
+    ASSERT_EQ(RecordsOf(c, WM_MOVE).size(), 1u);
+    RECT part{0, 0, 200, 100};
+    ScrollWindow(w, 0, 10, &part, nullptr);
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r.top, 50 + 10) << "not when only a rectangle scrolls";
+}
+
 TEST_F(Painting, OwnDCKeepsItsStateOthersStartFresh) {
     HWND own = Top(kOwnDC);
     HWND plain = Top(kPlain);
