@@ -1,0 +1,95 @@
+// The error box: every code's text, the fallback formats, the box's owner, caption and buttons.
+#include "frame/frame.h"
+#include "tests/support/library.h"
+
+#include <string>
+
+namespace {
+
+using ves_test::BoxCapture;
+
+class ErrorBox : public ves_test::LibraryTest {
+  protected:
+    // a window made with the library's instance, so its string table is found
+    HWND LibraryWindow() {
+        HWND w = CreateWindowExA(0, "ZELKVADAZU32", "", WS_CHILD, 0, 0, 50, 50, parent_, nullptr,
+                                 library_, nullptr);
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+};
+
+struct TextCase {
+    int code;
+    const char* operation;
+    const char* text;
+};
+
+TEST_F(ErrorBox, ShowsTheTextOfEveryCodeInTheTable) {
+    const TextCase cases[] = {
+        {-1, nullptr, "Memory allocation failure."},
+        {-2, nullptr, "Level limit exceeded."},
+        {-3, nullptr, "The number of nodes supported has been exeeded."},
+        {-4, nullptr, "Only on root per tree."},
+        {-5, nullptr, "Given parent node is invalid."},
+        {-7, nullptr, "Index is invalid."},
+        {-8, nullptr, "Multi selection style only."},
+        {-9, nullptr, "Invalid parameter."},
+        {-10, nullptr, "Invalid node/item definition index."},
+        {-11, nullptr, "No text available."},
+        {-12, nullptr, "Too many bitmap spaces."},
+        {-13, nullptr, "Bitmap definition failed."},
+        {-14, nullptr, "Control only excepts root nodes for virtual list."},
+        {-26, nullptr, "Invalid error code."},
+        {-328, nullptr, "Create Context Failed with 'ERR_CONTEXT_CREATION'"},
+        // a text wins over the operation name
+        {-3, "NWDSList", "The number of nodes supported has been exeeded."},
+        {-328, "NWDSCreateContext", "Create Context Failed with 'ERR_CONTEXT_CREATION'"},
+        // codes without a text
+        {-601, "NWDSReadObjectInfo", "NWDSReadObjectInfo error -601 "},
+        {-625, "NWDSList", "NWDSList error -625 "},
+        {-6, nullptr, "Unknown error fffffffa "},
+        {-55, nullptr, "Unknown error ffffffc9 "},
+        {-56, nullptr, "Unknown error ffffffc8 "},
+        {-601, nullptr, "Unknown error fffffda7 "},
+        {5, nullptr, "Unknown error 5 "},
+    };
+    HWND w = LibraryWindow();
+    for (const TextCase& c : cases) {
+        BoxCapture capture;
+        EXPECT_EQ(ShowControlError(w, c.code, c.operation), IDOK) << c.code;
+        ASSERT_EQ(capture.boxes().size(), 1u) << c.code;
+        const BoxCapture::Box& box = capture.boxes()[0];
+        EXPECT_EQ(box.text, c.text) << c.code;
+        EXPECT_EQ(box.caption, "Control Error!");
+        EXPECT_EQ(box.owner, w);
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+    }
+}
+
+TEST_F(ErrorBox, CodeZeroShowsNothing) {
+    BoxCapture capture;
+    EXPECT_EQ(ShowControlError(LibraryWindow(), 0, "NWDSList"), 0);
+    EXPECT_EQ(ShowControlError(LibraryWindow(), 0, nullptr), 0);
+    EXPECT_TRUE(capture.boxes().empty());
+}
+
+TEST_F(ErrorBox, WindowOfAModuleWithoutTheTableFallsBackToTheFormats) {
+    // the parent was made with the test program's instance, which carries no string table
+    BoxCapture capture;
+    ShowControlError(parent_, -328, nullptr);
+    ShowControlError(parent_, -1, "NWDSAllocBuf");
+    ASSERT_EQ(capture.boxes().size(), 2u);
+    EXPECT_EQ(capture.boxes()[0].text, "Unknown error fffffeb8 ");
+    EXPECT_EQ(capture.boxes()[1].text, "NWDSAllocBuf error -1 ");
+}
+
+TEST_F(ErrorBox, LongOperationNameIsCutToTheBuffer) {
+    BoxCapture capture;
+    std::string name(300, 'N');
+    ShowControlError(LibraryWindow(), -601, name.c_str());
+    ASSERT_EQ(capture.boxes().size(), 1u);
+    EXPECT_EQ(capture.boxes()[0].text, std::string(127, 'N'));
+}
+
+} // namespace
