@@ -109,6 +109,10 @@ const Case kCases[] = {
      true},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Case* FindCase(const char* name) {
     for (const Case& c : kCases)
         if (name && std::strcmp(c.name, name) == 0) return &c;

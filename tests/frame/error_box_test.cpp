@@ -12,8 +12,8 @@ class ErrorBox : public ves_test::LibraryTest {
   protected:
     // a window made with the library's instance, so its string table is found
     HWND LibraryWindow() {
-        HWND w = CreateWindowExA(0, "ZELKVADAZU32", "", WS_CHILD, 0, 0, 50, 50, parent_, nullptr,
-                                 library_, nullptr);
+        HWND w = CreateWindowExA(0, ves_test::ParentClassName(), "", WS_CHILD, 0, 0, 50, 50,
+                                 parent_, nullptr, library_, nullptr);
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -75,10 +75,15 @@ TEST_F(ErrorBox, CodeZeroShowsNothing) {
 }
 
 TEST_F(ErrorBox, WindowOfAModuleWithoutTheTableFallsBackToTheFormats) {
-    // the parent was made with the test program's instance, which carries no string table
+    // a window of the platform's module, which carries no string table
+    HMODULE platform = GetModuleHandleA("PLATFORM.DLL");
+    ASSERT_NE(platform, nullptr);
+    HWND w = CreateWindowExA(0, ves_test::ParentClassName(), "", WS_CHILD, 0, 0, 50, 50, parent_,
+                             nullptr, platform, nullptr);
+    ASSERT_NE(w, nullptr);
     BoxCapture capture;
-    ShowControlError(parent_, -328, nullptr);
-    ShowControlError(parent_, -1, "NWDSAllocBuf");
+    ShowControlError(w, -328, nullptr);
+    ShowControlError(w, -1, "NWDSAllocBuf");
     ASSERT_EQ(capture.boxes().size(), 2u);
     EXPECT_EQ(capture.boxes()[0].text, "Unknown error fffffeb8 ");
     EXPECT_EQ(capture.boxes()[1].text, "NWDSAllocBuf error -1 ");

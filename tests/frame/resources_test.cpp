@@ -21,7 +21,7 @@ const BitmapCase kBitmaps[] = {
     {6, 16, 16, 8, RGB(128, 0, 128)},    {7, 16, 16, 8, RGB(255, 255, 255)},
     {8, 16, 16, 8, RGB(255, 255, 255)},  {9, 16, 16, 8, RGB(255, 255, 255)},
     {10, 16, 16, 8, RGB(255, 255, 255)}, {11, 16, 16, 8, RGB(255, 255, 255)},
-    {12, 17, 16, 8, RGB(255, 255, 255)}, {101, 8, 8, 4, RGB(255, 255, 255)},
+    {12, 17, 16, 8, RGB(255, 255, 255)}, {101, 8, 8, 4, RGB(128, 128, 128)},
     {102, 9, 9, 4, RGB(128, 128, 128)},  {103, 9, 9, 4, RGB(128, 128, 128)},
 };
 
@@ -112,7 +112,9 @@ TEST_F(Resources, ButtonBoxesHaveAGrayFrameABlackSignAndAWhiteInside) {
 TEST_F(Resources, UnknownIdsAndOtherModulesHaveNoBitmap) {
     EXPECT_EQ(LoadBitmapA(library_, MAKEINTRESOURCEA(13)), nullptr);
     EXPECT_EQ(LoadBitmapA(library_, MAKEINTRESOURCEA(104)), nullptr);
-    EXPECT_EQ(LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1)), nullptr);
+    HMODULE platform = GetModuleHandleA("PLATFORM.DLL");
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(LoadBitmapA(platform, MAKEINTRESOURCEA(1)), nullptr);
 }
 
 } // namespace

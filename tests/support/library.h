@@ -53,6 +53,7 @@ inline LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 inline const char* ParentClassName() {
     static bool registered = [] {
         WNDCLASSA wc{};
+        wc.style = CS_GLOBALCLASS; // usable with any instance, the library's included
         wc.lpfnWndProc = ParentProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
