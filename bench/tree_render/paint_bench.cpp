@@ -1,0 +1,133 @@
+// Full repaint of an 800 x 600 tree window and a one-line scroll, at 100 and 32,767 lines, with
+// the built-in font and a TrueType font.
+#include "frame/frame.h"
+#include "platform/vesplat.h"
+#include "tree/window/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+struct Scene {
+    HMODULE library = nullptr;
+    HWND host = nullptr;
+    HWND tree = nullptr;
+    HFONT font = nullptr;
+    std::vector<HBITMAP> bitmaps;
+
+    Scene(int lines, bool trueType) {
+        library = LoadLibraryA("VESDIR32");
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = "RenderBenchHost";
+        RegisterClassA(&wc);
+        host = CreateWindowExA(0, "RenderBenchHost", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
+                               nullptr, nullptr, nullptr, nullptr);
+        tree = CreateTreeWindow(g_library.moduleInstance, host, 0, 0, 800, 600,
+                                TREE_STYLE_ROOTCOLUMN | TREE_STYLE_MULTISELECT, 0, 1);
+        for (int id : {1, 3, 5})
+            bitmaps.push_back(LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(id)));
+        SetTextGap(tree, 4);
+        SetTextEndGap(tree, 4);
+        SetDottedLines(tree, 1);
+        DefineButton(tree, -1, 0, nullptr, nullptr, nullptr, nullptr, BD_CLICKTOGGLES);
+        for (HBITMAP b : bitmaps)
+            DefinePicture(tree, -1, 1, b, nullptr, 0);
+        SetPictureSlot(tree, 0, 23, 19, 1);
+        SetPictureSlot(tree, 1, 23, 19, 1);
+        SetLevelIndent(tree, 20);
+        SetHighlightTextOnly(tree);
+        SetLineColor(tree, 0);
+        if (trueType) {
+            font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                               "DejaVu Sans");
+            SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
+        }
+        Fill(lines);
+        ShowWindow(tree, SW_SHOW);
+        PlatPaintAll();
+    }
+
+    // containers of 50 children each, some of them with children of their own
+    void Fill(int lines) {
+        NodeDef* def = AllocNodeDefs(tree, 1);
+        std::vector<TreeNode*> parents;
+        int made = 0;
+        TreeNode* container = nullptr;
+        while (made < lines) {
+            TreeNode* parent = nullptr;
+            int picture = 0;
+            if (made % 50 != 0) {
+                parent = container;
+                picture = made % 7 == 0 ? 1 : 2;
+            }
+            std::string text = (parent ? "Object " : "Container ") + std::to_string(made);
+            SetNodeDefText(tree, def, 0, (int32_t)text.size(), text.c_str(), 0);
+            SetNodeDefPicture(tree, def, 0, 0, picture);
+            SetNodeDefButton(tree, def, 0, parent ? -1 : 0);
+            AddChildNodes(tree, parent, 1, def);
+            if (!parent) container = GetNodeDefNode(tree, def, 0);
+            ++made;
+        }
+        FreeNodeDefs(tree, def);
+    }
+
+    ~Scene() {
+        DestroyWindow(host);
+        PlatResetWindows();
+        UnregisterClassA("RenderBenchHost", nullptr);
+        if (font) DeleteObject(font);
+        for (HBITMAP b : bitmaps)
+            DeleteObject(b);
+        FreeLibrary(library);
+    }
+};
+
+void FullRepaint(benchmark::State& state) {
+    Scene scene((int)state.range(0), state.range(1) != 0);
+    TreeInstance* ti = GetTreeInstance(scene.tree);
+    // somewhere in the middle, with a selected line and the focus
+    ScrollVertical(scene.tree, MAKEWPARAM(SB_THUMBTRACK, ti->maxTopLine / 2));
+    SetFocus(scene.tree);
+    PlatPaintAll();
+    for (auto _ : state) {
+        InvalidateRect(scene.tree, nullptr, TRUE);
+        PlatPaintAll();
+    }
+    state.counters["lines"] = ti->lineCount;
+}
+
+void OneLineScroll(benchmark::State& state) {
+    Scene scene((int)state.range(0), state.range(1) != 0);
+    TreeInstance* ti = GetTreeInstance(scene.tree);
+    int direction = SB_LINEDOWN;
+    for (auto _ : state) {
+        if (ti->topLine == ti->maxTopLine) direction = SB_LINEUP;
+        if (ti->topLine == 0) direction = SB_LINEDOWN;
+        ScrollVertical(scene.tree, direction);
+        PlatPaintAll();
+    }
+}
+
+} // namespace
+
+BENCHMARK(FullRepaint)
+    ->ArgsProduct({{100, 32767}, {0, 1}})
+    ->ArgNames({"lines", "truetype"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OneLineScroll)
+    ->ArgsProduct({{100, 32767}, {0, 1}})
+    ->ArgNames({"lines", "truetype"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,322 @@
+// Scroll ranges, bars on demand, scroll steps, and what a scroll repaints.
+#include "tree_fixture.h"
+
+using namespace render_test;
+
+namespace {
+
+class ScrollTest : public TreeFixture {
+  protected:
+    int lh = 0;
+
+    // 30 root lines in a tree whose client area is halfLines / 2 lines high.
+    void MakeScrollTree(int halfLines, int lines = 30, int width = 300) {
+        MakeTree(width, 100);
+        lh = ti->lineHeight;
+        MoveWindow(host, 0, 0, width, lh * halfLines / 2, TRUE);
+        MoveWindow(tree, 0, 0, width, lh * halfLines / 2, TRUE);
+        AddFlat(lines);
+        Show();
+        ASSERT_EQ(ti->clientHeight, lh * halfLines / 2);
+    }
+
+    std::vector<uint32_t> Frame() {
+        int w = 0, h = 0;
+        const uint32_t* p = PlatGetFramebuffer(tree, &w, &h);
+        return std::vector<uint32_t>(p, p + (size_t)w * h);
+    }
+
+    // the picture a full repaint gives at the current position
+    std::vector<uint32_t> Repainted() {
+        Repaint();
+        return Frame();
+    }
+};
+
+TEST_F(ScrollTest, TenAndAHalfLinesShowTheLastLineWholeAtTheBottom) {
+    MakeScrollTree(21);
+    EXPECT_EQ(ti->visibleLineSpan, 9);
+    EXPECT_EQ(ti->maxTopLine, 20);
+    ScrollVertical(tree, SB_BOTTOM);
+    EXPECT_EQ(ti->topLine, 20);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    RECT last{0, 9 * lh, ti->clientWidth, 10 * lh};
+    RECT below{0, 10 * lh, ti->clientWidth, ti->clientHeight};
+    EXPECT_LT(CountColour(last, window), (last.right - last.left) * lh);
+    EXPECT_EQ(CountColour(below, window), (below.right - below.left) * (below.bottom - below.top));
+    EXPECT_TRUE(IsLineFullyVisible(tree, 29));
+    EXPECT_FALSE(IsLineFullyVisible(tree, 19));
+}
+
+TEST_F(ScrollTest, BarsComeAndGoWithTheContent) {
+    MakeTree(300, 200);
+    AddFlat(3);
+    Show();
+    EXPECT_EQ(ti->scrollBarShown[0], 0);
+    EXPECT_EQ(ti->scrollBarShown[1], 0);
+    EXPECT_EQ(ti->topLine, 0);
+    RECT client;
+    GetClientRect(tree, &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+
+    AddFlat(40, "More");
+    EXPECT_EQ(ti->scrollBarShown[0], 1);
+    GetClientRect(tree, &client);
+    EXPECT_EQ(client.right, 300 - GetSystemMetrics(SM_CXVSCROLL));
+    int low = -1, high = -1;
+    GetScrollRange(tree, SB_VERT, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, ti->maxTopLine);
+    EXPECT_EQ(ti->maxTopLine, 43 - ti->clientHeight / ti->lineHeight);
+
+    Add({-1, std::string(80, 'W')});
+    EXPECT_EQ(ti->scrollBarShown[1], 1);
+    GetScrollRange(tree, SB_HORZ, &low, &high);
+    EXPECT_EQ(high, ti->hScrollMax);
+    EXPECT_GT(ti->hScrollMax, 0);
+    GetClientRect(tree, &client);
+    EXPECT_EQ(client.bottom, 200 - GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(ti->clientHeight, client.bottom);
+    EXPECT_EQ(ti->clientWidth, client.right);
+
+    ClearTree(tree);
+    UpdateScrollBars(tree);
+    EXPECT_EQ(ti->scrollBarShown[0], 0);
+    EXPECT_EQ(ti->scrollBarShown[1], 0);
+    GetClientRect(tree, &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+}
+
+TEST_F(ScrollTest, HorizontalRangeAndTheShortenedLastStep) {
+    struct Case {
+        int charWidth;
+        int max;
+        int correction;
+        int lastStepPixels;
+    };
+    const Case cases[] = {{7, 15, 0, 7}, {8, 14, 7, 1}};
+    for (const Case& c : cases) {
+        MakeTree(200, 100);
+        // the bars stay out of it, so that the client width stays put
+        ti->style &= ~(WS_VSCROLL | WS_HSCROLL);
+        ti->clientWidth = 200;
+        ti->charWidth = c.charWidth;
+        ti->contentWidth = 305;
+        UpdateScrollBars(tree);
+        EXPECT_EQ(ti->hScrollMax, c.max) << "charWidth " << c.charWidth;
+        ScrollHorizontal(tree, MAKEWPARAM(SB_THUMBTRACK, c.max - 1));
+        EXPECT_EQ(ScrollEndCorrection(tree), 0);
+        const int before = LineOrigin(tree);
+        ScrollHorizontal(tree, SB_LINERIGHT);
+        EXPECT_EQ(ti->hScrollPos, c.max);
+        EXPECT_EQ(ScrollEndCorrection(tree), c.correction) << "charWidth " << c.charWidth;
+        EXPECT_EQ(before - LineOrigin(tree), c.lastStepPixels) << "charWidth " << c.charWidth;
+        // the widest line ends at the right edge
+        EXPECT_EQ(LineOrigin(tree) + 305, 200);
+        ScrollHorizontal(tree, SB_LINERIGHT);
+        EXPECT_EQ(ti->hScrollPos, c.max);
+        DestroyWindow(host);
+        host = nullptr;
+    }
+}
+
+TEST_F(ScrollTest, VerticalStepsByCode) {
+    struct Case {
+        int halfLines;
+        int startTop;
+        WPARAM code;
+        int expectedTop;
+    };
+    const Case cases[] = {
+        {4, 0, SB_PAGEDOWN, 1},    // 2 whole lines: a page is one line
+        {20, 0, SB_PAGEDOWN, 9},   // 10 whole lines: nine
+        {20, 15, SB_PAGEUP, 6},    //
+        {20, 19, SB_PAGEDOWN, 20}, // clamped at the bottom
+        {20, 3, SB_LINEUP, 2},
+        {20, 0, SB_LINEUP, 0},
+        {20, 20, SB_LINEDOWN, 20},
+        {20, 7, SB_TOP, 0},
+        {20, 7, SB_BOTTOM, 20},
+        {20, 7, MAKEWPARAM(SB_THUMBTRACK, 12), 12},
+        {20, 7, MAKEWPARAM(SB_THUMBTRACK, 25), 20},
+        {20, 7, MAKEWPARAM(SB_THUMBPOSITION, 12), 7},
+        {20, 7, SB_ENDSCROLL, 7},
+    };
+    for (const Case& c : cases) {
+        MakeScrollTree(c.halfLines);
+        if (c.startTop) ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.startTop));
+        ASSERT_EQ(ti->topLine, c.startTop);
+        ScrollVertical(tree, c.code);
+        EXPECT_EQ(ti->topLine, c.expectedTop)
+            << "code " << LOWORD(c.code) << " from " << c.startTop;
+        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+        DestroyWindow(host);
+        host = nullptr;
+    }
+}
+
+TEST_F(ScrollTest, HorizontalStepsByCode) {
+    MakeTree(200, 100);
+    ti->style &= ~(WS_VSCROLL | WS_HSCROLL);
+    ti->clientWidth = 200;
+    ti->charWidth = 8;
+    ti->contentWidth = 400; // 25 columns
+    UpdateScrollBars(tree);
+    ASSERT_EQ(ti->hScrollMax, 25);
+    struct Step {
+        WPARAM code;
+        int expected;
+    };
+    const Step steps[] = {
+        {SB_LINERIGHT, 1}, {SB_PAGERIGHT, 9}, {SB_PAGELEFT, 1},   {SB_LINELEFT, 0},
+        {SB_LINELEFT, 0},  {SB_RIGHT, 25},    {SB_PAGERIGHT, 25}, {MAKEWPARAM(SB_THUMBTRACK, 4), 4},
+        {SB_LEFT, 0}};
+    for (const Step& s : steps) {
+        ScrollHorizontal(tree, s.code);
+        EXPECT_EQ(ti->hScrollPos, s.expected) << "code " << LOWORD(s.code);
+    }
+}
+
+TEST_F(ScrollTest, ThumbTrackingToTheSamePositionDoesNothing) {
+    MakeScrollTree(20);
+    ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
+    ASSERT_EQ(ti->topLine, 5);
+    PlatPaintAll();
+    PlatResetPixelWriteCount(host);
+    ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
+    PlatPaintAll();
+    EXPECT_EQ(ti->topLine, 5);
+    EXPECT_EQ(PlatPixelWriteCount(host), 0);
+}
+
+TEST_F(ScrollTest, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
+    MakeScrollTree(20);
+    SetFocus(tree);
+    ti->focusLine = 4;
+    Repaint();
+    PlatResetPixelWriteCount(host);
+    ScrollVertical(tree, SB_LINEDOWN);
+    PlatPaintAll();
+    const long scrolled = PlatPixelWriteCount(host);
+    const std::vector<uint32_t> afterScroll = Frame();
+    EXPECT_EQ(ti->topLine, 1);
+
+    PlatResetPixelWriteCount(host);
+    const std::vector<uint32_t> full = Repainted();
+    const long repainted = PlatPixelWriteCount(host);
+    EXPECT_EQ(afterScroll, full) << "the scrolled picture differs from a repaint";
+    // one new line and the focus frame, not the whole window
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LT(scrolled, repainted / 4) << scrolled << " of " << repainted;
+
+    // sideways as well: the same picture as a repaint at every position
+    Add({-1, std::string(70, 'W')});
+    ASSERT_GT(ti->hScrollMax, 1);
+    Repaint();
+    for (WPARAM code :
+         {(WPARAM)SB_LINERIGHT, (WPARAM)SB_RIGHT, (WPARAM)SB_LINELEFT, (WPARAM)SB_LEFT}) {
+        ScrollHorizontal(tree, code);
+        PlatPaintAll();
+        const std::vector<uint32_t> moved = Frame();
+        EXPECT_EQ(moved, Repainted()) << "code " << code;
+    }
+}
+
+TEST_F(ScrollTest, ScrollLineToTopKeepsTheViewFull) {
+    MakeScrollTree(20);
+    EXPECT_EQ(ScrollLineToTop(tree, 29), 0);
+    EXPECT_EQ(ti->topLine, 20);
+    EXPECT_EQ(ScrollLineToTop(tree, 4), 0);
+    EXPECT_EQ(ti->topLine, 4);
+    EXPECT_EQ(ScrollLineToTop(tree, 30), TREE_ERR_BADINDEX);
+    EXPECT_EQ(ScrollLineToTop(tree, -1), TREE_ERR_BADINDEX);
+    EXPECT_EQ(ti->topLine, 4);
+}
+
+TEST_F(ScrollTest, ShowInsertedLinesScrollsJustEnough) {
+    struct Case {
+        int halfLines;
+        int top;
+        int line;
+        int count;
+        int firstChanged;
+        int repaintAbove;
+        int ensure;
+        int expectedTop;
+    };
+    const Case cases[] = {
+        {20, 0, 9, 3, 10, 1, 0, 3},   // node on the last whole line: up by its 3 children
+        {20, 5, 14, 3, 15, 1, 0, 8},  //
+        {20, 5, 7, 3, 8, 1, 0, 5},    // they fit below it: no scroll
+        {20, 0, 0, 12, 1, 1, 0, 0},   // node on the top line: never moved above the top
+        {20, 0, 2, 20, 3, 0, 0, 2},   // many children: the node goes to the top
+        {21, 0, 10, 2, 11, 1, 0, 3},  // the partly visible line and its 2 children
+        {20, 10, 3, 2, 4, 0, 1, 3},   // above the view, ensured: to the top
+        {20, 10, 3, 2, 4, 0, 0, 10},  // above the view, not ensured: stays
+        {20, 0, 25, 2, 26, 0, 1, 20}, // below the view, ensured: as far as it goes
+    };
+    for (const Case& c : cases) {
+        MakeScrollTree(c.halfLines);
+        if (c.top) ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.top));
+        ASSERT_EQ(ti->topLine, c.top);
+        ShowInsertedLines(tree, c.line, c.count, c.firstChanged, c.repaintAbove, c.ensure);
+        EXPECT_EQ(ti->topLine, c.expectedTop) << "line " << c.line << " count " << c.count;
+        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+        DestroyWindow(host);
+        host = nullptr;
+    }
+}
+
+TEST_F(ScrollTest, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
+    MakeScrollTree(20);
+    PlatPaintAll();
+    // the node on the top line: its 12 children do not fit, the view stays
+    ShowInsertedLines(tree, 0, 12, 1, 0, 0);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
+    EXPECT_EQ(update.top, lh);
+    EXPECT_EQ(update.bottom, ti->clientHeight);
+    PlatPaintAll();
+    // a change further down that is not an insertion below the line, with the line above
+    ShowInsertedLines(tree, 2, 1, 6, 1, 0);
+    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
+    EXPECT_EQ(update.top, 5 * lh);
+    EXPECT_EQ(ti->topLine, 0);
+}
+
+TEST_F(ScrollTest, VisibilityTests) {
+    MakeScrollTree(20);
+    ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
+    struct Case {
+        int line;
+        int fully;
+        int onScreen;
+    };
+    const Case cases[] = {{4, 0, 0}, {5, 1, 1}, {14, 1, 1}, {15, 0, 1}, {16, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLineFullyVisible(tree, c.line), c.fully) << c.line;
+        EXPECT_EQ(IsLineOnScreen(tree, c.line), c.onScreen) << c.line;
+        EXPECT_EQ(IsNodeLineVisible(tree, nodes[c.line]), c.fully) << c.line;
+    }
+    EXPECT_EQ(IsNodeLineVisible(tree, nullptr), 0);
+    ti->focusLine = -1;
+    EXPECT_EQ(IsFocusLineVisible(tree), 0);
+    ti->focusLine = 9;
+    EXPECT_EQ(IsFocusLineVisible(tree), 1);
+    ti->focusLine = 15;
+    EXPECT_EQ(IsFocusLineVisible(tree), 0);
+
+    PlatPaintAll();
+    InvalidateNodeLine(tree, nodes[7]);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
+    EXPECT_EQ(update.top, 2 * lh);
+    EXPECT_EQ(update.bottom, 3 * lh);
+    PlatPaintAll();
+    InvalidateNodeLine(tree, nodes[25]);
+    EXPECT_FALSE(GetUpdateRect(tree, &update, FALSE));
+}
+
+} // namespace

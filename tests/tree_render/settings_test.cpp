@@ -1,0 +1,215 @@
+// Appearance settings: line metrics, slots, gaps, indent, fonts, dotted lines and colours.
+#include "tree_fixture.h"
+
+#include <algorithm>
+
+using namespace render_test;
+
+namespace {
+
+class SettingsTest : public TreeFixture {};
+
+TEST_F(SettingsTest, LineMetricsFromTextAndSlotHeights) {
+    MakeTree(200, 100);
+    struct Case {
+        int textHeight;
+        int slotsHeight;
+        bool dotted;
+        int lineHeight;
+        int textTop;
+    };
+    const Case cases[] = {
+        {15, 0, false, 17, 1},
+        {15, 0, true, 18, 1},
+        {16, 19, false, 19, 1},
+        {16, 19, true, 20, 2},
+    };
+    for (const Case& c : cases) {
+        ti->textHeight = c.textHeight;
+        ti->slotsHeight = c.slotsHeight;
+        ti->style = c.dotted ? (ti->style | TREE_STYLE_DOTTED) : (ti->style & ~TREE_STYLE_DOTTED);
+        ti->clientHeight = 5 * c.lineHeight - 1;
+        UpdateLineMetrics(tree);
+        EXPECT_EQ(ti->lineHeight, c.lineHeight) << c.textHeight << "/" << c.slotsHeight;
+        EXPECT_EQ(ti->textTop, c.textTop) << c.textHeight << "/" << c.slotsHeight;
+        EXPECT_EQ(ti->visibleLineSpan, 3);
+    }
+}
+
+TEST_F(SettingsTest, PictureSlotsSumUpAndClearWhenHalfGiven) {
+    MakeTree(200, 100);
+    const int width0 = ti->contentWidth;
+    struct Call {
+        int slot, width, height, centred;
+        int endX[4];
+        int slotsHeight;
+    };
+    const Call calls[] = {
+        {0, 23, 19, 1, {23, 23, 23, 23}, 19},
+        {1, 23, 19, 1, {23, 46, 46, 46}, 19},
+        {3, 10, 25, 0, {23, 46, 46, 56}, 25},
+        {2, 10, 0, 1, {23, 46, 46, 56}, 25}, // only one of width and height: cleared
+        {3, 0, 0, 0, {23, 46, 46, 46}, 19},
+        {4, 50, 50, 1, {23, 46, 46, 46}, 19}, // no such slot: nothing changes
+        {-1, 50, 50, 1, {23, 46, 46, 46}, 19},
+    };
+    for (const Call& c : calls) {
+        EXPECT_EQ(SetPictureSlot(tree, c.slot, c.width, c.height, c.centred), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ti->slots[i].endX, c.endX[i]) << "slot call " << c.slot << " entry " << i;
+        EXPECT_EQ(ti->slotsWidth, c.endX[3]);
+        EXPECT_EQ(ti->slotsHeight, c.slotsHeight);
+        EXPECT_EQ(ti->contentWidth, width0 + c.endX[3]);
+    }
+    EXPECT_EQ(ti->slots[2].width, 0);
+    EXPECT_EQ(ti->slots[2].height, 0);
+    EXPECT_EQ(ti->slots[2].centred, 1);
+    EXPECT_GE(ti->lineHeight, 19);
+}
+
+TEST_F(SettingsTest, GapsAndIndentMoveTheContentWidth) {
+    for (uint32_t style : {0u, (uint32_t)TREE_STYLE_ROOTCOLUMN}) {
+        MakeTree(200, 100, style);
+        const int endGap = ti->textEndGap;
+        EXPECT_EQ(endGap, ti->charWidth);
+        // each setter moves the width by the change of its own term
+        SetTextGap(tree, 4);
+        EXPECT_EQ(ti->contentWidth, 4);
+        SetTextEndGap(tree, 6);
+        EXPECT_EQ(ti->contentWidth, 4 - endGap + 6);
+        // before any node, the indent counts only through the root column
+        SetLevelIndent(tree, 20);
+        EXPECT_EQ(ti->contentWidth, 4 + 6 + (style ? 20 : 0));
+        EXPECT_EQ(ti->levelIndentFixed, 1);
+        DestroyWindow(host);
+        host = nullptr;
+    }
+}
+
+TEST_F(SettingsTest, AWiderIndentCanMakeADeeperLineTheWidest) {
+    MakeTree(200, 100);
+    SetLevelIndent(tree, 2);
+    AddAll({{-1, "WWWWWWWWWW"}, {0, "WWWWWWWWW"}, {1, "WWWWWWWW"}});
+    ASSERT_EQ(ti->widestNode, nodes[0]);
+    SetLevelIndent(tree, 60);
+    int widest = 0;
+    for (TreeNode* n : nodes)
+        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
+    EXPECT_EQ(ti->contentWidth, widest);
+    EXPECT_EQ(ti->widestNode, nodes[2]);
+    EXPECT_EQ(ti->hScrollPos, 0);
+}
+
+TEST_F(SettingsTest, FontChangeRemeasuresAndKeepsAFixedIndent) {
+    HFONT font =
+        CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+    ASSERT_NE(font, nullptr);
+    for (bool fixed : {false, true}) {
+        MakeTree(200, 300);
+        if (fixed) SetLevelIndent(tree, 20);
+        AddAll({{-1, "Organisation"}, {0, "Unit"}});
+        const int oldWidth = nodes[0]->textWidth;
+        ti->hScrollPos = 1;
+        SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
+        EXPECT_EQ((HFONT)SendMessageA(tree, WM_GETFONT, 0, 0), font);
+        TEXTMETRICA tm{};
+        HDC dc = GetDC(tree);
+        HGDIOBJ old = SelectObject(dc, font);
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(tree, dc);
+        EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
+        EXPECT_EQ(ti->textHeight, tm.tmHeight + tm.tmExternalLeading);
+        EXPECT_EQ(ti->lineHeight, ti->textHeight + 2);
+        EXPECT_EQ(ti->levelIndent, fixed ? 20 : 2 * tm.tmAveCharWidth);
+        EXPECT_EQ(nodes[0]->textWidth, TextWidth("Organisation"));
+        EXPECT_NE(nodes[0]->textWidth, oldWidth);
+        int widest = 0;
+        for (TreeNode* n : nodes)
+            widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
+        EXPECT_EQ(ti->contentWidth, widest);
+        EXPECT_EQ(ti->hScrollPos, 0);
+        DestroyWindow(host);
+        host = nullptr;
+    }
+    DeleteObject(font);
+}
+
+TEST_F(SettingsTest, AFontThatCannotBeSelectedChangesNothing) {
+    MakeTree(200, 100);
+    const int height = ti->lineHeight, width = ti->charWidth;
+    EXPECT_EQ(ApplyFont(tree, nullptr), 0);
+    EXPECT_EQ(ti->font, nullptr);
+    EXPECT_EQ(ti->lineHeight, height);
+    EXPECT_EQ(ti->charWidth, width);
+}
+
+TEST_F(SettingsTest, DottedLinesReportThePreviousStateAndKeepTheLineHeightEven) {
+    MakeTree(200, 100);
+    ti->textHeight = 15;
+    UpdateLineMetrics(tree);
+    ASSERT_EQ(ti->lineHeight, 17);
+    EXPECT_EQ(SetDottedLines(tree, 1), 0);
+    EXPECT_EQ(ti->lineHeight, 18);
+    EXPECT_NE(ti->dotBrush, nullptr);
+    EXPECT_EQ(SetDottedLines(tree, 1), 1);
+    EXPECT_EQ(SetDottedLines(tree, 0), 1);
+    EXPECT_EQ(ti->lineHeight, 18);
+    EXPECT_EQ(ti->style & TREE_STYLE_DOTTED, 0u);
+    EXPECT_EQ(SetDottedLines(tree, 0), 0);
+    SetPictureSlot(tree, 0, 0, 0, 0);
+    EXPECT_EQ(ti->lineHeight, 17);
+}
+
+TEST_F(SettingsTest, ColoursFollowTheSystemColours) {
+    struct Case {
+        COLORREF window;
+        COLORREF grayText;
+        COLORREF lineColour; // set for all three, or CLR_INVALID for the defaults
+        COLORREF brushes[3];
+        int grayUsable;
+    };
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), gray = RGB(128, 128, 128);
+    const Case cases[] = {
+        {kWhite, gray, CLR_INVALID, {red, kBlack, blue}, 1},
+        {red, gray, CLR_INVALID, {kWhite, kBlack, blue}, 1},
+        {kWhite, kWhite, kWhite, {kBlack, kBlack, kBlack}, 0},
+        {RGB(0, 0, 128),
+         kBlack,
+         RGB(0, 128, 0),
+         {RGB(0, 128, 0), RGB(0, 128, 0), RGB(0, 128, 0)},
+         0},
+    };
+    for (const Case& c : cases) {
+        MakeTree(200, 100);
+        SetSysColour(COLOR_WINDOW, c.window);
+        SetSysColour(COLOR_GRAYTEXT, c.grayText);
+        SetSysColour(COLOR_WINDOWTEXT, kBlack);
+        if (c.lineColour != CLR_INVALID)
+            SetLineColor(tree, c.lineColour);
+        else
+            SendMessageA(tree, WM_SYSCOLORCHANGE, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(BrushColour(ti->lineBrush[i]), c.brushes[i]) << "window " << c.window;
+        EXPECT_EQ(BrushColour(ti->backgroundBrush), c.window);
+        EXPECT_EQ(BrushColour(ti->highlightBrush), GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(ti->grayTextUsable, c.grayUsable) << "window " << c.window;
+        ASSERT_NE(ti->dotBitmap, nullptr);
+        EXPECT_EQ(BitmapPixel(ti->dotBitmap, 0, 7), c.window);
+        DestroyWindow(host);
+        host = nullptr;
+        PlatResetSysColors();
+    }
+}
+
+TEST_F(SettingsTest, HighlightTextOnlyRepaintsEverything) {
+    MakeTree(200, 100);
+    Show();
+    SetHighlightTextOnly(tree);
+    EXPECT_EQ(ti->noHighlightPictures, 1);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
+    EXPECT_EQ(update.bottom, ti->clientHeight);
+}
+
+} // namespace
