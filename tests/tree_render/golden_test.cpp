@@ -36,7 +36,7 @@ std::string SourceDir() {
     return dir ? dir : ".";
 }
 
-class GoldenTest : public TreeFixture {
+class TreeRenderGolden : public TreeFixture {
   protected:
     std::vector<HBITMAP> classBitmaps;
 
@@ -85,7 +85,7 @@ class GoldenTest : public TreeFixture {
             AddObject(u, std::string(unit) + " Server", kServer, true);
         }
         int server = AddObject(acme, "Main Server", kServer, true);
-        AddObject(server, "SYS volume with a rather long descriptive name", kVolume, false);
+        AddObject(server, "SYS volume with a long name", kVolume, false);
         AddObject(server, "DATA", kVolume, false);
         AddObject(acme, "Unknown object", kUndefined, false);
         AddObject(root, "Other Organisation", kOrganization, true);
@@ -137,13 +137,13 @@ class GoldenTest : public TreeFixture {
     }
 };
 
-TEST_F(GoldenTest, Unfocused) {
+TEST_F(TreeRenderGolden, Unfocused) {
     ASSERT_GE(ti->lineCount, 38);
     ASSERT_LE(ti->lineCount, 42);
     Compare("unfocused");
 }
 
-TEST_F(GoldenTest, FocusedWithSelection) {
+TEST_F(TreeRenderGolden, FocusedWithSelection) {
     SetFocus(tree);
     const int line = LineOf("Finance");
     ASSERT_GE(line, 0);
@@ -155,7 +155,7 @@ TEST_F(GoldenTest, FocusedWithSelection) {
     Compare("focused_selection");
 }
 
-TEST_F(GoldenTest, MultipleSelectionWithoutFocus) {
+TEST_F(TreeRenderGolden, MultipleSelectionWithoutFocus) {
     for (const char* text : {"User E2", "User E3", "User E4", "Engineering Server", "User F1"}) {
         int line = LineOf(text);
         if (line >= 0) Entry(line)->state |= LINE_SELECTED;
@@ -165,7 +165,7 @@ TEST_F(GoldenTest, MultipleSelectionWithoutFocus) {
     Compare("multiple_selection");
 }
 
-TEST_F(GoldenTest, ScrolledToTheRightEnd) {
+TEST_F(TreeRenderGolden, ScrolledToTheRightEnd) {
     ScrollLineToTop(tree, LineOf("Main Server"));
     PlatPaintAll();
     ASSERT_GT(ti->hScrollMax, 0);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr COLORREF kGray128 = RGB(128, 128, 128);
 
-class PaintTest : public TreeFixture {
+class TreeRenderPaint : public TreeFixture {
   protected:
     COLORREF window = 0;
 
@@ -30,7 +30,7 @@ class PaintTest : public TreeFixture {
     int TextX(TreeNode* n) { return LineOrigin(tree) + TextStartX(tree, n); }
 };
 
-TEST_F(PaintTest, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
+TEST_F(TreeRenderPaint, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
     MakeLayoutTree(false);
     ASSERT_EQ(DefineButton(tree, -1, 0, nullptr, nullptr, nullptr, nullptr, 0), 0);
     NodeSpec deep{1, "deep"};
@@ -69,7 +69,7 @@ TEST_F(PaintTest, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
     EXPECT_EQ(TextX(nodes[2]), itemX + 4); // no pictures: the slots take no room
 }
 
-TEST_F(PaintTest, WithoutRootColumnARootNodeStartsAtTheOriginWithoutConnector) {
+TEST_F(TreeRenderPaint, WithoutRootColumnARootNodeStartsAtTheOriginWithoutConnector) {
     MakeTree(300, 200, 0);
     SetLevelIndent(tree, 20);
     SetTextGap(tree, 4);
@@ -88,7 +88,7 @@ TEST_F(PaintTest, WithoutRootColumnARootNodeStartsAtTheOriginWithoutConnector) {
     EXPECT_EQ(CountColour(left, w), 4 * ti->lineHeight);
 }
 
-TEST_F(PaintTest, PicturesAreCentredInTheirSlotAndEmptySlotsKeepTheirRoom) {
+TEST_F(TreeRenderPaint, PicturesAreCentredInTheirSlotAndEmptySlotsKeepTheirRoom) {
     MakeLayoutTree(true); // dotted lines keep the line height even when slots are added
     SetPictureSlot(tree, 1, 23, 19, 1);
     SetPictureSlot(tree, 2, 23, 19, 0);
@@ -147,7 +147,7 @@ TEST_F(PaintTest, PicturesAreCentredInTheirSlotAndEmptySlotsKeepTheirRoom) {
     DeleteObject(wide);
 }
 
-TEST_F(PaintTest, MultiLineTextStopsAtTheFirstEmptyPiece) {
+TEST_F(TreeRenderPaint, MultiLineTextStopsAtTheFirstEmptyPiece) {
     MakeLayoutTree(false);
     AddAll({{-1, "A\n\nB"}, {-1, "A"}});
     Show();
@@ -161,7 +161,7 @@ TEST_F(PaintTest, MultiLineTextStopsAtTheFirstEmptyPiece) {
     EXPECT_LE(ink.right, x + TextWidth("A"));
 }
 
-TEST_F(PaintTest, NextTextSegmentStepsOverLineFeedsAndStopsAtTheEnd) {
+TEST_F(TreeRenderPaint, NextTextSegmentStepsOverLineFeedsAndStopsAtTheEnd) {
     struct Case {
         const char* text;
         int total;
@@ -184,7 +184,7 @@ TEST_F(PaintTest, NextTextSegmentStepsOverLineFeedsAndStopsAtTheEnd) {
     }
 }
 
-TEST_F(PaintTest, NextTextSegmentKeepsDoubleByteCharactersWhole) {
+TEST_F(TreeRenderPaint, NextTextSegmentKeepsDoubleByteCharactersWhole) {
     PlatSetCodePage(932);
     // 0x82 0xA0 is one character; 0x5C as its trail byte, not a separate one
     const char text[] = "\x82\xa0\x83\x5c\n\x82\xa0";
@@ -195,7 +195,7 @@ TEST_F(PaintTest, NextTextSegmentKeepsDoubleByteCharactersWhole) {
     PlatSetCodePage(1252);
 }
 
-TEST_F(PaintTest, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
+TEST_F(TreeRenderPaint, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
     MakeLayoutTree(false);
     SetHighlightTextOnly(tree);
     AddAll({{-1, "Alpha"}, {-1, "Alpha and much more"}, {-1, "after"}});
@@ -232,7 +232,7 @@ TEST_F(PaintTest, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
     EXPECT_NE(Pixel(x, 19), hi);
 }
 
-TEST_F(PaintTest, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) {
+TEST_F(TreeRenderPaint, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) {
     MakeLayoutTree(false);
     SetHighlightTextOnly(tree);
     HBITMAP green = SolidBitmap(16, 16, RGB(0, 160, 0));
@@ -240,6 +240,7 @@ TEST_F(PaintTest, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) {
     NodeSpec first{-1, "first"};
     first.pictures[0] = 0;
     AddAll({first, {-1, "focused"}});
+    Show();
     SetFocus(tree);
     ASSERT_EQ(ti->hasFocus, 1);
     Entry(0)->state |= LINE_SELECTED;
@@ -268,7 +269,7 @@ TEST_F(PaintTest, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) {
     DeleteObject(green);
 }
 
-TEST_F(PaintTest, DottedConnectorsAlternateGrayAndWindowColour) {
+TEST_F(TreeRenderPaint, DottedConnectorsAlternateGrayAndWindowColour) {
     MakeLayoutTree(true);
     AddAll({{-1, "a"}, {0, "b"}, {0, "c"}, {-1, "d"}});
     Show();
@@ -293,7 +294,7 @@ TEST_F(PaintTest, DottedConnectorsAlternateGrayAndWindowColour) {
     EXPECT_NE(Pixel(10, top), Pixel(10, top + 1));
 }
 
-TEST_F(PaintTest, SolidConnectorsTakeThreeColoursByLevel) {
+TEST_F(TreeRenderPaint, SolidConnectorsTakeThreeColoursByLevel) {
     MakeLayoutTree(false, 300, 200);
     AddAll({{-1, "l0"}, {0, "l1"}, {1, "l2"}, {2, "l3"}, {3, "l4"}});
     Show();
@@ -309,7 +310,7 @@ TEST_F(PaintTest, SolidConnectorsTakeThreeColoursByLevel) {
     EXPECT_EQ(Pixel(10 + 3, Mid(0)), window == kWhite ? kBlack : kWhite);
 }
 
-TEST_F(PaintTest, DisabledControlGraysTextAndConnectors) {
+TEST_F(TreeRenderPaint, DisabledControlGraysTextAndConnectors) {
     MakeLayoutTree(false);
     AddAll({{-1, "Disabled text"}, {0, "Child text"}});
     Show();
@@ -347,7 +348,7 @@ TEST_F(PaintTest, DisabledControlGraysTextAndConnectors) {
     EXPECT_NE(grayed, enabled);
 }
 
-TEST_F(PaintTest, PaintRangeStartsOneLineAboveTheRectangle) {
+TEST_F(TreeRenderPaint, PaintRangeStartsOneLineAboveTheRectangle) {
     MakeLayoutTree(false, 300, 240);
     ASSERT_GE(ti->textHeight, 12);
     for (int i = 0; i < 30; ++i) {
@@ -364,11 +365,12 @@ TEST_F(PaintTest, PaintRangeStartsOneLineAboveTheRectangle) {
     const COLORREF magenta = RGB(255, 0, 255);
     HDC dc = GetDC(tree);
     HBRUSH brush = CreateSolidBrush(magenta);
-    RECT all{0, 0, 300, 240};
+    const int w = ti->clientWidth;
+    RECT all{0, 0, w, ti->clientHeight};
     FillRect(dc, &all, brush);
     DeleteObject(brush);
     ReleaseDC(tree, dc);
-    RECT band{0, 45, 300, 85};
+    RECT band{0, 45, w, 85};
     InvalidateRect(tree, &band, FALSE);
     PlatPaintAll();
 
@@ -383,11 +385,11 @@ TEST_F(PaintTest, PaintRangeStartsOneLineAboveTheRectangle) {
     RECT line14{x, Top(14) + ti->textTop, x + nodes[14]->textWidth, 85};
     ASSERT_LT(line14.top, line14.bottom);
     EXPECT_EQ(CountColour(line14, magenta), 0) << "line 14 was not painted";
-    RECT outside{0, 40, 300, 45};
-    EXPECT_EQ(CountColour(outside, magenta), 300 * 5);
+    RECT outside{0, 40, w, 45};
+    EXPECT_EQ(CountColour(outside, magenta), w * 5);
 }
 
-TEST_F(PaintTest, ItemRectanglesAndTextStart) {
+TEST_F(TreeRenderPaint, ItemRectanglesAndTextStart) {
     MakeLayoutTree(false);
     HBITMAP green = SolidBitmap(16, 16, RGB(0, 160, 0));
     ASSERT_EQ(DefinePicture(tree, -1, 1, green, nullptr, 0), 0);

@@ -7,9 +7,9 @@ using namespace render_test;
 
 namespace {
 
-class RecolourTest : public TreeFixture {};
+class TreeRenderRecolour : public TreeFixture {};
 
-TEST_F(RecolourTest, ColourTableSizesOfShortAndLongHeaders) {
+TEST_F(TreeRenderRecolour, ColourTableSizesOfShortAndLongHeaders) {
     struct Case {
         bool shortForm;
         int bits;
@@ -40,7 +40,7 @@ TEST_F(RecolourTest, ColourTableSizesOfShortAndLongHeaders) {
     }
 }
 
-TEST_F(RecolourTest, PackedDibHeaderFollowsTheBitmapAndThePalette) {
+TEST_F(TreeRenderRecolour, PackedDibHeaderFollowsTheBitmapAndThePalette) {
     HBITMAP bitmap = SolidBitmap(10, 3, kWhite);
     const UINT entries =
         GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 0, nullptr);
@@ -97,7 +97,7 @@ HBITMAP KeyedBitmap() {
     return CreateDIBitmapFromPacked(&dib, sizeof dib);
 }
 
-TEST_F(RecolourTest, TheBottomLeftColourIsReplacedEverywhere) {
+TEST_F(TreeRenderRecolour, TheBottomLeftColourIsReplacedEverywhere) {
     HBITMAP bitmap = KeyedBitmap();
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(BitmapPixel(bitmap, 0, 1), RGB(255, 0, 0));
@@ -113,7 +113,7 @@ TEST_F(RecolourTest, TheBottomLeftColourIsReplacedEverywhere) {
     DeleteObject(bitmap);
 }
 
-TEST_F(RecolourTest, WithoutMemoryTheBitmapStaysAsItWas) {
+TEST_F(TreeRenderRecolour, WithoutMemoryTheBitmapStaysAsItWas) {
     HBITMAP bitmap = KeyedBitmap();
     PlatFailAllocation(1, TRUE);
     RecolourBitmap(bitmap, RGB(0, 255, 0));
@@ -122,7 +122,7 @@ TEST_F(RecolourTest, WithoutMemoryTheBitmapStaysAsItWas) {
     DeleteObject(bitmap);
 }
 
-TEST_F(RecolourTest, DotPatternWhiteBecomesTheWindowColour) {
+TEST_F(TreeRenderRecolour, DotPatternWhiteBecomesTheWindowColour) {
     HBITMAP dots = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_DOTPATTERN));
     ASSERT_NE(dots, nullptr);
     BITMAP bm{};

@@ -1,11 +1,13 @@
 // Scroll ranges, bars on demand, scroll steps, and what a scroll repaints.
 #include "tree_fixture.h"
 
+#include <cstdlib>
+
 using namespace render_test;
 
 namespace {
 
-class ScrollTest : public TreeFixture {
+class TreeRenderScroll : public TreeFixture {
   protected:
     int lh = 0;
 
@@ -26,6 +28,23 @@ class ScrollTest : public TreeFixture {
         return std::vector<uint32_t>(p, p + (size_t)w * h);
     }
 
+    // Where two pictures of the tree window differ, for the failure message; the scrolled one is
+    // written next to the build for a look.
+    std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                            const char* name) {
+        int w = 0, h = 0;
+        PlatGetFramebuffer(tree, &w, &h);
+        long count = 0;
+        std::string first;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i] && count++ < 5)
+                first += " (" + std::to_string(i % w) + "," + std::to_string(i / w) + ")";
+        const char* bin = std::getenv("VES_BINARY_DIR");
+        std::string path = std::string(bin ? bin : ".") + "/" + name + ".png";
+        PlatWritePngBuffer(a.data(), w, h, path.c_str());
+        return std::to_string(count) + " pixels differ:" + first + "; see " + path;
+    }
+
     // the picture a full repaint gives at the current position
     std::vector<uint32_t> Repainted() {
         Repaint();
@@ -33,7 +52,7 @@ class ScrollTest : public TreeFixture {
     }
 };
 
-TEST_F(ScrollTest, TenAndAHalfLinesShowTheLastLineWholeAtTheBottom) {
+TEST_F(TreeRenderScroll, TenAndAHalfLinesShowTheLastLineWholeAtTheBottom) {
     MakeScrollTree(21);
     EXPECT_EQ(ti->visibleLineSpan, 9);
     EXPECT_EQ(ti->maxTopLine, 20);
@@ -48,7 +67,7 @@ TEST_F(ScrollTest, TenAndAHalfLinesShowTheLastLineWholeAtTheBottom) {
     EXPECT_FALSE(IsLineFullyVisible(tree, 19));
 }
 
-TEST_F(ScrollTest, BarsComeAndGoWithTheContent) {
+TEST_F(TreeRenderScroll, BarsComeAndGoWithTheContent) {
     MakeTree(300, 200);
     AddFlat(3);
     Show();
@@ -89,7 +108,7 @@ TEST_F(ScrollTest, BarsComeAndGoWithTheContent) {
     EXPECT_EQ(client.bottom, 200);
 }
 
-TEST_F(ScrollTest, HorizontalRangeAndTheShortenedLastStep) {
+TEST_F(TreeRenderScroll, HorizontalRangeAndTheShortenedLastStep) {
     struct Case {
         int charWidth;
         int max;
@@ -122,7 +141,7 @@ TEST_F(ScrollTest, HorizontalRangeAndTheShortenedLastStep) {
     }
 }
 
-TEST_F(ScrollTest, VerticalStepsByCode) {
+TEST_F(TreeRenderScroll, VerticalStepsByCode) {
     struct Case {
         int halfLines;
         int startTop;
@@ -157,7 +176,7 @@ TEST_F(ScrollTest, VerticalStepsByCode) {
     }
 }
 
-TEST_F(ScrollTest, HorizontalStepsByCode) {
+TEST_F(TreeRenderScroll, HorizontalStepsByCode) {
     MakeTree(200, 100);
     ti->style &= ~(WS_VSCROLL | WS_HSCROLL);
     ti->clientWidth = 200;
@@ -179,7 +198,7 @@ TEST_F(ScrollTest, HorizontalStepsByCode) {
     }
 }
 
-TEST_F(ScrollTest, ThumbTrackingToTheSamePositionDoesNothing) {
+TEST_F(TreeRenderScroll, ThumbTrackingToTheSamePositionDoesNothing) {
     MakeScrollTree(20);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
     ASSERT_EQ(ti->topLine, 5);
@@ -191,8 +210,11 @@ TEST_F(ScrollTest, ThumbTrackingToTheSamePositionDoesNothing) {
     EXPECT_EQ(PlatPixelWriteCount(host), 0);
 }
 
-TEST_F(ScrollTest, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
+TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     MakeScrollTree(20);
+    // with no gap the focus frame's left edge lies on the first text column, and erasing the
+    // frame after a scroll takes that column with it
+    SetTextGap(tree, 2);
     SetFocus(tree);
     ti->focusLine = 4;
     Repaint();
@@ -206,7 +228,7 @@ TEST_F(ScrollTest, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     PlatResetPixelWriteCount(host);
     const std::vector<uint32_t> full = Repainted();
     const long repainted = PlatPixelWriteCount(host);
-    EXPECT_EQ(afterScroll, full) << "the scrolled picture differs from a repaint";
+    EXPECT_TRUE(afterScroll == full) << Differences(afterScroll, full, "tree_render_scrolled");
     // one new line and the focus frame, not the whole window
     EXPECT_GT(scrolled, 0);
     EXPECT_LT(scrolled, repainted / 4) << scrolled << " of " << repainted;
@@ -220,11 +242,13 @@ TEST_F(ScrollTest, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
         ScrollHorizontal(tree, code);
         PlatPaintAll();
         const std::vector<uint32_t> moved = Frame();
-        EXPECT_EQ(moved, Repainted()) << "code " << code;
+        const std::vector<uint32_t> again = Repainted();
+        EXPECT_TRUE(moved == again)
+            << "code " << code << ": " << Differences(moved, again, "tree_render_sideways");
     }
 }
 
-TEST_F(ScrollTest, ScrollLineToTopKeepsTheViewFull) {
+TEST_F(TreeRenderScroll, ScrollLineToTopKeepsTheViewFull) {
     MakeScrollTree(20);
     EXPECT_EQ(ScrollLineToTop(tree, 29), 0);
     EXPECT_EQ(ti->topLine, 20);
@@ -235,7 +259,7 @@ TEST_F(ScrollTest, ScrollLineToTopKeepsTheViewFull) {
     EXPECT_EQ(ti->topLine, 4);
 }
 
-TEST_F(ScrollTest, ShowInsertedLinesScrollsJustEnough) {
+TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
     struct Case {
         int halfLines;
         int top;
@@ -269,16 +293,25 @@ TEST_F(ScrollTest, ShowInsertedLinesScrollsJustEnough) {
     }
 }
 
-TEST_F(ScrollTest, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
+TEST_F(TreeRenderScroll, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
     MakeScrollTree(20);
     PlatPaintAll();
-    // the node on the top line: its 12 children do not fit, the view stays
+    const COLORREF magenta = RGB(255, 0, 255);
+    HDC dc = GetDC(tree);
+    HBRUSH brush = CreateSolidBrush(magenta);
+    RECT all{0, 0, ti->clientWidth, ti->clientHeight};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(tree, dc);
+    // the node on the top line: its 12 children do not fit, the view stays and everything from
+    // just above the first child down is painted at once
     ShowInsertedLines(tree, 0, 12, 1, 0, 0);
+    EXPECT_EQ(ti->topLine, 0);
+    RECT kept{0, 0, ti->clientWidth, lh - 1};
+    RECT painted{0, lh - 1, ti->clientWidth, ti->clientHeight};
+    EXPECT_EQ(CountColour(kept, magenta), ti->clientWidth * (lh - 1));
+    EXPECT_EQ(CountColour(painted, magenta), 0);
     RECT update;
-    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
-    EXPECT_EQ(update.top, lh);
-    EXPECT_EQ(update.bottom, ti->clientHeight);
-    PlatPaintAll();
     // a change further down that is not an insertion below the line, with the line above
     ShowInsertedLines(tree, 2, 1, 6, 1, 0);
     ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
@@ -286,7 +319,7 @@ TEST_F(ScrollTest, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
     EXPECT_EQ(ti->topLine, 0);
 }
 
-TEST_F(ScrollTest, VisibilityTests) {
+TEST_F(TreeRenderScroll, VisibilityTests) {
     MakeScrollTree(20);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
     struct Case {

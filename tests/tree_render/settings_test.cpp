@@ -7,9 +7,9 @@ using namespace render_test;
 
 namespace {
 
-class SettingsTest : public TreeFixture {};
+class TreeRenderSettings : public TreeFixture {};
 
-TEST_F(SettingsTest, LineMetricsFromTextAndSlotHeights) {
+TEST_F(TreeRenderSettings, LineMetricsFromTextAndSlotHeights) {
     MakeTree(200, 100);
     struct Case {
         int textHeight;
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, LineMetricsFromTextAndSlotHeights) {
     }
 }
 
-TEST_F(SettingsTest, PictureSlotsSumUpAndClearWhenHalfGiven) {
+TEST_F(TreeRenderSettings, PictureSlotsSumUpAndClearWhenHalfGiven) {
     MakeTree(200, 100);
     const int width0 = ti->contentWidth;
     struct Call {
@@ -67,7 +67,7 @@ TEST_F(SettingsTest, PictureSlotsSumUpAndClearWhenHalfGiven) {
     EXPECT_GE(ti->lineHeight, 19);
 }
 
-TEST_F(SettingsTest, GapsAndIndentMoveTheContentWidth) {
+TEST_F(TreeRenderSettings, GapsAndIndentMoveTheContentWidth) {
     for (uint32_t style : {0u, (uint32_t)TREE_STYLE_ROOTCOLUMN}) {
         MakeTree(200, 100, style);
         const int endGap = ti->textEndGap;
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, GapsAndIndentMoveTheContentWidth) {
     }
 }
 
-TEST_F(SettingsTest, AWiderIndentCanMakeADeeperLineTheWidest) {
+TEST_F(TreeRenderSettings, AWiderIndentCanMakeADeeperLineTheWidest) {
     MakeTree(200, 100);
     SetLevelIndent(tree, 2);
     AddAll({{-1, "WWWWWWWWWW"}, {0, "WWWWWWWWW"}, {1, "WWWWWWWW"}});
@@ -100,7 +100,7 @@ TEST_F(SettingsTest, AWiderIndentCanMakeADeeperLineTheWidest) {
     EXPECT_EQ(ti->hScrollPos, 0);
 }
 
-TEST_F(SettingsTest, FontChangeRemeasuresAndKeepsAFixedIndent) {
+TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
     HFONT font =
         CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
     ASSERT_NE(font, nullptr);
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, FontChangeRemeasuresAndKeepsAFixedIndent) {
     DeleteObject(font);
 }
 
-TEST_F(SettingsTest, AFontThatCannotBeSelectedChangesNothing) {
+TEST_F(TreeRenderSettings, AFontThatCannotBeSelectedChangesNothing) {
     MakeTree(200, 100);
     const int height = ti->lineHeight, width = ti->charWidth;
     EXPECT_EQ(ApplyFont(tree, nullptr), 0);
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, AFontThatCannotBeSelectedChangesNothing) {
     EXPECT_EQ(ti->charWidth, width);
 }
 
-TEST_F(SettingsTest, DottedLinesReportThePreviousStateAndKeepTheLineHeightEven) {
+TEST_F(TreeRenderSettings, DottedLinesReportThePreviousStateAndKeepTheLineHeightEven) {
     MakeTree(200, 100);
     ti->textHeight = 15;
     UpdateLineMetrics(tree);
@@ -161,7 +161,7 @@ TEST_F(SettingsTest, DottedLinesReportThePreviousStateAndKeepTheLineHeightEven) 
     EXPECT_EQ(ti->lineHeight, 17);
 }
 
-TEST_F(SettingsTest, ColoursFollowTheSystemColours) {
+TEST_F(TreeRenderSettings, ColoursFollowTheSystemColours) {
     struct Case {
         COLORREF window;
         COLORREF grayText;
@@ -202,7 +202,7 @@ TEST_F(SettingsTest, ColoursFollowTheSystemColours) {
     }
 }
 
-TEST_F(SettingsTest, HighlightTextOnlyRepaintsEverything) {
+TEST_F(TreeRenderSettings, HighlightTextOnlyRepaintsEverything) {
     MakeTree(200, 100);
     Show();
     SetHighlightTextOnly(tree);

@@ -5,7 +5,7 @@ using namespace render_test;
 
 namespace {
 
-class TablesTest : public TreeFixture {
+class TreeRenderTables : public TreeFixture {
   protected:
     HBITMAP a = nullptr, b = nullptr;
     void SetUp() override {
@@ -21,7 +21,7 @@ class TablesTest : public TreeFixture {
     }
 };
 
-TEST_F(TablesTest, GrowingToAChosenIndexLeavesFreeEntriesForLater) {
+TEST_F(TreeRenderTables, GrowingToAChosenIndexLeavesFreeEntriesForLater) {
     ASSERT_EQ(DefinePicture(tree, -1, 10, a, nullptr, 0), 0);
     ASSERT_EQ(DefinePicture(tree, -1, 11, b, nullptr, 0), 1);
     EXPECT_EQ(DefinePicture(tree, 5, 15, a, b, 0x77), 5);
@@ -39,7 +39,7 @@ TEST_F(TablesTest, GrowingToAChosenIndexLeavesFreeEntriesForLater) {
     EXPECT_EQ(GetPictureValue(tree, 0), 10);
 }
 
-TEST_F(TablesTest, AnEntryWithoutBitmapCountsAsFree) {
+TEST_F(TreeRenderTables, AnEntryWithoutBitmapCountsAsFree) {
     ASSERT_EQ(DefinePicture(tree, -1, 1, a, nullptr, 0), 0);
     ASSERT_EQ(DefinePicture(tree, -1, 2, nullptr, nullptr, 0), 1);
     EXPECT_EQ(GetPictureValue(tree, 1), 2);
@@ -52,7 +52,7 @@ TEST_F(TablesTest, AnEntryWithoutBitmapCountsAsFree) {
     EXPECT_EQ(ti->pictureCount, 2);
 }
 
-TEST_F(TablesTest, ButtonsDefaultToTheControlsBoxes) {
+TEST_F(TreeRenderTables, ButtonsDefaultToTheControlsBoxes) {
     EXPECT_EQ(DefineButton(tree, -1, 0, nullptr, b, nullptr, b, BD_CLICKTOGGLES), 0);
     const ButtonDef& d = ti->buttons[0];
     EXPECT_EQ(d.flags, 0x82u);
@@ -75,7 +75,7 @@ TEST_F(TablesTest, ButtonsDefaultToTheControlsBoxes) {
     EXPECT_EQ(ti->buttonCount, 3);
 }
 
-TEST_F(TablesTest, IndexesOutsideTheTable) {
+TEST_F(TreeRenderTables, IndexesOutsideTheTable) {
     struct Case {
         int index;
         int expected;
@@ -91,14 +91,14 @@ TEST_F(TablesTest, IndexesOutsideTheTable) {
     EXPECT_EQ(GetPictureValue(tree, 511), 1);
 }
 
-TEST_F(TablesTest, AFullTableRefusesTheFirstFreeIndex) {
+TEST_F(TreeRenderTables, AFullTableRefusesTheFirstFreeIndex) {
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(DefinePicture(tree, -1, i, a, nullptr, 0), i);
     EXPECT_EQ(DefinePicture(tree, -1, 1, a, nullptr, 0), TREE_ERR_BADDEFINDEX);
     EXPECT_EQ(ti->pictureCount, 512);
 }
 
-TEST_F(TablesTest, NoMemoryToGrowKeepsTheTable) {
+TEST_F(TreeRenderTables, NoMemoryToGrowKeepsTheTable) {
     ASSERT_EQ(DefinePicture(tree, -1, 7, a, nullptr, 0), 0);
     ASSERT_EQ(DefineButton(tree, -1, 7, a, nullptr, a, nullptr, 0), 0);
     PlatFailAllocation(1, TRUE);
