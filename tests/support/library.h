@@ -24,8 +24,8 @@ struct Received {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    // a copy of the first bytes lParam pointed at while the message was handled (the control's
-    // event record for tree notifications), empty for WM_COMMAND
+    // for the tree notifications that carry the control's event record: a copy of its first
+    // bytes as they were while the message was handled; empty otherwise
     std::vector<unsigned char> record;
 };
 
@@ -40,7 +40,9 @@ inline constexpr size_t kRecordCopy = 64;
 inline LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND || (msg >= WM_USER && msg < 0x8000)) {
         Received r{msg, wParam, lParam, {}};
-        if (msg != WM_COMMAND && lParam) {
+        // the tree's selection, activation and right-click notifications point at its record
+        const bool record = msg == WM_USER + 160 || msg == WM_USER + 170 || msg == WM_USER + 200;
+        if (record && lParam) {
             auto* p = reinterpret_cast<const unsigned char*>(lParam);
             r.record.assign(p, p + kRecordCopy);
         }

@@ -1,0 +1,235 @@
+// Creating and destroying the tree control: the window, every default of its state, and the
+// clean-up when an allocation or a bitmap load fails.
+#include "tests/tree_window/tree_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using tree_test::TreeTest;
+
+class TreeCreation : public TreeTest {};
+
+TEST_F(TreeCreation, WindowHasTheControlsStyleTextIdAndInstance) {
+    HWND tree = Create(TREE_STYLE_MULTISELECT, WS_EX_CLIENTEDGE, 77);
+    ASSERT_NE(tree, nullptr);
+    // the scroll bars go from the window style while there is nothing to scroll
+    EXPECT_EQ(State(tree)->style, 0x46330000u | TREE_STYLE_MULTISELECT);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tree, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+              0x46030000u | TREE_STYLE_MULTISELECT);
+    EXPECT_FALSE(IsWindowVisible(tree)); // the caller shows it
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tree, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE,
+              static_cast<DWORD>(WS_EX_CLIENTEDGE));
+    EXPECT_EQ(GetWindowLongA(tree, GWL_ID), 77);
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongA(tree, GWL_HINSTANCE)), library_);
+    EXPECT_EQ(GetParent(tree), parent_);
+    char text[32] = {};
+    GetWindowTextA(tree, text, sizeof text);
+    EXPECT_STREQ(text, "VADAZU32");
+}
+
+TEST_F(TreeCreation, ClassesAreRegisteredAsTheTableSays) {
+    struct ClassCase {
+        const char* name;
+        UINT style;
+        intptr_t brush;
+        bool arrow;
+    } cases[] = {{"ZELKVADAZU32", 0x4028, COLOR_WINDOW + 1, true},
+                 {"REZOZU32", 0x400B, COLOR_APPWORKSPACE + 1, false}};
+    for (const ClassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WNDCLASSA wc{};
+        ASSERT_TRUE(GetClassInfoA(library_, c.name, &wc));
+        EXPECT_EQ(wc.style, c.style);
+        EXPECT_EQ(wc.cbClsExtra, 0);
+        EXPECT_EQ(wc.cbWndExtra, 8);
+        EXPECT_EQ(reinterpret_cast<HMODULE>(wc.hInstance), library_);
+        EXPECT_EQ(wc.hIcon, nullptr);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(wc.hbrBackground), c.brush);
+        EXPECT_EQ(wc.hCursor, c.arrow ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
+        EXPECT_EQ(wc.lpszMenuName, nullptr);
+    }
+}
+
+TEST_F(TreeCreation, StateStartsWithItsDefaults) {
+    HWND tree = Create(0, 0, 31);
+    ASSERT_NE(tree, nullptr);
+    TreeInstance* ti = State(tree);
+    ASSERT_NE(ti, nullptr);
+    LineTable* lines = GetLineTable(tree);
+    ASSERT_NE(lines, nullptr);
+    for (LineEntry* block : lines->blocks)
+        EXPECT_EQ(block, nullptr);
+
+    TEXTMETRICA tm = DefaultMetrics();
+    const int textHeight = tm.tmHeight + tm.tmExternalLeading;
+    EXPECT_EQ(ti->window, tree);
+    EXPECT_EQ(ti->style, 0x46330000u);
+    EXPECT_EQ(ti->disabled, 0);
+    EXPECT_EQ(ti->hasFocus, 0);
+    RECT client{};
+    GetClientRect(tree, &client);
+    EXPECT_EQ(ti->clientWidth, client.right); // from the WM_SIZE after creation
+    EXPECT_EQ(ti->clientHeight, client.bottom);
+    ASSERT_NE(ti->notifyInfo, nullptr);
+    EXPECT_EQ(ti->notifyInfo->controlId, 31);
+    EXPECT_EQ(ti->font, nullptr);
+    EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(ti->textHeight, textHeight);
+    EXPECT_EQ(ti->lineHeight, textHeight + 2);
+    EXPECT_EQ(ti->textTop, 1);
+    EXPECT_EQ(ti->levelIndent, 2 * tm.tmAveCharWidth);
+    EXPECT_EQ(ti->levelIndentFixed, 0);
+    EXPECT_EQ(ti->textGap, 0);
+    EXPECT_EQ(ti->textEndGap, tm.tmAveCharWidth);
+    for (const PictureSlot& s : ti->slots) {
+        EXPECT_EQ(s.width, 0);
+        EXPECT_EQ(s.height, 0);
+    }
+    EXPECT_EQ(ti->lineColor[0], RGB(255, 0, 0));
+    EXPECT_EQ(ti->lineColor[1], RGB(0, 0, 0));
+    EXPECT_EQ(ti->lineColor[2], RGB(0, 0, 255));
+    for (HBRUSH b : ti->lineBrush)
+        EXPECT_NE(b, nullptr);
+    EXPECT_NE(ti->backgroundBrush, nullptr);
+    EXPECT_NE(ti->highlightBrush, nullptr);
+    EXPECT_EQ(ti->grayTextUsable, 1); // the classic scheme's gray differs from text and window
+    EXPECT_NE(ti->dotBitmap, nullptr);
+    EXPECT_NE(ti->dotBrush, nullptr);
+    EXPECT_NE(ti->minusBitmap, nullptr);
+    EXPECT_NE(ti->plusBitmap, nullptr);
+    EXPECT_EQ(ti->noHighlightPictures, 0);
+    EXPECT_EQ(ti->pictures, nullptr);
+    EXPECT_EQ(ti->buttons, nullptr);
+    EXPECT_EQ(ti->lineCount, 0);
+    EXPECT_EQ(ti->lineBlockCount, 0);
+    EXPECT_EQ(ti->rootCount, 0);
+    EXPECT_EQ(ti->rootLastChild, nullptr);
+    EXPECT_EQ(ti->appendLine, -1);
+    EXPECT_EQ(ti->appendParent, nullptr);
+    EXPECT_EQ(ti->widestNode, nullptr);
+    EXPECT_EQ(ti->topLine, 0);
+    EXPECT_EQ(ti->hScrollPos, 0);
+    EXPECT_EQ(ti->focusLine, -1);
+    EXPECT_EQ(ti->firstSelectedLine, -1);
+    EXPECT_EQ(ti->selectedCount, 0);
+    EXPECT_EQ(ti->anchorLine, -1);
+    EXPECT_EQ(ti->addMode, 0);
+    EXPECT_EQ(ti->downX, -1);
+    EXPECT_EQ(ti->downY, 0);
+    EXPECT_EQ(ti->pendingClick, 0u);
+    EXPECT_EQ(ti->sweepActive, 0);
+    EXPECT_EQ(ti->dragThresholdX, tm.tmAveCharWidth);
+    EXPECT_EQ(ti->dragThresholdY, textHeight);
+}
+
+TEST_F(TreeCreation, LineHeightIsEvenForDottedLinesOnly) {
+    const int textHeight = DefaultMetrics().tmHeight + DefaultMetrics().tmExternalLeading;
+    const bool odd = (textHeight + 2) % 2 != 0;
+    struct Case {
+        uint32_t style;
+        int lineHeight;
+    } cases[] = {{0, textHeight + 2}, {TREE_STYLE_DOTTED, textHeight + 2 + (odd ? 1 : 0)}};
+    for (const Case& c : cases) {
+        HWND tree = Create(c.style);
+        ASSERT_NE(tree, nullptr);
+        TreeInstance* ti = State(tree);
+        EXPECT_EQ(ti->lineHeight, c.lineHeight) << c.style;
+        EXPECT_EQ(ti->textTop, (c.lineHeight - textHeight) / 2) << c.style;
+        DestroyWindow(tree);
+    }
+}
+
+TEST_F(TreeCreation, DisabledStyleStartsDisabled) {
+    HWND tree = Create(WS_DISABLED);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(State(tree)->disabled, 1);
+}
+
+TEST_F(TreeCreation, LineBrushOfTheWindowColourIsWhite) {
+    // a window colour equal to the first line colour (red)
+    int index = COLOR_WINDOW;
+    COLORREF red = RGB(255, 0, 0);
+    SetSysColors(1, &index, &red);
+    HWND tree = Create();
+    PlatResetSysColors();
+    ASSERT_NE(tree, nullptr);
+    TreeInstance* ti = State(tree);
+    EXPECT_EQ(ti->lineColor[0], red); // the colour stays; only the brush differs
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ oldBitmap = SelectObject(dc, bm);
+    HGDIOBJ oldBrush = SelectObject(dc, ti->lineBrush[0]);
+    PatBlt(dc, 0, 0, 4, 4, PATCOPY);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+    SelectObject(dc, ti->lineBrush[2]);
+    PatBlt(dc, 0, 0, 4, 4, PATCOPY);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bm);
+    DeleteDC(dc);
+}
+
+// Every allocation of a creation failing in turn: either no window and nothing left over, or a
+// window that destroys without leaving anything either. The three records must all be there.
+TEST_F(TreeCreation, FailedAllocationLeavesNothingBehind) {
+    long before = PlatAllocationCount();
+    HWND probe = Create();
+    ASSERT_NE(probe, nullptr);
+    long made = PlatAllocationCount() - before;
+    DestroyWindow(probe);
+    ASSERT_GE(made, 3);
+    for (long nth = 1; nth <= made; ++nth) {
+        SCOPED_TRACE(nth);
+        long live = PlatLiveAllocations();
+        PlatFailAllocation(nth, FALSE);
+        HWND tree = Create();
+        PlatFailAllocation(0, FALSE);
+        if (nth <= 3) {
+            EXPECT_EQ(tree, nullptr); // TreeInstance, NotifyInfo, LineTable
+        }
+        if (tree) DestroyWindow(tree);
+        EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
+        EXPECT_EQ(PlatLiveAllocations(), live);
+    }
+}
+
+// The loads are the dotted-line pattern, the minus box, the plus box: only the boxes are needed.
+TEST_F(TreeCreation, FailedBitmapLoadLeavesNothingBehind) {
+    struct Case {
+        long nth;
+        bool created;
+    } cases[] = {{1, true}, {2, false}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nth);
+        long live = PlatLiveAllocations();
+        PlatFailBitmapLoad(c.nth);
+        HWND tree = Create();
+        PlatFailBitmapLoad(0);
+        EXPECT_EQ(tree != nullptr, c.created);
+        if (tree) {
+            EXPECT_EQ(State(tree)->dotBitmap, nullptr);
+            EXPECT_NE(State(tree)->minusBitmap, nullptr);
+            DestroyWindow(tree);
+        }
+        EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
+        EXPECT_EQ(PlatLiveAllocations(), live);
+    }
+}
+
+TEST_F(TreeCreation, DestructionFreesEverythingButKeepsTheFont) {
+    long live = PlatLiveAllocations();
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             PLAT_SYSTEM_FONT_FACE);
+    ASSERT_NE(font, nullptr);
+    HWND tree = Create();
+    ASSERT_NE(tree, nullptr);
+    SendMessageA(tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    DestroyWindow(tree);
+    EXPECT_EQ(PlatLiveAllocations(), live);
+    EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+    DeleteObject(font);
+}
+
+} // namespace
