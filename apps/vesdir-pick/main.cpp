@@ -1,0 +1,499 @@
+// vesdir-pick: a directory object picker. It loads the library as any host does, puts a browser
+// into its main window with a bar below (the full name of the current selection, OK, Cancel), and
+// prints the full names of what the user picks.
+#include "display/display.h"
+#include "include/vesdir32.h"
+#include "platform/vesplat.h"
+#include "platform/win32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: vesdir-pick [options]\n"
+    "Shows a directory tree and prints the full names of the objects picked, one per line.\n"
+    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start.\n"
+    "\n"
+    "Directory (default: the sample directory shipped with the client):\n"
+    "  --ldif FILE            read the directory from an LDIF file\n"
+    "  --ldap URI             read it from an LDAP server (ldap:// or ldaps://)\n"
+    "  --base DN              the entry of the LDAP server that is the top of the tree\n"
+    "  --bind DN              bind as DN (default: anonymous)\n"
+    "  --password-file FILE   the bind password, read from FILE (never from the command line)\n"
+    "  --starttls             use StartTLS on an ldap:// connection\n"
+    "What to show:\n"
+    "  --class NAME           show only objects of class NAME (repeatable), e.g. User, Group\n"
+    "  --typed                show typed names (OU=Sales.O=Acme) instead of Sales.Acme\n"
+    "  --multiple             allow picking several objects (Ctrl and Shift clicks)\n"
+    "  --context NAME         start in container NAME (for example Sales.Acme)\n"
+    "  --tree NAME            the directory tree name\n"
+    "Other:\n"
+    "  --snapshot FILE.png    headless: start, open the start path, write the window as a PNG,\n"
+    "                         print the lines of the tree as indented text, and exit\n"
+    "  --scale N              integer scale factor for high-density screens\n"
+    "  --help                 this text\n";
+
+struct Options {
+    std::string ldif, ldapUri, ldapBase, bindDn, passwordFile, context, tree, snapshot;
+    bool startTls = false, typed = false, multiple = false;
+    int scale = 0;
+    std::vector<std::string> classes;
+};
+
+enum { ID_BROWSER = 100, ID_OK = IDOK, ID_CANCEL = IDCANCEL };
+const int kBarHeight = 34;
+const int kButtonWidth = 76;
+const int kTreeChildId = 221; // the browser's tree control
+
+struct Picker {
+    HWND frame = nullptr;
+    HWND browser = nullptr;
+    HWND ok = nullptr;
+    HWND cancel = nullptr;
+    HFONT font = nullptr;
+    std::string selection; // full name of the current selection, ANSI
+    bool done = false;
+    int status = 1;
+    std::vector<std::string> picked;
+};
+Picker g_picker;
+
+std::string ToUtf8(const std::string& ansi) {
+    std::vector<uint16_t> wide(ansi.size() + 1);
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), (int)wide.size());
+    if (n <= 0) return ansi;
+    std::string out(ansi.size() * 3 + 1, '\0');
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), (int)out.size(), nullptr,
+                                nullptr);
+    out.resize(m > 0 ? m - 1 : 0);
+    return out;
+}
+
+// Full name of a line of the browser, and its class identifier (-1 for none).
+bool LineName(HWND browser, int line, std::string* name, int* classId) {
+    LRESULT len = SendMessageA(browser, AMT_GETLINENAMELENGTH, (WPARAM)line, 0);
+    if (len <= 0) return false;
+    std::vector<char> buf((size_t)len + 1, '\0');
+    LRESULT cls = SendMessageA(browser, AMT_GETLINENAME, (WPARAM)line, (LPARAM)buf.data());
+    *name = buf.data();
+    *classId = (int)cls;
+    return true;
+}
+
+bool IsContainerClass(int classId) { return classId == 2 || classId == 3 || classId == 12; }
+
+std::vector<int> SelectedLines(HWND browser) {
+    LRESULT count = SendMessageA(browser, AMT_GETSELCOUNT, 0, 0);
+    std::vector<int> lines(count > 0 ? (size_t)count : 0);
+    if (count > 0) SendMessageA(browser, AMT_GETSELLINES, 0, (LPARAM)lines.data());
+    return lines;
+}
+
+void UpdateSelection() {
+    Picker& p = g_picker;
+    std::string name;
+    int cls = -1;
+    LRESULT first = SendMessageA(p.browser, AMT_GETFIRSTSELECTED, 0, 0);
+    p.selection.clear();
+    if (first >= 0 && LineName(p.browser, (int)first, &name, &cls)) p.selection = name;
+    RECT r;
+    GetClientRect(p.frame, &r);
+    r.top = r.bottom - kBarHeight;
+    InvalidateRect(p.frame, &r, TRUE);
+}
+
+// Takes the selected objects; false when nothing pickable is selected.
+bool Accept() {
+    Picker& p = g_picker;
+    p.picked.clear();
+    for (int line : SelectedLines(p.browser)) {
+        std::string name;
+        int cls = -1;
+        // The top of the tree and disabled objects cannot be picked.
+        if (!LineName(p.browser, line, &name, &cls) || cls < 0 || cls == 256) continue;
+        p.picked.push_back(name);
+    }
+    if (p.picked.empty()) {
+        MessageBeep(0);
+        return false;
+    }
+    p.status = 0;
+    p.done = true;
+    return true;
+}
+
+void Cancel() {
+    g_picker.picked.clear();
+    g_picker.status = 1;
+    g_picker.done = true;
+}
+
+void Layout(int width, int height) {
+    Picker& p = g_picker;
+    int treeHeight = height - kBarHeight > 0 ? height - kBarHeight : 0;
+    if (p.browser) MoveWindow(p.browser, 0, 0, width, treeHeight, TRUE);
+    int y = treeHeight + (kBarHeight - 24) / 2;
+    if (p.cancel) MoveWindow(p.cancel, width - kButtonWidth - 6, y, kButtonWidth, 24, TRUE);
+    if (p.ok) MoveWindow(p.ok, width - 2 * (kButtonWidth + 6), y, kButtonWidth, 24, TRUE);
+}
+
+void PaintBar(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    RECT bar = {r.left, r.bottom - kBarHeight, r.right - 2 * (kButtonWidth + 6) - 6, r.bottom};
+    HGDIOBJ oldFont = g_picker.font ? SelectObject(dc, g_picker.font) : nullptr;
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    std::string text = g_picker.selection.empty() ? "Nothing selected" : g_picker.selection;
+    ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2, ETO_CLIPPED | ETO_OPAQUE,
+                &bar, text.c_str(), (UINT)text.size(), nullptr);
+    if (oldFont) SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Picker& p = g_picker;
+    switch (msg) {
+    case WM_SIZE:
+        Layout(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_PAINT:
+        PaintBar(hwnd);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ID_BROWSER && (HWND)lParam == p.browser) {
+            if (HIWORD(wParam) == 1) UpdateSelection();
+            if (HIWORD(wParam) == 2) {
+                // Return or a double click on an object that is not a container picks it;
+                // on a container the browser opens or closes it.
+                LRESULT first = SendMessageA(p.browser, AMT_GETFIRSTSELECTED, 0, 0);
+                std::string name;
+                int cls = -1;
+                if (first >= 0 && LineName(p.browser, (int)first, &name, &cls) && cls >= 0 &&
+                    cls != 256 && !IsContainerClass(cls))
+                    Accept();
+            }
+        } else if (LOWORD(wParam) == ID_OK) {
+            Accept();
+        } else if (LOWORD(wParam) == ID_CANCEL) {
+            Cancel();
+        }
+        return 0;
+    case WM_CLOSE:
+        Cancel();
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+// A push button: the platform has no controls of its own, so the picker brings its two.
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        bool pressed = GetWindowLongA(hwnd, 0) != 0;
+        HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &r, face);
+        DeleteObject(face);
+        HBRUSH light = CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+        HBRUSH dark = CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW));
+        RECT t = {r.left, r.top, r.right, r.top + 1}, l = {r.left, r.top, r.left + 1, r.bottom};
+        RECT b = {r.left, r.bottom - 1, r.right, r.bottom}, rr = {r.right - 1, r.top, r.right, r.bottom};
+        FillRect(dc, &t, light);
+        FillRect(dc, &l, light);
+        FillRect(dc, &b, dark);
+        FillRect(dc, &rr, dark);
+        DeleteObject(light);
+        DeleteObject(dark);
+        char text[64] = {};
+        GetWindowTextA(hwnd, text, sizeof text);
+        HGDIOBJ oldFont = g_picker.font ? SelectObject(dc, g_picker.font) : nullptr;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        SIZE sz;
+        GetTextExtentPointA(dc, text, lstrlenA(text), &sz);
+        int off = pressed ? 1 : 0;
+        TextOutA(dc, (r.right - sz.cx) / 2 + off, (r.bottom - sz.cy) / 2 + off, text, lstrlenA(text));
+        if (oldFont) SelectObject(dc, oldFont);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        SetCapture(hwnd);
+        SetWindowLongA(hwnd, 0, 1);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_LBUTTONUP: {
+        bool wasPressed = GetWindowLongA(hwnd, 0) != 0;
+        SetWindowLongA(hwnd, 0, 0);
+        ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, TRUE);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (wasPressed && PtInRect(&r, pt))
+            PostMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), 0), (LPARAM)hwnd);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vesdir-pick: %s needs a value\n", a.c_str());
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--ldif") {
+            if (!value(&o->ldif)) return false;
+        } else if (a == "--ldap") {
+            if (!value(&o->ldapUri)) return false;
+        } else if (a == "--base") {
+            if (!value(&o->ldapBase)) return false;
+        } else if (a == "--bind") {
+            if (!value(&o->bindDn)) return false;
+        } else if (a == "--password-file") {
+            if (!value(&o->passwordFile)) return false;
+        } else if (a == "--starttls") {
+            o->startTls = true;
+        } else if (a == "--class") {
+            if (!value(&v)) return false;
+            o->classes.push_back(v);
+        } else if (a == "--typed") {
+            o->typed = true;
+        } else if (a == "--multiple") {
+            o->multiple = true;
+        } else if (a == "--context") {
+            if (!value(&o->context)) return false;
+        } else if (a == "--tree") {
+            if (!value(&o->tree)) return false;
+        } else if (a == "--snapshot") {
+            if (!value(&o->snapshot)) return false;
+        } else if (a == "--scale") {
+            if (!value(&v)) return false;
+            o->scale = std::atoi(v.c_str());
+        } else {
+            std::fprintf(stderr, "vesdir-pick: unknown option %s (see --help)\n", a.c_str());
+            return false;
+        }
+    }
+    if (!o->ldif.empty() && !o->ldapUri.empty()) {
+        std::fprintf(stderr, "vesdir-pick: --ldif and --ldap exclude each other\n");
+        return false;
+    }
+    if (!o->ldapUri.empty() && o->ldapBase.empty()) {
+        std::fprintf(stderr, "vesdir-pick: --ldap needs --base\n");
+        return false;
+    }
+    if (!o->bindDn.empty() && o->passwordFile.empty()) {
+        std::fprintf(stderr, "vesdir-pick: --bind needs --password-file\n");
+        return false;
+    }
+    return true;
+}
+
+// The client reads its configuration from the environment when a context is created.
+void ConfigureClient(const Options& o) {
+    auto set = [](const char* name, const std::string& value) {
+        if (!value.empty()) setenv(name, value.c_str(), 1);
+    };
+    if (!o.ldapUri.empty()) unsetenv("VESDIR_LDIF");
+    if (!o.ldif.empty()) unsetenv("VESDIR_LDAP_URI");
+    set("VESDIR_LDIF", o.ldif);
+    set("VESDIR_LDAP_URI", o.ldapUri);
+    set("VESDIR_LDAP_BASE", o.ldapBase);
+    set("VESDIR_LDAP_BIND_DN", o.bindDn);
+    set("VESDIR_LDAP_PASSWORD_FILE", o.passwordFile);
+    if (o.startTls) setenv("VESDIR_LDAP_STARTTLS", "1", 1);
+    set("VESDIR_NAME_CONTEXT", o.context);
+    set("VESDIR_TREE_NAME", o.tree);
+}
+
+const char* CloseReasonText(LPARAM reason) {
+    switch (reason & 0xFFFF) {
+    case 0xFFFA:
+        return "the directory context could not be opened";
+    case 0xFFE6:
+        return "the directory client is not installed or could not be initialised";
+    default:
+        return "the browser could not be created or could not show the top of the tree";
+    }
+}
+
+int Depth(const std::string& name) {
+    if (name == "[Root]") return 0;
+    int depth = 1;
+    for (size_t i = 0; i < name.size(); i++) {
+        if (name[i] == '\\') {
+            i++;
+            continue;
+        }
+        if (name[i] == '.') depth++;
+    }
+    return depth;
+}
+
+// The lines of the tree as indented text: what the snapshot shows, readable in a terminal.
+void PrintLines(HWND browser) {
+    std::vector<int> selected = SelectedLines(browser);
+    for (int line = 0;; line++) {
+        std::string name;
+        int cls = -1;
+        if (!LineName(browser, line, &name, &cls)) break;
+        bool isSel = false;
+        for (int s : selected) isSel = isSel || s == line;
+        // Show the object's own name, indented by its depth.
+        std::string leaf = name;
+        for (size_t i = 0; i < name.size(); i++) {
+            if (name[i] == '\\') {
+                i++;
+                continue;
+            }
+            if (name[i] == '.') {
+                leaf = name.substr(0, i);
+                break;
+            }
+        }
+        std::printf("%s%s%s\n", std::string((size_t)Depth(name) * 2, ' ').c_str(),
+                    ToUtf8(leaf).c_str(), isSel ? "  *" : "");
+    }
+}
+
+// Runs everything that is waiting (posted messages, painting) without blocking.
+void Drain() {
+    MSG m;
+    for (int guard = 0; guard < 100000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); guard++) {
+        if (m.hwnd == g_picker.browser && m.message == WM_CLOSE) {
+            std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
+            std::exit(2);
+        }
+        DispatchMessageA(&m);
+    }
+    PlatPaintAll();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options opts;
+    if (!ParseArgs(argc, argv, &opts)) return 2;
+    ConfigureClient(opts);
+    bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
+
+    HMODULE lib = LoadLibraryA("VESDIR32.DLL");
+    if (!lib) {
+        std::fprintf(stderr, "vesdir-pick: the VESDIR32 library could not be loaded\n");
+        return 2;
+    }
+    auto ready = (int32_t(*)(void))GetProcAddress(lib, "LibCompletedNDSInit");
+    if (ready && !ready())
+        std::fprintf(stderr, "vesdir-pick: the directory client is not ready\n");
+
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    WNDCLASSA frameClass = {};
+    frameClass.lpfnWndProc = FrameProc;
+    frameClass.hInstance = self;
+    frameClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    frameClass.hbrBackground = (HBRUSH)(intptr_t)(COLOR_BTNFACE + 1);
+    frameClass.lpszClassName = "VesPickFrame";
+    WNDCLASSA buttonClass = frameClass;
+    buttonClass.lpfnWndProc = ButtonProc;
+    buttonClass.cbWndExtra = 8;
+    buttonClass.lpszClassName = "VesPickButton";
+    if (!RegisterClassA(&frameClass) || !RegisterClassA(&buttonClass)) return 2;
+
+    Picker& p = g_picker;
+    p.font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                         ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans");
+    p.frame = CreateWindowExA(0, "VesPickFrame", "Pick a directory object",
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 440, 560, nullptr,
+                              nullptr, self, nullptr);
+    if (!p.frame) return 2;
+    RECT client;
+    GetClientRect(p.frame, &client);
+    DWORD browserStyle = WS_CHILD | WS_VISIBLE | 0x0400 | (opts.multiple ? 0x0010 : 0);
+    p.browser = CreateWindowExA(0, "REZOZU32", "", browserStyle, 0, 0, client.right,
+                                client.bottom - kBarHeight, p.frame, (HMENU)(intptr_t)ID_BROWSER,
+                                self, nullptr);
+    if (!p.browser) {
+        std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(0xFFFF));
+        return 2;
+    }
+    p.ok = CreateWindowExA(0, "VesPickButton", "OK", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, p.frame,
+                           (HMENU)(intptr_t)ID_OK, self, nullptr);
+    p.cancel = CreateWindowExA(0, "VesPickButton", "Cancel", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                               p.frame, (HMENU)(intptr_t)ID_CANCEL, self, nullptr);
+    Layout(client.right, client.bottom);
+    if (HWND tree = GetDlgItem(p.browser, kTreeChildId); tree && p.font)
+        SendMessageA(tree, WM_SETFONT, (WPARAM)p.font, 0);
+    if (!opts.tree.empty()) SendMessageA(p.browser, AMT_SETTREENAME, 0, (LPARAM)opts.tree.c_str());
+
+    std::vector<const char*> classNames;
+    for (const std::string& c : opts.classes) classNames.push_back(c.c_str());
+    classNames.push_back(nullptr);
+    BrowseStart start = {};
+    start.classNames = opts.classes.empty() ? nullptr : classNames.data();
+    start.objectHook = nullptr;
+    ShowWindow(p.frame, SW_SHOW);
+    SendMessageA(p.browser, AMT_START, opts.typed ? 0x8 : 0, (LPARAM)&start);
+
+    if (headless) {
+        Drain();
+        if (!opts.snapshot.empty()) {
+            if (!PlatWritePng(p.frame, opts.snapshot.c_str())) {
+                std::fprintf(stderr, "vesdir-pick: cannot write %s\n", opts.snapshot.c_str());
+                return 2;
+            }
+            PrintLines(p.browser);
+            return 0;
+        }
+        std::fprintf(stderr, "vesdir-pick: no display; use --snapshot FILE.png\n");
+        PrintLines(p.browser);
+        return 1;
+    }
+
+    std::fprintf(stderr, "vesdir-pick: ready\n");
+    MSG m;
+    while (!p.done && GetMessageA(&m, nullptr, 0, 0)) {
+        if (m.hwnd == p.browser && m.message == WM_CLOSE) {
+            std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
+            return 2;
+        }
+        // Escape cancels wherever the focus is, as in a dialog.
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+            Cancel();
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    for (const std::string& name : p.picked) std::printf("%s\n", ToUtf8(name).c_str());
+    std::fflush(stdout);
+    DestroyWindow(p.frame);
+    DisplayClose();
+    return p.status;
+}
