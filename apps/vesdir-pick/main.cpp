@@ -2,7 +2,7 @@
 // into its main window with a bar below (the full name of the current selection, OK, Cancel), and
 // prints the full names of what the user picks.
 #include "display/display.h"
-#include "include/vesdir32.h"
+#include "vesdir32.h"
 #include "platform/vesplat.h"
 #include "platform/win32.h"
 
