@@ -329,7 +329,8 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_QUIT:
         // A terminating signal: every window is asked to close, as a user would.
-        for (auto& [top, sw] : g_windows) PostMessageA(top, WM_CLOSE, 0, 0);
+        for (auto& [top, sw] : g_windows)
+            PostMessageA(top, WM_CLOSE, 0, 0);
         break;
     default:
         break;
@@ -339,10 +340,12 @@ void HandleEvent(const SDL_Event& e) {
 void Wait(void*, DWORD timeoutMs) {
     PresentDirty();
     SDL_Event e;
-    int got = timeoutMs == PLAT_INFINITE ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, (int)timeoutMs);
+    int got =
+        timeoutMs == PLAT_INFINITE ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, (int)timeoutMs);
     if (!got) return;
     HandleEvent(e);
-    while (SDL_PollEvent(&e)) HandleEvent(e);
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
 }
 
 void Idle(void*) {
@@ -353,7 +356,8 @@ void Idle(void*) {
         any = true;
     }
     bool dirty = false;
-    for (auto& [top, sw] : g_windows) dirty = dirty || sw.dirty;
+    for (auto& [top, sw] : g_windows)
+        dirty = dirty || sw.dirty;
     PresentDirty();
     // Polling loops (mouse tracking) would otherwise spin a core while nothing happens.
     if (!any && !dirty) SDL_Delay(1);
@@ -390,8 +394,9 @@ int MessageBoxHandler(void*, HWND owner, const char* text, const char* caption, 
                    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
         break;
     default:
-        buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                    IDOK, "OK"}};
+        buttons = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+             IDOK, "OK"}};
         break;
     }
     SDL_MessageBoxData data = {};
@@ -460,7 +465,9 @@ extern "C" void DisplayClose(void) {
     g_open = false;
 }
 
-extern "C" BOOL DisplayIsOpen(void) { return g_open; }
+extern "C" BOOL DisplayIsOpen(void) {
+    return g_open;
+}
 
 extern "C" void DisplaySetReadyHook(DisplayReadyProc proc, void* ctx) {
     g_readyProc = proc;

@@ -85,7 +85,9 @@ bool LineName(HWND browser, int line, std::string* name, int* classId) {
     return true;
 }
 
-bool IsContainerClass(int classId) { return classId == 2 || classId == 3 || classId == 12; }
+bool IsContainerClass(int classId) {
+    return classId == 2 || classId == 3 || classId == 12;
+}
 
 std::vector<int> SelectedLines(HWND browser) {
     LRESULT count = SendMessageA(browser, AMT_GETSELCOUNT, 0, 0);
@@ -154,8 +156,8 @@ void PaintBar(HWND hwnd) {
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
     std::string text = g_picker.selection.empty() ? "Nothing selected" : g_picker.selection;
-    ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2, ETO_CLIPPED | ETO_OPAQUE,
-                &bar, text.c_str(), (UINT)text.size(), nullptr);
+    ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2,
+                ETO_CLIPPED | ETO_OPAQUE, &bar, text.c_str(), (UINT)text.size(), nullptr);
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }
@@ -208,10 +210,13 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
         FillRect(dc, &r, face);
         DeleteObject(face);
-        HBRUSH light = CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
-        HBRUSH dark = CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW));
+        HBRUSH light =
+            CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+        HBRUSH dark =
+            CreateSolidBrush(GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW));
         RECT t = {r.left, r.top, r.right, r.top + 1}, l = {r.left, r.top, r.left + 1, r.bottom};
-        RECT b = {r.left, r.bottom - 1, r.right, r.bottom}, rr = {r.right - 1, r.top, r.right, r.bottom};
+        RECT b = {r.left, r.bottom - 1, r.right, r.bottom},
+             rr = {r.right - 1, r.top, r.right, r.bottom};
         FillRect(dc, &t, light);
         FillRect(dc, &l, light);
         FillRect(dc, &b, dark);
@@ -226,7 +231,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SIZE sz;
         GetTextExtentPointA(dc, text, lstrlenA(text), &sz);
         int off = pressed ? 1 : 0;
-        TextOutA(dc, (r.right - sz.cx) / 2 + off, (r.bottom - sz.cy) / 2 + off, text, lstrlenA(text));
+        TextOutA(dc, (r.right - sz.cx) / 2 + off, (r.bottom - sz.cy) / 2 + off, text,
+                 lstrlenA(text));
         if (oldFont) SelectObject(dc, oldFont);
         EndPaint(hwnd, &ps);
         return 0;
@@ -245,7 +251,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd, &r);
         POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (wasPressed && PtInRect(&r, pt))
-            PostMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), 0), (LPARAM)hwnd);
+            PostMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), 0),
+                         (LPARAM)hwnd);
         return 0;
     }
     default:
@@ -365,7 +372,8 @@ void PrintLines(HWND browser) {
         int cls = -1;
         if (!LineName(browser, line, &name, &cls)) break;
         bool isSel = false;
-        for (int s : selected) isSel = isSel || s == line;
+        for (int s : selected)
+            isSel = isSel || s == line;
         // Show the object's own name, indented by its depth.
         std::string leaf = name;
         for (size_t i = 0; i < name.size(); i++) {
@@ -409,9 +417,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesdir-pick: the VESDIR32 library could not be loaded\n");
         return 2;
     }
-    auto ready = (int32_t(*)(void))GetProcAddress(lib, "LibCompletedNDSInit");
-    if (ready && !ready())
-        std::fprintf(stderr, "vesdir-pick: the directory client is not ready\n");
+    auto ready = reinterpret_cast<PFN_LibCompletedNDSInit>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "LibCompletedNDSInit")));
+    if (ready && !ready()) std::fprintf(stderr, "vesdir-pick: the directory client is not ready\n");
 
     HINSTANCE self = GetModuleHandleA(nullptr);
     WNDCLASSA frameClass = {};
@@ -453,7 +461,8 @@ int main(int argc, char** argv) {
     if (!opts.tree.empty()) SendMessageA(p.browser, AMT_SETTREENAME, 0, (LPARAM)opts.tree.c_str());
 
     std::vector<const char*> classNames;
-    for (const std::string& c : opts.classes) classNames.push_back(c.c_str());
+    for (const std::string& c : opts.classes)
+        classNames.push_back(c.c_str());
     classNames.push_back(nullptr);
     BrowseStart start = {};
     start.classNames = opts.classes.empty() ? nullptr : classNames.data();
@@ -491,7 +500,8 @@ int main(int argc, char** argv) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
-    for (const std::string& name : p.picked) std::printf("%s\n", ToUtf8(name).c_str());
+    for (const std::string& name : p.picked)
+        std::printf("%s\n", ToUtf8(name).c_str());
     std::fflush(stdout);
     DestroyWindow(p.frame);
     DisplayClose();
