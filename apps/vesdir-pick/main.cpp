@@ -404,6 +404,31 @@ void Drain() {
     PlatPaintAll();
 }
 
+// Tells whoever drives the picker (end-to-end tests) where the tree's lines are: the tree's
+// client origin in window coordinates and the line height the browser's settings give.
+void ReportReady() {
+    Picker& p = g_picker;
+    HWND tree = GetDlgItem(p.browser, kTreeChildId);
+    POINT origin = {0, 0};
+    if (tree) ClientToScreen(tree, &origin);
+    RECT frame;
+    GetWindowRect(p.frame, &frame);
+    int lineHeight = 0;
+    if (tree) {
+        HDC dc = GetDC(tree);
+        HGDIOBJ old = p.font ? SelectObject(dc, p.font) : nullptr;
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        if (old) SelectObject(dc, old);
+        ReleaseDC(tree, dc);
+        lineHeight = tm.tmHeight + tm.tmExternalLeading + 2;
+        if (lineHeight < 19) lineHeight = 19; // the picture slots' height
+        lineHeight += lineHeight & 1;         // dotted lines keep it even
+    }
+    std::fprintf(stderr, "vesdir-pick: ready tree=%ld,%ld line=%d\n", origin.x - frame.left,
+                 origin.y - frame.top, lineHeight);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -485,7 +510,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::fprintf(stderr, "vesdir-pick: ready\n");
+    ReportReady();
     MSG m;
     while (!p.done && GetMessageA(&m, nullptr, 0, 0)) {
         if (m.hwnd == p.browser && m.message == WM_CLOSE) {
