@@ -425,8 +425,8 @@ void ReportReady() {
         if (lineHeight < 19) lineHeight = 19; // the picture slots' height
         lineHeight += lineHeight & 1;         // dotted lines keep it even
     }
-    std::fprintf(stderr, "vesdir-pick: ready tree=%ld,%ld line=%d\n", origin.x - frame.left,
-                 origin.y - frame.top, lineHeight);
+    std::fprintf(stderr, "vesdir-pick: ready tree=%d,%d line=%d\n", (int)(origin.x - frame.left),
+                 (int)(origin.y - frame.top), lineHeight);
 }
 
 } // namespace
