@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End-to-end tests of the picker: a real X server (Xvfb), the picker in a real SDL window, real
+# input through xdotool, and what the picker prints and exits with. Screenshots of each state go
+# to the artifacts folder.
+#   picker_e2e.sh PICKER ARTIFACTS SCENARIO [picker options...]
+set -u
+picker=$1
+artifacts=$2
+scenario=$3
+shift 3
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+xpid=""
+ppid_=""
+cleanup() {
+    [ -n "$ppid_" ] && kill "$ppid_" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($scenario): $*" >&2
+    echo "--- picker stderr:" >&2
+    cat "$work/err" >&2 2>/dev/null
+    echo "--- picker stdout:" >&2
+    cat "$work/out" >&2 2>/dev/null
+    exit 1
+}
+
+start_x() {
+    Xvfb -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$work/display" >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Starts the picker and waits until it has drawn its window; sets wid, tx, ty (the tree's client
+# origin in window coordinates) and lh (line height).
+start_picker() {
+    SDL_MOUSE_FOCUS_CLICKTHROUGH=1 SDL_FRAMEBUFFER_ACCELERATION=0 \
+        "$picker" "$@" >"$work/out" 2>"$work/err" &
+    ppid_=$!
+    for _ in $(seq 200); do
+        grep -q 'ready' "$work/err" && break
+        kill -0 "$ppid_" 2>/dev/null || fail "picker exited early"
+        sleep 0.05
+    done
+    grep -q 'ready' "$work/err" || fail "picker never became ready"
+    local geometry
+    geometry=$(grep -o 'tree=[0-9]*,[0-9]* line=[0-9]*' "$work/err" | head -n1)
+    tx=$(echo "$geometry" | sed 's/tree=\([0-9]*\),.*/\1/')
+    ty=$(echo "$geometry" | sed 's/tree=[0-9]*,\([0-9]*\).*/\1/')
+    lh=$(echo "$geometry" | sed 's/.*line=\([0-9]*\)/\1/')
+    wid=""
+    for _ in $(seq 100); do
+        wid=$(xdotool search --pid "$ppid_" 2>/dev/null | tail -n1)
+        [ -n "$wid" ] && break
+        sleep 0.05
+    done
+    [ -n "$wid" ] || fail "no window for the picker"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    sleep 0.3
+}
+
+shot() { /usr/bin/import -window "$wid" "$artifacts/$scenario-$1.png" 2>/dev/null || true; }
+
+# x of the text of a node at level L (root column, indent 20, one 23-pixel picture slot, gap 4).
+text_x() { echo $((tx + ($1 + 1) * 20 + 23 + 4 + 6)); }
+button_x() { echo $((tx + $1 * 20 + 10)); }
+line_y() { echo $((ty + $1 * lh + lh / 2)); }
+
+click() { # x y [modifier]
+    if [ -n "${3:-}" ]; then xdotool keydown "$3"; fi
+    xdotool mousemove --window "$wid" "$1" "$2" click 1
+    if [ -n "${3:-}" ]; then xdotool keyup "$3"; fi
+    sleep 0.6 # keep separate clicks apart from double clicks
+}
+double_click() {
+    xdotool mousemove --window "$wid" "$1" "$2" click --repeat 2 --delay 80 1
+    sleep 0.6
+}
+key() {
+    xdotool key --window "$wid" "$@"
+    sleep 0.15
+}
+
+finish() { # expected status, expected output file
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$ppid_" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$ppid_" 2>/dev/null && fail "picker still running"
+    wait "$ppid_"
+    status=$?
+    ppid_=""
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+    diff -u "$2" "$work/out" >&2 || fail "printed names differ"
+}
+
+start_x
+case "$scenario" in
+pick_keyboard | ldap_pick_keyboard)
+    # Start in Sales.Acme: [Root], Acme, Sales (focus), then Sales's objects in class order.
+    start_picker "$@"
+    shot start
+    key b # type-ahead: the first object after the focus beginning with b
+    shot typed
+    key Return
+    printf 'bob.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+open_and_pick)
+    start_picker "$@"
+    # East (line 3, level 3) opens with a double click; its button closes it again.
+    double_click "$(text_x 3)" "$(line_y 3)"
+    shot east-open
+    click "$(button_x 3)" "$(line_y 3)"
+    shot east-closed
+    # Europe (line 4) opens with its button; its only child is the group Europe Sales.
+    click "$(button_x 3)" "$(line_y 4)"
+    shot europe-open
+    click "$(text_x 4)" "$(line_y 5)"
+    key Down Up
+    shot europe-sales
+    key Return
+    printf 'Europe Sales.Europe.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+multiple)
+    start_picker --multiple "$@"
+    # Lines 8..11 are Alice, bob, Carol, Dave (users after the units and groups).
+    click "$(text_x 3)" "$(line_y 8)"
+    click "$(text_x 3)" "$(line_y 10)" shift
+    click "$(text_x 3)" "$(line_y 11)" ctrl
+    shot selected
+    # OK sits at the right end of the bar below the tree.
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    ww=${geometry% *}
+    wh=${geometry#* }
+    xdotool mousemove --window "$wid" $((ww - 2 * 82 + 30)) $((wh - 18)) click 1
+    printf 'Alice.Sales.Acme\nbob.Sales.Acme\nCarol.Sales.Acme\nDave.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+escape)
+    start_picker "$@"
+    key Down Down
+    shot moved
+    key Escape
+    : >"$work/want"
+    finish 1 "$work/want"
+    ;;
+*)
+    fail "unknown scenario"
+    ;;
+esac
+echo "PASS ($scenario)"
