@@ -329,15 +329,15 @@ void ConfigureClient(const Options& o) {
         if (!value.empty()) setenv(name, value.c_str(), 1);
     };
     if (!o.ldapUri.empty()) unsetenv("VESDIR_LDIF");
-    if (!o.ldif.empty()) unsetenv("VESDIR_LDAP_URI");
+    if (!o.ldif.empty()) unsetenv("VESDIR_URI");
     set("VESDIR_LDIF", o.ldif);
-    set("VESDIR_LDAP_URI", o.ldapUri);
-    set("VESDIR_LDAP_BASE", o.ldapBase);
-    set("VESDIR_LDAP_BIND_DN", o.bindDn);
-    set("VESDIR_LDAP_PASSWORD_FILE", o.passwordFile);
-    if (o.startTls) setenv("VESDIR_LDAP_STARTTLS", "1", 1);
-    set("VESDIR_NAME_CONTEXT", o.context);
-    set("VESDIR_TREE_NAME", o.tree);
+    set("VESDIR_URI", o.ldapUri);
+    set("VESDIR_BASE", o.ldapBase);
+    set("VESDIR_BINDDN", o.bindDn);
+    set("VESDIR_PASSWORD_FILE", o.passwordFile);
+    if (o.startTls) setenv("VESDIR_STARTTLS", "yes", 1);
+    set("VESDIR_CONTEXT", o.context);
+    set("VESDIR_TREE", o.tree);
 }
 
 const char* CloseReasonText(LPARAM reason) {
