@@ -195,8 +195,9 @@ class LdapBackend : public Backend {
             LDAPMessage* res = nullptr;
             bool usePaging = paged && pagingUsable_ && config_.pageSize > 0;
             int lrc = Request(base, scope, filter, sizeLimit, usePaging ? paged : nullptr, &res);
-            if (lrc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION && usePaging && !paged->started_) {
-                // A server without the paged results control: one plain search instead.
+            if (usePaging && !paged->started_ && RefusesPaging(lrc, res)) {
+                // A server without the paged results control (or not for this bind name):
+                // one plain search instead.
                 ldap_msgfree(res);
                 pagingUsable_ = false;
                 continue;
@@ -262,6 +263,20 @@ class LdapBackend : public Backend {
     }
 
   private:
+    // How servers say no to the control on a first page: unavailable critical extension,
+    // or an administrative limit / unwilling to perform without any entry sent.
+    bool RefusesPaging(int lrc, LDAPMessage* res) {
+        int rc = lrc;
+        if (res && lrc == LDAP_SUCCESS) {
+            if (ldap_count_entries(ld_, res) > 0) return false;
+            if (ldap_parse_result(ld_, res, &rc, nullptr, nullptr, nullptr, nullptr, 0) !=
+                LDAP_SUCCESS)
+                return false;
+        }
+        return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED ||
+               rc == LDAP_UNWILLING_TO_PERFORM;
+    }
+
     int Request(const std::string& base, int scope, const std::string& filter, int sizeLimit,
                 LdapCursor* paged, LDAPMessage** res) {
         LDAPControl* page = nullptr;

@@ -143,6 +143,7 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
 std::string EscapeValue(std::string_view value) {
     std::string out;
     out.reserve(value.size() + 4);
+    if (IsRootName(value)) out.push_back('\\'); // an object of that name is not the top
     for (size_t i = 0; i < value.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(value[i]);
         if (IsLeadByte(c) && i + 1 < value.size()) {

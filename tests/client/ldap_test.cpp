@@ -1,0 +1,212 @@
+// What only the LDAP backend has: binding, paging and its absence, TLS, lost connections.
+#include "client_support.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vestest;
+
+namespace {
+
+std::string Dir() {
+    return Setting("VES_SLAPD_DIR");
+}
+int Port() {
+    return std::stoi(Setting("VES_SLAPD_PORT"));
+}
+
+std::map<std::string, std::string> Vars(std::map<std::string, std::string> extra = {}) {
+    std::map<std::string, std::string> v{{"VESDIR_URI", Setting("VES_SLAPD_URI")},
+                                         {"VESDIR_BASE", Setting("VES_SLAPD_BASE")},
+                                         {"VESDIR_CONTEXT", "Sales.Acme"}};
+    for (auto& [k, val] : extra)
+        v[k] = val;
+    return v;
+}
+
+std::string PrivateFile(const std::string& name, const std::string& text, mode_t mode = 0600) {
+    std::string path = Setting("VES_BINARY_DIR") + "/tests/client/" + name;
+    {
+        std::ofstream out(path);
+        out << text << "\n";
+    }
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+struct Opened {
+    NWDSContextHandle ctx;
+    explicit Opened() : ctx(NWDSCreateContext()) {
+        if (ctx > 0) SetFlags(ctx, true);
+    }
+    ~Opened() {
+        if (ctx > 0) NWDSFreeContext(ctx);
+    }
+    NWDSCCODE At(const char* name) { return NWDSSetContext(ctx, DCK_NAME_CONTEXT, name); }
+    NWDSCCODE Read(const char* name) {
+        char full[NW_MAX_DN_CHARS + 1];
+        Object_Info_T info;
+        return NWDSReadObjectInfo(ctx, name, full, &info);
+    }
+};
+
+TEST(Ldap, BindsWithThePasswordFromAFileAndKeepsItOutOfMessages) {
+    {
+        ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
+                            {"VESDIR_PASSWORD_FILE", Dir() + "/manager.pw"}}));
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        Listing l = ReadAll(o.ctx, "");
+        EXPECT_EQ(0, l.rc);
+        EXPECT_FALSE(l.objects.empty());
+    }
+    std::string wrong = "not-the-password-" + std::to_string(getpid());
+    ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
+                        {"VESDIR_PASSWORD_FILE", PrivateFile("wrong.pw", wrong)}}));
+    testing::internal::CaptureStderr();
+    Opened o;
+    ASSERT_GT(o.ctx, 0);
+    EXPECT_EQ(ERR_FAILED_AUTHENTICATION, ReadAll(o.ctx, "").rc);
+    EXPECT_EQ(ERR_FAILED_AUTHENTICATION, o.Read("Alice"));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("cn=manager")) << said;
+    EXPECT_EQ(std::string::npos, said.find(wrong)) << "the password was shown";
+}
+
+TEST(Ldap, RefusesAPasswordFileOthersCanRead) {
+    std::string pw = PrivateFile("open.pw", "whatever", 0644);
+    ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
+                        {"VESDIR_PASSWORD_FILE", pw}}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("chmod 600")) << said;
+    EXPECT_EQ(std::string::npos, said.find("whatever"));
+}
+
+TEST(Ldap, ReadsThirtyThousandEntriesInAtMostSixtyRequests) {
+    ClientEnv env(Vars());
+    Opened o;
+    ASSERT_EQ(0, o.At("Big"));
+    long before = Vesc_LdapRequestCount();
+    Listing l = ReadAll(o.ctx, "");
+    long requests = Vesc_LdapRequestCount() - before;
+    EXPECT_EQ(0, l.rc);
+    EXPECT_EQ(30000u, l.objects.size());
+    EXPECT_LE(requests, 60);
+}
+
+// A server that refuses paging for this bind name, or a client told not to page: the plain
+// search hits the server's size limit, and the listing ends with an error, not short.
+TEST(Ldap, WithoutPagingASizeLimitEndsTheListingWithAnError) {
+    const std::map<std::string, std::string> setups[] = {
+        {{"VESDIR_BINDDN", "cn=nopage,ou=Accounts," + Setting("VES_SLAPD_BASE")},
+         {"VESDIR_PASSWORD_FILE", Dir() + "/nopage.pw"}},
+        {{"VESDIR_PAGESIZE", "0"}},
+    };
+    for (const auto& s : setups) {
+        ClientEnv env(Vars(s));
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        Listing small = ReadAll(o.ctx, "");
+        EXPECT_EQ(0, small.rc); // below the limit all is well
+        EXPECT_GT(small.objects.size(), 20u);
+        ASSERT_EQ(0, o.At("Big"));
+        Listing big = ReadAll(o.ctx, "");
+        EXPECT_EQ(ERR_SIZE_LIMIT_EXCEEDED, big.rc);
+        EXPECT_GT(big.objects.size(), 0u);
+        EXPECT_LE(big.objects.size(), 500u);
+    }
+}
+
+TEST(Ldap, ChecksServerCertificatesUnlessToldNotTo) {
+    std::string ldaps = "ldaps://127.0.0.1:" + std::to_string(Port() + 2) + "/";
+    std::string ca = Dir() + "/ca.pem";
+    struct Case {
+        std::map<std::string, std::string> vars;
+        NWDSCCODE rc;
+    };
+    const Case cases[] = {
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", ca}}, 0},
+        {{{"VESDIR_STARTTLS", "yes"}}, ERR_TRANSPORT_FAILURE},
+        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", ca}}, 0},
+        {{{"VESDIR_URI", ldaps}}, ERR_TRANSPORT_FAILURE},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_TLS_VERIFY", "no"}}, 0},
+    };
+    for (const Case& c : cases) {
+        ClientEnv env(Vars(c.vars));
+        testing::internal::CaptureStderr();
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        EXPECT_EQ(c.rc, o.Read("Alice")) << c.vars.begin()->first << " " << c.vars.size();
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST(Ldap, AServerThatIsNotThereIsATransportFailure) {
+    ClientEnv env(Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(Port() + 1) + "/"},
+                        {"VESDIR_TIMEOUT", "2"}}));
+    testing::internal::CaptureStderr();
+    Opened o;
+    ASSERT_GT(o.ctx, 0); // the context is the client's; the server is asked when needed
+    EXPECT_EQ(ERR_TRANSPORT_FAILURE, o.Read("Alice"));
+    EXPECT_EQ(ERR_TRANSPORT_FAILURE, ReadAll(o.ctx, "").rc);
+    char out[NW_MAX_DN_CHARS + 1];
+    EXPECT_EQ(ERR_TRANSPORT_FAILURE, NWDSCanonicalizeName(o.ctx, "x", out));
+    testing::internal::GetCapturedStderr();
+}
+
+// A server of its own, stopped and started while a context uses it.
+class SpareServer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, Script("start", true)); }
+    static void TearDownTestSuite() { Script("stop", false); }
+    static int Script(const char* what, bool withPort) {
+        std::string cmd = "VES_SLAPD_USERS=2000 " + Setting("VES_SOURCE_DIR") +
+                          "/scripts/slapd.sh " + what + " " + Setting("VES_BINARY_DIR") +
+                          "/slapd-spare";
+        if (withPort) cmd += " " + std::to_string(Port() + 4);
+        return system(cmd.c_str());
+    }
+    ClientEnv env_{Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(Port() + 4) + "/"},
+                         {"VESDIR_PAGESIZE", "40"},
+                         {"VESDIR_TIMEOUT", "3"}})};
+};
+
+TEST_F(SpareServer, StoppingItFailsTheNextBatchAndStartingItMakesTheNextListingWork) {
+    Opened o;
+    ASSERT_EQ(0, o.At("Big"));
+    pBuf_T buf;
+    ASSERT_EQ(0, NWDSAllocBuf(NW_DEFAULT_BUFFER_SIZE, &buf));
+    int32_t iter = -1;
+    ASSERT_EQ(0, NWDSList(o.ctx, "", &iter, buf));
+    ASSERT_NE(-1, iter);
+    ASSERT_EQ(0, Script("pause", false));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ERR_TRANSPORT_FAILURE, NWDSList(o.ctx, "", &iter, buf));
+    EXPECT_EQ(-1, iter);
+    EXPECT_EQ(ERR_TRANSPORT_FAILURE, o.Read("user00001"));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(0, Script("resume", false));
+    EXPECT_EQ(0, o.Read("user00001"));
+    Listing l = ReadAll(o.ctx, "");
+    EXPECT_EQ(0, l.rc);
+    EXPECT_EQ(2000u, l.objects.size());
+    NWDSFreeBuf(buf);
+}
+
+TEST_F(SpareServer, ALostConnectionIsRetriedOnceOnTheNextCall) {
+    Opened o;
+    ASSERT_EQ(0, o.At("Big"));
+    ASSERT_EQ(0, o.Read("user00002"));
+    // The server goes away and comes back between two calls: the next call reconnects.
+    ASSERT_EQ(0, Script("pause", false));
+    ASSERT_EQ(0, Script("resume", false));
+    EXPECT_EQ(0, o.Read("user00003"));
+    Listing l = ReadAll(o.ctx, "");
+    EXPECT_EQ(0, l.rc);
+    EXPECT_EQ(2000u, l.objects.size());
+}
+
+} // namespace

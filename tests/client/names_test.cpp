@@ -1,0 +1,200 @@
+// The pieces under the entry points: NDS names, LDAP names and filter values, filters.
+#include "client/codepage.h"
+#include "client/dn.h"
+#include "client/filter.h"
+#include "client/names.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesc;
+
+namespace {
+
+std::string Show(const ParsedName& p) {
+    std::string s = p.root ? "root" : p.absolute ? "abs" : "rel";
+    s += "/" + std::to_string(p.up);
+    for (const auto& c : p.parts)
+        s += "|" + c.type + ":" + c.value;
+    return s;
+}
+
+TEST(NdsNames, ParseIntoComponentsWithTypesEscapesAndDots) {
+    struct Case {
+        const char* name;
+        NWDSCCODE rc;
+        const char* parsed;
+    };
+    const Case cases[] = {
+        {"Bob", 0, "rel/0|:Bob"},
+        {"CN=Bob.OU=Sales.O=Acme", 0, "rel/0|CN:Bob|OU:Sales|O:Acme"},
+        {"cn=Bob.ou=Sales", 0, "rel/0|CN:Bob|OU:Sales"},
+        {".Bob.Acme", 0, "abs/0|:Bob|:Acme"},
+        {"Bob..", 0, "rel/2|:Bob"},
+        {"J\\. Smith.Acme", 0, "rel/0|:J. Smith|:Acme"},
+        {"a\\=b\\+c\\\\d", 0, "rel/0|:a=b+c\\d"},
+        {"CN=x\\.y", 0, "rel/0|CN:x.y"},
+        {"[Root]", 0, "root/0"},
+        {"[root]", 0, "root/0"},
+        {"", 0, "rel/0"},
+        {"Bob\\", ERR_ILLEGAL_DS_NAME, ""},
+        {"a..b", ERR_ILLEGAL_DS_NAME, ""},
+        {".a.", ERR_ILLEGAL_DS_NAME, ""},
+        {"...", ERR_ILLEGAL_DS_NAME, ""},
+        {"QQ=Bob", ERR_ILLEGAL_DS_NAME, ""},
+        {"C-N=Bob", ERR_ILLEGAL_DS_NAME, ""},
+        {"=Bob", ERR_ATTR_TYPE_EXPECTED, ""},
+        {"CN=", ERR_ILLEGAL_DS_NAME, ""},
+        {"CN==x", ERR_ILLEGAL_DS_NAME, ""},
+        {"a+b", ERR_ILLEGAL_DS_NAME, ""},
+    };
+    for (const Case& c : cases) {
+        ParsedName p;
+        EXPECT_EQ(c.rc, ParseName(c.name, p)) << c.name;
+        if (c.rc == 0) {
+            EXPECT_EQ(c.parsed, Show(p)) << c.name;
+        }
+    }
+    ParsedName p;
+    EXPECT_EQ(0, ParseName(std::string(256, 'a'), p));
+    EXPECT_EQ(ERR_DN_TOO_LONG, ParseName(std::string(257, 'a'), p));
+}
+
+TEST(NdsNames, EscapingRoundTrips) {
+    const char* values[] = {"plain", "J. Smith", "a=b", "1+1", "back\\slash", "..", "Z\xFCrich"};
+    for (const char* v : values) {
+        std::string name = FormatComponent({"CN", v}, true) + "." + FormatComponent({"", v}, false);
+        ParsedName p;
+        ASSERT_EQ(0, ParseName(name, p)) << name;
+        ASSERT_EQ(2u, p.parts.size()) << name;
+        EXPECT_EQ(v, p.parts[0].value);
+        EXPECT_EQ("CN", p.parts[0].type);
+        EXPECT_EQ(v, p.parts[1].value);
+    }
+}
+
+TEST(NdsNames, DoubleByteTrailBytesAreNotEscapesOrDots) {
+    ASSERT_EQ(932, SetCodePage(932));
+    // 0x95 0x5C is one character whose trail byte is the backslash.
+    const std::string value = "\x95\x5C\x8E\x52";
+    ParsedName p;
+    EXPECT_EQ(0, ParseName(value + ".Acme", p));
+    ASSERT_EQ(2u, p.parts.size());
+    EXPECT_EQ(value, p.parts[0].value);
+    EXPECT_EQ(value, EscapeValue(value));
+    EXPECT_EQ(ERR_ILLEGAL_DS_NAME, ParseName("ab\x95", p)); // a lead byte without its trail
+    ASSERT_EQ(1252, SetCodePage(1252));
+    EXPECT_EQ("\x95\\\\\x8E\x52", EscapeValue(value)); // in 1252 the same bytes are four chars
+}
+
+TEST(LdapNames, ParseAndEscape) {
+    struct Case {
+        const char* dn;
+        bool ok;
+        std::vector<std::pair<std::string, std::string>> rdns; // first AVA of each
+    };
+    const Case cases[] = {
+        {"cn=Bob,ou=Sales,o=Acme", true, {{"cn", "Bob"}, {"ou", "Sales"}, {"o", "Acme"}}},
+        {"CN=Bob , OU = Sales", true, {{"cn", "Bob"}, {"ou", "Sales"}}},
+        {"cn=Smith\\, John,o=Acme", true, {{"cn", "Smith, John"}, {"o", "Acme"}}},
+        {"cn=\\23hash\\20,o=x", true, {{"cn", "#hash "}, {"o", "x"}}},
+        {"cn=Z\\C3\\BCrich", true, {{"cn", "Z\xC3\xBCrich"}}},
+        {"cn=a+sn=b,o=x", true, {{"cn", "a"}, {"o", "x"}}},
+        {"", true, {}},
+        {"cn=", false, {}},
+        {"=x", false, {}},
+        {"cn=a\\", false, {}},
+        {"cn=a\\4", false, {}},
+        {"cn=a,", false, {}},
+        {"cn=a\"b", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Rdn> rdns;
+        EXPECT_EQ(c.ok, ParseDn(c.dn, rdns)) << c.dn;
+        if (!c.ok) continue;
+        ASSERT_EQ(c.rdns.size(), rdns.size()) << c.dn;
+        for (size_t i = 0; i < rdns.size(); ++i) {
+            EXPECT_EQ(c.rdns[i].first, rdns[i][0].type) << c.dn;
+            EXPECT_EQ(c.rdns[i].second, rdns[i][0].value) << c.dn;
+        }
+        // What we format parses back to the same names.
+        std::vector<Rdn> again;
+        ASSERT_TRUE(ParseDn(FormatDn(rdns), again)) << FormatDn(rdns);
+        EXPECT_EQ(NormalizeDn(rdns), NormalizeDn(again));
+    }
+    EXPECT_EQ("\\#a\\,b\\+c\\=d\\\\\\<\\>\\;\\\"e\\ ", EscapeDnValue("#a,b+c=d\\<>;\"e "));
+    EXPECT_EQ("\\00x", EscapeDnValue(std::string("\0x", 2)));
+    EXPECT_EQ(NormalizeDn({{{"cn", "BOB"}}}), NormalizeDn({{{"CN", "bob"}}}));
+    EXPECT_EQ(NormalizeDn({{{"ou", "Z\xC3\x9Crich"}}}), NormalizeDn({{{"ou", "z\xC3\xBCrich"}}}));
+}
+
+TEST(LdapFilters, EveryValueIsEscaped) {
+    EXPECT_EQ("a\\2ab\\28c\\29d\\5ce\\00", EscapeFilterValue(std::string("a*b(c)d\\e\0", 10)));
+    ClassMap classes;
+    auto build = [&](std::vector<NWDSFilterCursor::Token> t) {
+        Filter f;
+        EXPECT_EQ(0, ParseFilter(t, f));
+        std::string out;
+        EXPECT_TRUE(LdapFilter(f, classes, out));
+        return out;
+    };
+    using T = NWDSFilterCursor::Token;
+    EXPECT_EQ("(|(objectClass=User)(objectClass=inetorgperson))",
+              build({{FTOK_LPAREN, 0, ""},
+                     {FTOK_ANAME, 20, "Object Class"},
+                     {FTOK_EQ, 0, ""},
+                     {FTOK_AVAL, 3, "User"},
+                     {FTOK_RPAREN, 0, ""},
+                     {FTOK_END, 0, ""}}));
+    EXPECT_EQ("(|(|(objectClass=Group)(objectClass=groupofnames)(objectClass=groupofuniquenames)"
+              "(objectClass=posixgroup))(|(objectClass=\\2a\\29\\28cn=\\2a)))",
+              build({T{FTOK_ANAME, 20, "Object Class"}, T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 3, "Group"},
+                     T{FTOK_OR, 0, ""}, T{FTOK_ANAME, 20, "object class"}, T{FTOK_EQ, 0, ""},
+                     T{FTOK_AVAL, 3, "*)(cn=*"}, T{FTOK_END, 0, ""}}));
+    EXPECT_EQ("(&(cn=a\\2a)(!(sn=b)))",
+              build({T{FTOK_ANAME, 0, "CN"}, T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 3, "a*"},
+                     T{FTOK_AND, 0, ""}, T{FTOK_NOT, 0, ""}, T{FTOK_ANAME, 0, "Surname"},
+                     T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 3, "b"}, T{FTOK_END, 0, ""}}));
+}
+
+TEST(LdapFilters, MalformedTokenStreamsAreRefused) {
+    using T = NWDSFilterCursor::Token;
+    const std::vector<std::vector<T>> bad = {
+        {},
+        {T{FTOK_END, 0, ""}},
+        {T{FTOK_LPAREN, 0, ""}, T{FTOK_ANAME, 0, "CN"}, T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 0, "x"},
+         T{FTOK_END, 0, ""}},
+        {T{FTOK_ANAME, 0, "CN"}, T{FTOK_AVAL, 0, "x"}, T{FTOK_END, 0, ""}},
+        {T{FTOK_ANAME, 0, "CN"}, T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 0, "x"}, T{FTOK_OR, 0, ""},
+         T{FTOK_END, 0, ""}},
+        {T{FTOK_ANAME, 0, "CN"}, T{FTOK_EQ, 0, ""}, T{FTOK_AVAL, 0, "x"}},
+        {T{FTOK_RPAREN, 0, ""}, T{FTOK_END, 0, ""}},
+    };
+    for (const auto& t : bad) {
+        Filter f;
+        EXPECT_EQ(ERR_BAD_SYNTAX, ParseFilter(t, f)) << t.size();
+    }
+    std::vector<T> deep;
+    for (int i = 0; i < 200; ++i)
+        deep.push_back({FTOK_LPAREN, 0, ""});
+    Filter f;
+    EXPECT_EQ(ERR_BAD_SYNTAX, ParseFilter(deep, f));
+}
+
+TEST(CodePages, ConvertLossyButNeverBroken) {
+    ASSERT_EQ(1252, SetCodePage(1252));
+    bool lossy = false;
+    EXPECT_EQ("Z\xFCrich", Utf8ToAnsi("Z\xC3\xBCrich", &lossy));
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ("a?b", Utf8ToAnsi("a\xE5\xB1\xB1"
+                                "b",
+                                &lossy));
+    EXPECT_TRUE(lossy);
+    EXPECT_EQ("a?", Utf8ToAnsi("a\xC3", nullptr)); // cut short
+    std::string back;
+    EXPECT_TRUE(AnsiToUtf8("Z\xFCrich", back));
+    EXPECT_EQ("Z\xC3\xBCrich", back);
+    EXPECT_EQ(0, SetCodePage(424242));
+    EXPECT_EQ(1252, CurrentCodePage());
+}
+
+} // namespace
