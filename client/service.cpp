@@ -227,8 +227,9 @@ NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, boo
         if (!e) {
             NWDSCCODE rc = it.cursor->Next(e);
             if (rc) {
-                if (buf->count == 0) return rc;
-                it.deferred = rc; // what came before the failure is handed out first
+                // A lost server fails the listing at once; a limit comes after what it let by.
+                if (buf->count == 0 || rc == ERR_TRANSPORT_FAILURE) return rc;
+                it.deferred = rc;
                 return 0;
             }
         }

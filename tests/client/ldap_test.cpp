@@ -157,24 +157,37 @@ TEST(Ldap, AServerThatIsNotThereIsATransportFailure) {
     testing::internal::GetCapturedStderr();
 }
 
-// A server of its own, stopped and started while a context uses it.
+// A server of its own (one per test, as tests run in parallel), stopped and started while a
+// context uses it.
 class SpareServer : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(0, Script("start", true)); }
-    static void TearDownTestSuite() { Script("stop", false); }
-    static int Script(const char* what, bool withPort) {
+    void Start(int slot) {
+        port_ = Port() + 4 + slot; // its ldaps port is two further
+        dir_ = Setting("VES_BINARY_DIR") + "/slapd-spare" + std::to_string(slot);
+        ASSERT_EQ(0, Script("start " + dir_ + " " + std::to_string(port_)));
+        env_ = std::make_unique<ClientEnv>(
+            Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(port_) + "/"},
+                  {"VESDIR_PAGESIZE", "40"},
+                  {"VESDIR_TIMEOUT", "3"}}));
+    }
+    void TearDown() override {
+        env_.reset();
+        if (!dir_.empty()) Script("stop " + dir_);
+    }
+    int Script(const std::string& args) {
         std::string cmd = "VES_SLAPD_USERS=2000 " + Setting("VES_SOURCE_DIR") +
-                          "/scripts/slapd.sh " + what + " " + Setting("VES_BINARY_DIR") +
-                          "/slapd-spare";
-        if (withPort) cmd += " " + std::to_string(Port() + 4);
+                          "/scripts/slapd.sh " + args + " >/dev/null";
         return system(cmd.c_str());
     }
-    ClientEnv env_{Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(Port() + 4) + "/"},
-                         {"VESDIR_PAGESIZE", "40"},
-                         {"VESDIR_TIMEOUT", "3"}})};
+    int Pause() { return Script("pause " + dir_); }
+    int Resume() { return Script("resume " + dir_); }
+    int port_ = 0;
+    std::string dir_;
+    std::unique_ptr<ClientEnv> env_;
 };
 
 TEST_F(SpareServer, StoppingItFailsTheNextBatchAndStartingItMakesTheNextListingWork) {
+    Start(0);
     Opened o;
     ASSERT_EQ(0, o.At("Big"));
     pBuf_T buf;
@@ -182,13 +195,13 @@ TEST_F(SpareServer, StoppingItFailsTheNextBatchAndStartingItMakesTheNextListingW
     int32_t iter = -1;
     ASSERT_EQ(0, NWDSList(o.ctx, "", &iter, buf));
     ASSERT_NE(-1, iter);
-    ASSERT_EQ(0, Script("pause", false));
+    ASSERT_EQ(0, Pause());
     testing::internal::CaptureStderr();
     EXPECT_EQ(ERR_TRANSPORT_FAILURE, NWDSList(o.ctx, "", &iter, buf));
     EXPECT_EQ(-1, iter);
     EXPECT_EQ(ERR_TRANSPORT_FAILURE, o.Read("user00001"));
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(0, Script("resume", false));
+    ASSERT_EQ(0, Resume());
     EXPECT_EQ(0, o.Read("user00001"));
     Listing l = ReadAll(o.ctx, "");
     EXPECT_EQ(0, l.rc);
@@ -197,12 +210,13 @@ TEST_F(SpareServer, StoppingItFailsTheNextBatchAndStartingItMakesTheNextListingW
 }
 
 TEST_F(SpareServer, ALostConnectionIsRetriedOnceOnTheNextCall) {
+    Start(1);
     Opened o;
     ASSERT_EQ(0, o.At("Big"));
     ASSERT_EQ(0, o.Read("user00002"));
     // The server goes away and comes back between two calls: the next call reconnects.
-    ASSERT_EQ(0, Script("pause", false));
-    ASSERT_EQ(0, Script("resume", false));
+    ASSERT_EQ(0, Pause());
+    ASSERT_EQ(0, Resume());
     EXPECT_EQ(0, o.Read("user00003"));
     Listing l = ReadAll(o.ctx, "");
     EXPECT_EQ(0, l.rc);
