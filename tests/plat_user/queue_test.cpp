@@ -165,5 +165,29 @@ TEST_F(Queue, DispatchIsSafeWhenAHandlerDestroysItsWindow) {
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "its queued messages went";
 }
 
+TEST_F(Queue, GetMessageWaitsInTheWaiterUntilTheNextTimer) {
+    HWND w = Top(kPlain, WS_POPUP);
+    SetTimer(w, 1, 30, nullptr);
+    struct Ctx {
+        std::vector<DWORD> timeouts;
+    } ctx;
+    PlatSetWaiter(
+        [](void* p, DWORD timeout) {
+            static_cast<Ctx*>(p)->timeouts.push_back(timeout);
+            PlatAdvanceClock(timeout == PLAT_INFINITE ? 0 : timeout);
+        },
+        &ctx);
+    MSG m;
+    PlatAdvanceClock(10);
+    EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(m.message, UINT{WM_TIMER});
+    EXPECT_EQ(GetMessageTime(), m.time);
+    KillTimer(w, 1);
+    PostQuitMessage(0);
+    EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
+    PlatSetWaiter(nullptr, nullptr);
+    EXPECT_EQ(ctx.timeouts, std::vector<DWORD>{20}) << "woken when the timer is due";
+}
+
 } // namespace
 } // namespace pu

@@ -249,5 +249,72 @@ TEST_F(Windows, TreeNavigationAndHitTesting) {
     EXPECT_EQ(WindowFromPoint(POINT{160, 110}), b);
 }
 
+TEST_F(Windows, TopLevelHookHearsTheLifeOfASurface) {
+    struct Heard {
+        HWND top = nullptr;
+        std::vector<int> what;
+    } heard;
+    PlatSetTopLevelHook(
+        [](void* ctx, HWND top, int what) {
+            auto* h = static_cast<Heard*>(ctx);
+            if (what == PLAT_TOP_DIRTY && !h->what.empty() && h->what.back() == what) return;
+            h->top = top;
+            h->what.push_back(what);
+        },
+        &heard);
+    HWND w = Top();
+    HWND c = Child(w, 0, 0, 10, 10);
+    MoveWindow(c, 5, 5, 10, 10, TRUE); // a child's move is not the display's business
+    MoveWindow(w, 100, 50, 300, 100, TRUE);
+    SetWindowTextA(w, "title");
+    Pump(); // paints
+    ShowWindow(w, SW_HIDE);
+    DestroyWindow(w);
+    PlatSetTopLevelHook(nullptr, nullptr);
+    EXPECT_EQ(heard.top, w);
+    EXPECT_EQ(heard.what,
+              (std::vector<int>{PLAT_TOP_CREATED, PLAT_TOP_SHOWN, PLAT_TOP_RESIZED, PLAT_TOP_TITLE,
+                                PLAT_TOP_DIRTY, PLAT_TOP_HIDDEN, PLAT_TOP_DESTROYED}));
+    EXPECT_EQ(PlatGetFramebuffer(w, nullptr, nullptr), nullptr);
+}
+
+TEST(Rectangles, EdgesAreExclusiveAndEmptyRectanglesCountForNothing) {
+    struct Case {
+        RECT a, b;
+        BOOL meet;
+        RECT inter, uni;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 15, 15}, TRUE, {5, 5, 10, 10}, {0, 0, 15, 15}},
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, FALSE, {0, 0, 0, 0}, {0, 0, 20, 10}},
+        {{0, 0, 10, 10}, {3, 3, 3, 8}, FALSE, {0, 0, 0, 0}, {0, 0, 10, 10}},
+        {{5, 5, 5, 5}, {1, 1, 0, 0}, FALSE, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RECT i{-1, -1, -1, -1}, u{-1, -1, -1, -1};
+        EXPECT_EQ(IntersectRect(&i, &c.a, &c.b), c.meet);
+        EXPECT_TRUE(EqualRect(&i, &c.inter));
+        UnionRect(&u, &c.a, &c.b);
+        EXPECT_TRUE(EqualRect(&u, &c.uni))
+            << u.left << "," << u.top << "," << u.right << "," << u.bottom;
+    }
+    RECT r;
+    SetRect(&r, 0, 0, 10, 10);
+    EXPECT_TRUE(PtInRect(&r, POINT{0, 0}));
+    EXPECT_FALSE(PtInRect(&r, POINT{10, 5}));
+    EXPECT_FALSE(PtInRect(&r, POINT{5, 10}));
+    InflateRect(&r, 2, -3);
+    OffsetRect(&r, 1, 1);
+    RECT want{-1, 4, 13, 8};
+    EXPECT_TRUE(EqualRect(&r, &want));
+    SetRectEmpty(&r);
+    EXPECT_TRUE(IsRectEmpty(&r));
+    EXPECT_TRUE(IsRectEmpty(nullptr));
+    EXPECT_FALSE(IntersectRect(nullptr, &want, &want));
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 16);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetDoubleClickTime(), 500u);
+}
+
 } // namespace
 } // namespace pu
