@@ -234,4 +234,35 @@ TEST_F(TreeMessages, FocusLossWhileAKeyIsHeldLetsTheNextRightPressThrough) {
     EXPECT_EQ(ves_test::ParentLog()[0].message, static_cast<UINT>(TN_RIGHTCLICK));
 }
 
+// With the focus a selected line is filled with the highlight; without it only framed. The
+// focus change repaints the selected lines on screen at once, without a WM_PAINT.
+TEST_F(TreeMessages, FocusChangeRepaintsTheSelectedLinesOfAMultipleSelection) {
+    DestroyWindow(tree_);
+    tree_ = Create(TREE_STYLE_MULTISELECT);
+    ASSERT_NE(tree_, nullptr);
+    ti_ = State(tree_);
+    ShowWindow(tree_, SW_SHOW);
+    AddRoots({"alpha", "beta", "gamma"});
+    ASSERT_GE(SetLineSelected(tree_, 0, 1), 0);
+    ASSERT_GE(SetLineSelected(tree_, 2, 1), 0);
+    PlatPaintAll();
+    auto inside = [&](int32_t line) {
+        RECT r{};
+        EXPECT_GE(GetNodeItemRect(tree_, GetLineNode(tree_, line), &r, 0), 0);
+        return PlatGetClientPixel(tree_, r.right - 3, r.top + 2); // in the gap after the text
+    };
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    struct Step {
+        bool focus;
+        COLORREF selected;
+    } steps[] = {{true, highlight}, {false, window}, {true, highlight}};
+    for (const Step& s : steps) {
+        SetFocus(s.focus ? tree_ : parent_);
+        EXPECT_EQ(inside(0), s.selected) << s.focus;
+        EXPECT_EQ(inside(2), s.selected) << s.focus;
+        EXPECT_EQ(inside(1), window) << s.focus;
+    }
+}
+
 } // namespace
