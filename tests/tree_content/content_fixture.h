@@ -1,0 +1,162 @@
+// A tree control's content on a plain window of the tests' own class: the two slots hold a
+// TreeInstance and a LineTable made here with the control's defaults, so that the content
+// operations run without the tree window's painting.
+#pragma once
+
+#include "frame/frame.h"
+#include "platform/vesplat.h"
+#include "tree/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace content_test {
+
+constexpr int kLineHeight = 16;
+constexpr int kVisibleLines = 10;
+
+inline const char* ClassName() {
+    static bool registered = false;
+    static const char* name = "VesContentTestTree";
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.cbWndExtra = 8;
+        wc.lpszClassName = name;
+        registered = RegisterClassA(&wc) != 0;
+    }
+    return name;
+}
+
+struct Spec {
+    std::string text;
+    uint32_t flags = 0;
+};
+
+class ContentTree : public ::testing::Test {
+  protected:
+    HWND tree = nullptr;
+    TreeInstance* ti = nullptr;
+    LineTable* table = nullptr;
+
+    void SetUp() override {
+        PlatFailAllocation(0, FALSE);
+        tree = CreateWindowExA(0, ClassName(), "", WS_POPUP, 0, 0, 200,
+                               kLineHeight * kVisibleLines, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(tree, nullptr);
+        ti = new TreeInstance{};
+        table = new LineTable{};
+        ti->window = tree;
+        ti->charWidth = 8;
+        ti->textHeight = 14;
+        ti->lineHeight = kLineHeight;
+        ti->textTop = 1;
+        ti->levelIndent = 16;
+        ti->textEndGap = 8;
+        ti->clientWidth = 200;
+        ti->clientHeight = kLineHeight * kVisibleLines;
+        ti->visibleLineSpan = kVisibleLines - 1;
+        ti->focusLine = ti->firstSelectedLine = ti->anchorLine = ti->appendLine = ti->downX = -1;
+        SetWindowLongA(tree, TREE_SLOT_LINES, reinterpret_cast<LONG_PTR>(table));
+        SetWindowLongA(tree, TREE_SLOT_INSTANCE, reinterpret_cast<LONG_PTR>(ti));
+    }
+
+    void TearDown() override {
+        PlatFailAllocation(0, FALSE);
+        if (tree) {
+            ClearTree(tree);
+            SetWindowLongA(tree, TREE_SLOT_LINES, 0);
+            SetWindowLongA(tree, TREE_SLOT_INSTANCE, 0);
+            DestroyWindow(tree);
+        }
+        delete ti;
+        delete table;
+    }
+
+    // A definition block holding the given texts (copied).
+    NodeDef* Defs(const std::vector<Spec>& specs) {
+        NodeDef* d = AllocNodeDefs(tree, (int32_t)specs.size());
+        EXPECT_NE(d, nullptr);
+        for (size_t k = 0; d && k < specs.size(); ++k)
+            EXPECT_EQ(SetNodeDefText(tree, d, (int)k, (int32_t)specs[k].text.size(),
+                                     specs[k].text.c_str(), specs[k].flags),
+                      0);
+        return d;
+    }
+
+    // Adds children (or root nodes for a null parent); gives the nodes, null where none was made.
+    std::vector<TreeNode*> Add(TreeNode* parent, const std::vector<Spec>& specs, int* result = nullptr) {
+        NodeDef* d = Defs(specs);
+        int r = AddChildNodes(tree, parent, (int32_t)specs.size(), d);
+        if (result)
+            *result = r;
+        else
+            EXPECT_EQ(r, 0);
+        std::vector<TreeNode*> nodes;
+        for (size_t k = 0; k < specs.size(); ++k)
+            nodes.push_back(GetNodeDefNode(tree, d, (int)k));
+        EXPECT_EQ(FreeNodeDefs(tree, d), 0);
+        return nodes;
+    }
+    TreeNode* Add1(TreeNode* parent, const std::string& text) { return Add(parent, {{text}})[0]; }
+
+    std::vector<TreeNode*> Siblings(TreeNode* ref, int before, const std::vector<Spec>& specs,
+                                    int* result = nullptr) {
+        NodeDef* d = Defs(specs);
+        int r = InsertSiblingNodes(tree, ref, before, (int32_t)specs.size(), d);
+        if (result)
+            *result = r;
+        else
+            EXPECT_EQ(r, 0);
+        std::vector<TreeNode*> nodes;
+        for (size_t k = 0; k < specs.size(); ++k)
+            nodes.push_back(GetNodeDefNode(tree, d, (int)k));
+        EXPECT_EQ(FreeNodeDefs(tree, d), 0);
+        return nodes;
+    }
+
+    // n root nodes "r0" ... each without children.
+    std::vector<TreeNode*> Roots(int n, const char* prefix = "r") {
+        std::vector<Spec> specs;
+        for (int k = 0; k < n; ++k)
+            specs.push_back({prefix + std::to_string(k)});
+        return Add(nullptr, specs);
+    }
+
+    LineEntry* Line(int32_t i) { return GetLineEntry(tree, i); }
+    int Level(int32_t i) { return LineLevel(Line(i)); }
+    uint32_t Flags(int32_t i) { return Line(i)->state & (LINE_HAS_PREV | LINE_HAS_NEXT); }
+    uint32_t Connectors(int32_t i) { return Line(i)->connectors; }
+    std::string Text(int32_t i) {
+        const char* t = GetLineText(tree, i);
+        return t ? t : "";
+    }
+
+    // "text/level" of every line, separated by spaces.
+    std::string Outline() {
+        std::string s;
+        for (int32_t i = 0; i < ti->lineCount; ++i) {
+            if (i) s += ' ';
+            s += Text(i) + "/" + std::to_string(Level(i));
+        }
+        return s;
+    }
+
+    void Select(int32_t line) {
+        LineEntry* e = Line(line);
+        if (e->state & LINE_SELECTED) return;
+        e->state |= LINE_SELECTED;
+        ++ti->selectedCount;
+        if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine) ti->firstSelectedLine = line;
+    }
+
+    void ExpectConsistent() {
+        std::string why;
+        EXPECT_TRUE(CheckTreeInvariants(tree, &why)) << why;
+    }
+};
+
+} // namespace content_test

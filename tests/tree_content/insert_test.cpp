@@ -1,0 +1,287 @@
+// Adding nodes: where lines open, the sibling flags and connector masks of the lines around them,
+// the counts, the append cache, the shifted references, the limits and allocation failures.
+#include "content_fixture.h"
+
+using namespace content_test;
+
+namespace {
+
+class Insert : public ContentTree {
+  protected:
+    void FillRoots(int32_t count) {
+        while (count > 0) {
+            int32_t n = count > 512 ? 512 : count;
+            NodeDef* d = AllocNodeDefs(tree, n);
+            ASSERT_EQ(AddChildNodes(tree, nullptr, n, d), 0);
+            FreeNodeDefs(tree, d);
+            count -= n;
+        }
+    }
+};
+
+constexpr uint32_t P = LINE_HAS_PREV, N = LINE_HAS_NEXT;
+
+struct LineWant {
+    const char* text;
+    int level;
+    uint32_t flags;
+    uint32_t connectors;
+};
+
+#define EXPECT_LINES(first, ...)                                                                   \
+    do {                                                                                           \
+        const LineWant want_[] = {__VA_ARGS__};                                                    \
+        int32_t line_ = (first);                                                                   \
+        for (const LineWant& w_ : want_) {                                                         \
+            EXPECT_EQ(Text(line_), w_.text) << "line " << line_;                                  \
+            EXPECT_EQ(Level(line_), w_.level) << "line " << line_;                                \
+            EXPECT_EQ(Flags(line_), w_.flags) << "line " << line_;                                \
+            EXPECT_EQ(Connectors(line_), w_.connectors) << "line " << line_;                      \
+            ++line_;                                                                               \
+        }                                                                                          \
+    } while (0)
+
+TEST_F(Insert, ThreeChildrenOnLineFiveOfTen) {
+    auto roots = Roots(10);
+    auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
+    EXPECT_EQ(ti->lineCount, 13);
+    EXPECT_LINES(5, {"r5", 0, P | N, 1}, {"c0", 1, N, 3}, {"c1", 1, P | N, 3}, {"c2", 1, P, 1},
+                 {"r6", 0, P | N, 1});
+    for (int k = 6; k <= 9; ++k)
+        EXPECT_EQ(roots[k]->line, k + 3);
+    EXPECT_TRUE(roots[5]->flags & NODE_EXPANDED);
+    EXPECT_FALSE(roots[5]->flags & NODE_COLLAPSED);
+    EXPECT_EQ(roots[5]->childCount, 3);
+    EXPECT_EQ(roots[5]->lastChild, kids[2]);
+    EXPECT_EQ(kids[0]->parent, roots[5]);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, SecondCallAppendsThroughTheCache) {
+    auto roots = Roots(10);
+    auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
+    EXPECT_EQ(ti->appendLine, 9);
+    EXPECT_EQ(ti->appendParent, roots[5]);
+    auto more = Add(roots[5], {{"c3"}, {"c4"}});
+    EXPECT_EQ(ti->appendLine, 11);
+    EXPECT_LINES(8, {"c2", 1, P | N, 3}, {"c3", 1, P | N, 3}, {"c4", 1, P, 1}, {"r6", 0, P | N, 1});
+    EXPECT_EQ(roots[5]->childCount, 5);
+    EXPECT_EQ(roots[5]->lastChild, more[1]);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, AppendAfterALastChildWithASubtree) {
+    auto roots = Roots(10);
+    auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
+    Add(kids[2], {{"x0"}, {"x1"}}); // takes the cache over
+    EXPECT_EQ(ti->appendParent, kids[2]);
+    Add(roots[5], {{"c3"}, {"c4"}});
+    EXPECT_LINES(8, {"c2", 1, P | N, 3}, {"x0", 2, N, 7}, {"x1", 2, P, 3}, {"c3", 1, P | N, 3},
+                 {"c4", 1, P, 1});
+    ExpectConsistent();
+}
+
+TEST_F(Insert, RootAfterARootWithASubtree) {
+    TreeNode* a = Add1(nullptr, "a");
+    auto kids = Add(a, {{"a0"}, {"a1"}});
+    Add(kids[1], {{"b0"}});
+    EXPECT_LINES(0, {"a", 0, 0, 0}, {"a0", 1, N, 2}, {"a1", 1, P, 0}, {"b0", 2, 0, 0});
+    TreeNode* z = Add1(nullptr, "z");
+    EXPECT_LINES(0, {"a", 0, N, 1}, {"a0", 1, N, 3}, {"a1", 1, P, 1}, {"b0", 2, 0, 1},
+                 {"z", 0, P, 0});
+    EXPECT_EQ(ti->rootCount, 2);
+    EXPECT_EQ(ti->rootLastChild, z);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, SiblingBeforeAFirstChild) {
+    TreeNode* a = Add1(nullptr, "a");
+    auto kids = Add(a, {{"k0"}, {"k1"}});
+    auto added = Siblings(kids[0], 1, {{"n0"}, {"n1"}});
+    EXPECT_LINES(1, {"n0", 1, N, 2}, {"n1", 1, P | N, 2}, {"k0", 1, P | N, 2}, {"k1", 1, P, 0});
+    EXPECT_EQ(a->childCount, 4);
+    EXPECT_EQ(a->lastChild, kids[1]);
+    EXPECT_EQ(added[0]->parent, a);
+    EXPECT_EQ(ti->appendLine, -1);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, SiblingAfterALastChildWithASubtree) {
+    TreeNode* a = Add1(nullptr, "a");
+    TreeNode* b = Add1(nullptr, "b");
+    auto kids = Add(a, {{"k0"}, {"k1"}});
+    Add(kids[1], {{"d0"}, {"d1"}});
+    auto added = Siblings(kids[1], 0, {{"n"}});
+    EXPECT_LINES(0, {"a", 0, N, 1}, {"k0", 1, N, 3}, {"k1", 1, P | N, 3}, {"d0", 2, N, 7},
+                 {"d1", 2, P, 3}, {"n", 1, P, 1}, {"b", 0, P, 0});
+    EXPECT_EQ(a->lastChild, added[0]);
+    EXPECT_EQ(a->childCount, 3);
+    // and after a middle root: no change of the last child
+    auto mid = Siblings(a, 0, {{"m"}});
+    EXPECT_EQ(mid[0]->line, 6);
+    EXPECT_EQ(ti->rootLastChild, b);
+    EXPECT_EQ(ti->rootCount, 3);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, ReferencesShift) {
+    struct Case {
+        int32_t focus, top, anchor, rangeEnd;
+        int32_t wantFocus, wantTop, wantAnchor, wantRangeEnd;
+    } cases[] = {
+        {7, 7, 7, 9, 10, 7, 10, 12},
+        {7, 8, 6, 8, 10, 11, 6, 11},
+        {6, 0, -1, 0, 6, 0, -1, 0},
+        {-1, 0, -1, 0, -1, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        auto roots = Roots(20);
+        ti->focusLine = c.focus;
+        ti->topLine = c.top;
+        ti->anchorLine = c.anchor;
+        ti->rangeEnd = c.rangeEnd;
+        Siblings(roots[7], 1, {{"n0"}, {"n1"}, {"n2"}});
+        EXPECT_EQ(ti->focusLine, c.wantFocus) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->topLine, c.wantTop) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->anchorLine, c.wantAnchor) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->rangeEnd, c.wantRangeEnd) << c.focus << "/" << c.top;
+        ExpectConsistent();
+    }
+}
+
+TEST_F(Insert, NewChildrenComeIntoView) {
+    struct Case {
+        const char* what;
+        int32_t focus;
+        int buttonClick;
+        int32_t wantTop;
+    } cases[] = {
+        {"children of the focus line at the bottom", 9, 0, 3},
+        {"children opened by an expand-button click", -1, 1, 3},
+        {"children of another line", 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        auto roots = Roots(20);
+        ti->topLine = 0;
+        ti->focusLine = c.focus;
+        ti->buttonClickActive = c.buttonClick;
+        Add(roots[9], {{"c0"}, {"c1"}, {"c2"}});
+        ti->buttonClickActive = 0;
+        EXPECT_EQ(ti->topLine, c.wantTop) << c.what;
+    }
+}
+
+TEST_F(Insert, LineLimitWithTenDefinitions) {
+    FillRoots(LINE_LIMIT - 7);
+    std::vector<Spec> ten;
+    for (int k = 0; k < 10; ++k)
+        ten.push_back({"n" + std::to_string(k)});
+    NodeDef* d = Defs(ten);
+    d[8].node = d[9].node = reinterpret_cast<TreeNode*>(d); // left from an earlier use
+    EXPECT_EQ(AddChildNodes(tree, nullptr, 10, d), TREE_ERR_TOOMANYNODES);
+    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_NE(GetNodeDefNode(tree, d, k), nullptr) << k;
+    for (int k = 7; k < 10; ++k)
+        EXPECT_EQ(GetNodeDefNode(tree, d, k), nullptr) << k;
+    EXPECT_EQ(ti->rootLastChild, GetNodeDefNode(tree, d, 6));
+    EXPECT_EQ(AddChildNodes(tree, nullptr, 1, d), TREE_ERR_TOOMANYNODES);
+    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    FreeNodeDefs(tree, d);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, LevelLimit) {
+    TreeNode* n = Add1(nullptr, "0");
+    for (int level = 1; level < LEVEL_LIMIT; ++level)
+        n = Add1(n, std::to_string(level));
+    ASSERT_EQ(GetNodeLevel(tree, n), 31);
+    int result = 0;
+    auto none = Add(n, {{"too deep"}}, &result);
+    EXPECT_EQ(result, TREE_ERR_LEVELLIMIT);
+    EXPECT_EQ(none[0], nullptr);
+    EXPECT_EQ(ti->lineCount, 32);
+    EXPECT_TRUE(n->flags & NODE_COLLAPSED);
+    // siblings of the deepest node are fine
+    auto sib = Siblings(n, 0, {{"31b"}});
+    EXPECT_EQ(GetNodeLevel(tree, sib[0]), 31);
+    EXPECT_EQ(Connectors(31), 1u << 31);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, BadParameters) {
+    TreeNode* a = Add1(nullptr, "a");
+    NodeDef* d = AllocNodeDefs(tree, 1);
+    struct Case {
+        const char* what;
+        int result;
+    } cases[] = {
+        {"count 0", AddChildNodes(tree, a, 0, d)},
+        {"negative count", AddChildNodes(tree, a, -2, d)},
+        {"no definitions", AddChildNodes(tree, a, 1, nullptr)},
+        {"sibling of no node", InsertSiblingNodes(tree, nullptr, 1, 1, d)},
+        {"sibling after no node", InsertSiblingNodes(tree, nullptr, 0, 1, d)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, TREE_ERR_BADPARAM) << c.what;
+    EXPECT_EQ(ti->lineCount, 1);
+    FreeNodeDefs(tree, d);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, NoRoomForALineBlock) {
+    FillRoots(LINE_BLOCK_ENTRIES);
+    TreeNode* last = GetLineNode(tree, LINE_BLOCK_ENTRIES - 1);
+    NodeDef* d = Defs({{"c"}});
+    const long before = PlatLiveAllocations();
+    PlatFailAllocation(1, FALSE);
+    EXPECT_EQ(AddChildNodes(tree, last, 1, d), TREE_ERR_NOMEMORY);
+    PlatFailAllocation(0, FALSE);
+    EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
+    EXPECT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES);
+    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+    ExpectConsistent();
+    // the parent shows as expanded without children; the next try works
+    EXPECT_TRUE(last->flags & NODE_EXPANDED);
+    EXPECT_EQ(AddChildNodes(tree, last, 1, d), 0);
+    EXPECT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES + 1);
+    FreeNodeDefs(tree, d);
+    ExpectConsistent();
+}
+
+TEST_F(Insert, FirstNodeFailsAndTheTailGoesBack) {
+    auto roots = Roots(6);
+    const std::string outline = Outline();
+    const long before = PlatLiveAllocations();
+    NodeDef* d = Defs({{"n0"}, {"n1"}});
+    for (int nth = 1; nth <= 2; ++nth) { // the node, then its text
+        PlatFailAllocation(nth, FALSE);
+        EXPECT_EQ(InsertSiblingNodes(tree, roots[2], 1, 2, d), TREE_ERR_NOMEMORY);
+        PlatFailAllocation(0, FALSE);
+        EXPECT_EQ(Outline(), outline);
+        EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
+        ExpectConsistent();
+    }
+    FreeNodeDefs(tree, d);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+}
+
+TEST_F(Insert, ALaterNodeFailsAndTheFirstStay) {
+    auto roots = Roots(4);
+    ti->focusLine = 3;
+    NodeDef* d = Defs({{"n0"}, {"n1"}, {"n2"}});
+    PlatFailAllocation(3, FALSE); // the second node
+    EXPECT_EQ(InsertSiblingNodes(tree, roots[1], 0, 3, d), TREE_ERR_NOMEMORY);
+    PlatFailAllocation(0, FALSE);
+    EXPECT_EQ(Outline(), "r0/0 r1/0 n0/0 r2/0 r3/0");
+    EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr);
+    EXPECT_EQ(GetNodeDefNode(tree, d, 2), nullptr);
+    EXPECT_EQ(ti->focusLine, 4);
+    FreeNodeDefs(tree, d);
+    ExpectConsistent();
+}
+
+} // namespace

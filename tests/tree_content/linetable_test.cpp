@@ -1,0 +1,113 @@
+// The line table: line addressing, block growth, and the walks, also across block boundaries.
+#include "content_fixture.h"
+
+using namespace content_test;
+
+namespace {
+
+class LineTableTest : public ContentTree {
+  protected:
+    // count root-level lines in batches of at most 512.
+    void FillRoots(int32_t count) {
+        while (count > 0) {
+            int32_t n = count > 512 ? 512 : count;
+            NodeDef* d = AllocNodeDefs(tree, n);
+            ASSERT_EQ(AddChildNodes(tree, nullptr, n, d), 0);
+            FreeNodeDefs(tree, d);
+            count -= n;
+        }
+    }
+};
+
+TEST_F(LineTableTest, SplitLineIndex) {
+    struct Case {
+        uint32_t line, block, entry;
+    } cases[] = {{0, 0, 0}, {5439, 0, 5439}, {5440, 1, 0}, {32767, 6, 128}};
+    for (const Case& c : cases) {
+        uint32_t b = 99, e = 99;
+        SplitLineIndex(c.line, &b, &e);
+        EXPECT_EQ(b, c.block) << c.line;
+        EXPECT_EQ(e, c.entry) << c.line;
+    }
+}
+
+TEST_F(LineTableTest, ReserveGrowsByWholeBlocks) {
+    EXPECT_EQ(ReserveLines(tree, 1), 0);
+    EXPECT_EQ(ti->lineBlockCount, 1);
+    FillRoots(LINE_BLOCK_ENTRIES);
+    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(ReserveLines(tree, 1), 0);
+    EXPECT_EQ(ti->lineBlockCount, 2);
+    EXPECT_EQ(ReserveLines(tree, 6 * LINE_BLOCK_ENTRIES), 0);
+    EXPECT_EQ(ti->lineBlockCount, 7);
+    EXPECT_EQ(ReserveLines(tree, 6 * LINE_BLOCK_ENTRIES + 1), TREE_ERR_NOMEMORY);
+    ExpectConsistent();
+}
+
+TEST_F(LineTableTest, ReserveAtTheLineLimitAndOnFailure) {
+    FillRoots(LINE_LIMIT);
+    EXPECT_EQ(ReserveLines(tree, 1), 0); // ceil(32768 / 5440) = 7
+    ClearTree(tree);
+    PlatFailAllocation(2, FALSE);
+    EXPECT_EQ(ReserveLines(tree, LINE_BLOCK_ENTRIES * 3), TREE_ERR_NOMEMORY);
+    EXPECT_EQ(ti->lineBlockCount, 1); // the block made before the failure stays
+    ExpectConsistent();
+}
+
+TEST_F(LineTableTest, WalksAcrossTheBlockBoundary) {
+    // roots up to line 5437, then a root on 5438 whose children take 5439..5441, then roots
+    FillRoots(5438);
+    TreeNode* parent = Add1(nullptr, "parent");
+    auto kids = Add(parent, {{"k0"}, {"k1"}, {"k2"}});
+    TreeNode* after = Add1(nullptr, "after");
+    ASSERT_EQ(parent->line, 5438);
+    ASSERT_EQ(kids[1]->line, 5440);
+    EXPECT_EQ(GetLineNode(tree, 5439), kids[0]);
+    EXPECT_EQ(GetLineNode(tree, 5440), kids[1]);
+    EXPECT_EQ(GetNextSibling(tree, kids[0]), kids[1]);
+    EXPECT_EQ(GetPrevSibling(tree, kids[1]), kids[0]);
+    EXPECT_EQ(GetNextSibling(tree, parent), after);
+    EXPECT_EQ(GetPrevSibling(tree, after), parent);
+    EXPECT_EQ(GetFirstChild(tree, parent), kids[0]);
+    EXPECT_EQ(GetParentNode(tree, kids[2]), parent);
+    ExpectConsistent();
+}
+
+TEST_F(LineTableTest, WalkEdgeCases) {
+    EXPECT_EQ(GetFirstChild(tree, nullptr), nullptr);
+    EXPECT_EQ(GetLineNode(tree, 0), nullptr);
+    TreeNode* single = Add1(nullptr, "single");
+    EXPECT_EQ(GetParentNode(tree, single), nullptr);
+    EXPECT_EQ(GetFirstChild(tree, nullptr), single);
+
+    TreeNode* a = Add1(nullptr, "a");
+    auto kids = Add(a, {{"a0"}, {"a1"}, {"a2"}});
+    auto deep = Add(kids[0], {{"d0"}, {"d1"}, {"d2"}, {"d3"}});
+    Add(deep[1], {{"e0"}});
+    TreeNode* b = Add1(nullptr, "b");
+
+    struct Case {
+        const char* what;
+        TreeNode* got;
+        TreeNode* want;
+    } cases[] = {
+        {"first child when the next line is a sibling", GetFirstChild(tree, kids[1]), nullptr},
+        {"first child of the last line", GetFirstChild(tree, b), nullptr},
+        {"first child", GetFirstChild(tree, a), kids[0]},
+        {"next sibling of a last child", GetNextSibling(tree, kids[2]), nullptr},
+        {"next sibling over a subtree", GetNextSibling(tree, kids[0]), kids[1]},
+        {"previous sibling of a first child", GetPrevSibling(tree, kids[0]), nullptr},
+        {"previous sibling with many descendants", GetPrevSibling(tree, kids[1]), kids[0]},
+        {"previous root over a subtree", GetPrevSibling(tree, b), a},
+        {"parent of a root", GetParentNode(tree, a), nullptr},
+        {"parent", GetParentNode(tree, deep[3]), kids[0]},
+        {"null node", GetNextSibling(tree, nullptr), nullptr},
+        {"line -1", GetLineNode(tree, -1), nullptr},
+        {"line lineCount", GetLineNode(tree, ti->lineCount), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    ExpectConsistent();
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// Nodes made from definitions: flags, pictures, texts, user data, the widest line, the queries,
+// and what an allocation failure while making one leaves behind.
+#include "content_fixture.h"
+
+using namespace content_test;
+
+namespace {
+
+class Nodes : public ContentTree {
+  protected:
+    // One root node from a definition prepared by fill.
+    template <class Fill> TreeNode* MakeOne(Fill fill, int* result = nullptr) {
+        NodeDef* d = AllocNodeDefs(tree, 1);
+        fill(d);
+        int r = AddChildNodes(tree, nullptr, 1, d);
+        if (result) *result = r;
+        TreeNode* node = GetNodeDefNode(tree, d, 0);
+        FreeNodeDefs(tree, d);
+        return node;
+    }
+};
+
+TEST_F(Nodes, PicturesKeepOnlyValidNumbers) {
+    ti->pictureCount = 3;
+    struct Case {
+        int32_t in[4];
+        int32_t out[4];
+        uint32_t lastSlot;
+    } cases[] = {
+        {{2, 0, 5, 0}, {2, 0, 0, 0}, 0},
+        {{0, 0, 1, 0}, {0, 0, 1, 0}, 2},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, NODE_NO_PICTURE},
+        {{-1, 4, 0, 0}, {0, 0, 0, 0}, NODE_NO_PICTURE},
+        {{1, 2, 3, 3}, {1, 2, 3, 3}, 3},
+    };
+    for (const Case& c : cases) {
+        TreeNode* n = MakeOne([&](NodeDef* d) {
+            for (int k = 0; k < 4; ++k)
+                d->picture[k] = c.in[k];
+        });
+        ASSERT_NE(n, nullptr);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(n->picture[k], c.out[k]) << k;
+        EXPECT_EQ(LastPictureSlot(n), c.lastSlot);
+    }
+    ExpectConsistent();
+}
+
+TEST_F(Nodes, FlagsFromDefinitionAndText) {
+    struct Case {
+        const char* text;
+        int32_t length;
+        uint32_t defFlags;
+        uint32_t nodeFlags; // expected beyond NODE_COLLAPSED and the picture slot
+    } cases[] = {
+        {"plain", 5, 0, NODE_OWNS_TEXT},
+        {"a\tb", 3, 0, NODE_OWNS_TEXT | NODE_HAS_TAB},
+        {"a\nb", 3, 0, NODE_OWNS_TEXT | NODE_MULTILINE},
+        {"a\tb\nc", 5, 0, NODE_OWNS_TEXT | NODE_HAS_TAB | NODE_MULTILINE},
+        {"ab\tc", 2, 0, NODE_OWNS_TEXT}, // the tab lies beyond the length
+        {"text", 0, 0, 0},
+        {"x", 1, DEF_DISABLED | DEF_GRAYED, NODE_OWNS_TEXT | NODE_DISABLED | NODE_GRAYED},
+        {"x", 1, DEF_TEXTMARK, NODE_OWNS_TEXT | NODE_TEXTMARK},
+        {"", 0, DEF_TEXTMARK, NODE_TEXTMARK},
+    };
+    for (const Case& c : cases) {
+        TreeNode* n = MakeOne([&](NodeDef* d) {
+            SetNodeDefText(tree, d, 0, c.length, c.text, c.defFlags);
+        });
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->flags & ~NODE_LASTSLOT_MASK, NODE_COLLAPSED | c.nodeFlags) << c.text;
+        if (c.length == 0) {
+            EXPECT_EQ(n->text, nullptr);
+            EXPECT_EQ(n->textWidth, 0);
+        } else {
+            EXPECT_EQ(std::string(n->text), std::string(c.text, c.length));
+            EXPECT_GT(n->textWidth, 0);
+        }
+        EXPECT_EQ(IsNodeDisabled(tree, n), (c.defFlags & DEF_DISABLED) ? 1 : 0);
+    }
+
+    TreeNode* colored = MakeOne([&](NodeDef* d) { SetNodeDefColor(tree, d, 0, RGB(1, 2, 3)); });
+    EXPECT_TRUE(colored->flags & NODE_HAS_COLOR);
+    EXPECT_EQ(colored->color, RGB(1, 2, 3));
+    ExpectConsistent();
+}
+
+TEST_F(Nodes, BorrowedTextStaysTheCallers) {
+    static char text[] = "borrowed";
+    TreeNode* n = MakeOne([&](NodeDef* d) {
+        d->text = text;
+        d->textLength = (int32_t)(0x80000000u | 8u); // a top bit set directly in the definition
+    });
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->text, text);
+    EXPECT_EQ(n->textLength, 8);
+    EXPECT_FALSE(n->flags & NODE_OWNS_TEXT);
+}
+
+TEST_F(Nodes, UserDataCopiedOrBorrowed) {
+    const long before = PlatLiveAllocations();
+    unsigned char bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    TreeNode* owned = MakeOne([&](NodeDef* d) { SetNodeDefData(tree, d, 0, 12, bytes); });
+    TreeNode* plain = MakeOne([&](NodeDef* d) { SetNodeDefData(tree, d, 0, 0, bytes); });
+    ASSERT_TRUE(owned && plain);
+    EXPECT_TRUE(owned->flags & NODE_OWNS_DATA);
+    EXPECT_NE(GetNodeData(tree, owned), bytes);
+    EXPECT_EQ(std::memcmp(GetNodeData(tree, owned), bytes, 12), 0);
+    EXPECT_FALSE(plain->flags & NODE_OWNS_DATA);
+    EXPECT_EQ(GetNodeData(tree, plain), bytes);
+    EXPECT_EQ(GetNodeData(tree, nullptr), nullptr);
+    ClearTree(tree);
+    EXPECT_EQ(bytes[11], 12);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+}
+
+TEST_F(Nodes, Queries) {
+    TreeNode* root = Add1(nullptr, "root");
+    TreeNode* child = Add1(root, "child");
+    EXPECT_EQ(GetNodeLevel(tree, root), 0);
+    EXPECT_EQ(GetNodeLevel(tree, child), 1);
+    EXPECT_EQ(GetNodeLevel(tree, nullptr), -1);
+    EXPECT_EQ(GetNodeLine(tree, child), 1);
+    EXPECT_STREQ(GetNodeText(tree, child), "child");
+    EXPECT_STREQ(GetLineText(tree, 0), "root");
+    EXPECT_EQ(GetLineText(tree, -1), nullptr);
+    EXPECT_EQ(GetLineText(tree, ti->lineCount), nullptr);
+}
+
+TEST_F(Nodes, WidestLineFollowsInsertions) {
+    TreeNode* a = Add1(nullptr, "aaaa");
+    EXPECT_EQ(ti->widestNode, a);
+    const int32_t w = ti->contentWidth;
+    EXPECT_EQ(w, a->textWidth + ti->textEndGap); // level 0, no slots, no text gap
+    TreeNode* b = Add1(nullptr, "aaaa"); // as wide: the first keeps it
+    EXPECT_EQ(ti->widestNode, a);
+    TreeNode* c = Add1(b, "aaaa"); // one level deeper
+    EXPECT_EQ(ti->widestNode, c);
+    EXPECT_EQ(ti->contentWidth, w + ti->levelIndent);
+    ti->style |= TREE_STYLE_ROOTCOLUMN;
+    ti->slots[0].endX = 23;
+    ti->textGap = 4;
+    ti->pictureCount = 1;
+    TreeNode* d = MakeOne([&](NodeDef* def) {
+        SetNodeDefText(tree, def, 0, 4, "aaaa", 0);
+        def->picture[0] = 1;
+    });
+    EXPECT_EQ(ti->widestNode, d);
+    EXPECT_EQ(ti->contentWidth, ti->levelIndent + 23 + 4 + d->textWidth + ti->textEndGap);
+}
+
+// Each allocation of a node (node, user-data copy, text copy) can fail; what was made before it
+// stays, nothing leaks, and the failing definition has no node.
+TEST_F(Nodes, AllocationFailureWhileMaking) {
+    const long before = PlatLiveAllocations();
+    TreeNode* root = Add1(nullptr, "root");
+    int value = 1;
+    for (int nth = 1; nth <= 3; ++nth) {
+        NodeDef* d = AllocNodeDefs(tree, 2);
+        SetNodeDefText(tree, d, 0, 5, "first", 0);
+        SetNodeDefText(tree, d, 1, 6, "second", 0);
+        SetNodeDefData(tree, d, 1, sizeof value, &value);
+        const int32_t lines = ti->lineCount;
+        // the first node takes two allocations (node, text); the second three (node, data, text)
+        PlatFailAllocation(2 + nth, FALSE);
+        EXPECT_EQ(AddChildNodes(tree, root, 2, d), TREE_ERR_NOMEMORY) << nth;
+        PlatFailAllocation(0, FALSE);
+        EXPECT_NE(GetNodeDefNode(tree, d, 0), nullptr) << nth;
+        EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr) << nth;
+        EXPECT_EQ(ti->lineCount, lines + 1) << nth;
+        ExpectConsistent();
+        FreeNodeDefs(tree, d);
+    }
+    ClearTree(tree);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// Removing nodes: the closed gap, the references of focus, selection and view, the widest line,
+// released line blocks and freed memory, and clearing.
+#include "content_fixture.h"
+
+using namespace content_test;
+
+namespace {
+
+class Remove : public ContentTree {
+  protected:
+    // r0 r1 r2 [c0 [g0 g1] c1 c2] r3 r4 ... : r2 on line 2 with five descendants on lines 3-7.
+    void TenLines(int extraRoots = 0) {
+        roots = Roots(5 + extraRoots);
+        kids = Add(roots[2], {{"c0"}, {"c1"}, {"c2"}});
+        Add(kids[0], {{"g0"}, {"g1"}});
+    }
+    std::vector<TreeNode*> roots, kids;
+};
+
+TEST_F(Remove, CollapseCloseTheGap) {
+    TenLines();
+    ASSERT_EQ(ti->lineCount, 10);
+    EXPECT_EQ(RemoveChildNodes(tree, roots[2]), 0);
+    EXPECT_EQ(ti->lineCount, 5);
+    EXPECT_EQ(Outline(), "r0/0 r1/0 r2/0 r3/0 r4/0");
+    EXPECT_EQ(roots[3]->line, 3);
+    EXPECT_EQ(roots[4]->line, 4);
+    EXPECT_EQ(roots[2]->childCount, 0);
+    EXPECT_EQ(roots[2]->lastChild, nullptr);
+    EXPECT_EQ(roots[2]->flags & (NODE_COLLAPSED | NODE_EXPANDED), NODE_COLLAPSED);
+    EXPECT_EQ(ti->appendLine, -1);
+    ExpectConsistent();
+    // it opens again from an empty child list
+    Add(roots[2], {{"n"}});
+    EXPECT_EQ(Outline(), "r0/0 r1/0 r2/0 n/1 r3/0 r4/0");
+    ExpectConsistent();
+}
+
+TEST_F(Remove, FocusFollows) {
+    struct Case {
+        int32_t focus, want;
+    } cases[] = {{5, 2}, {3, 2}, {7, 2}, {8, 3}, {9, 4}, {1, 1}, {2, 2}, {-1, -1}};
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        TenLines();
+        ti->focusLine = c.focus;
+        RemoveChildNodes(tree, roots[2]);
+        EXPECT_EQ(ti->focusLine, c.want) << c.focus;
+        ExpectConsistent();
+    }
+}
+
+TEST_F(Remove, SelectionAndRangeFollow) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> selected;
+        int32_t anchor, rangeEnd;
+        int32_t wantCount, wantFirst, wantAnchor, wantRangeEnd;
+    } cases[] = {
+        {"every selected line removed", {3, 5}, 3, 5, 0, -1, -1, -1},
+        {"selection inside and after", {4, 8}, -1, 0, 1, 3, -1, 0},
+        {"anchored inside", {4, 9}, 4, 9, 1, 3, -1, 9},
+        {"anchored after", {8, 9}, 8, 9, 2, 3, 3, 4},
+        {"anchored after, range end inside", {9}, 9, 5, 1, 4, -1, -1},
+        {"selection above", {1}, 1, 0, 1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        TenLines();
+        for (int32_t line : c.selected)
+            Select(line);
+        ti->anchorLine = c.anchor;
+        ti->rangeEnd = c.rangeEnd;
+        RemoveChildNodes(tree, roots[2]);
+        EXPECT_EQ(ti->selectedCount, c.wantCount) << c.what;
+        EXPECT_EQ(ti->firstSelectedLine, c.wantFirst) << c.what;
+        EXPECT_EQ(ti->anchorLine, c.wantAnchor) << c.what;
+        EXPECT_EQ(ti->rangeEnd, c.wantRangeEnd) << c.what;
+        ExpectConsistent();
+    }
+}
+
+TEST_F(Remove, TopLineAboveTheView) {
+    struct Case {
+        int32_t top, want;
+    } cases[] = {{20, 15}, {5, 5}, {8, 8}, {9, 4}};
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        TenLines(40);
+        ti->topLine = c.top;
+        RemoveChildNodes(tree, roots[2]);
+        EXPECT_EQ(ti->topLine, c.want) << c.top;
+        ExpectConsistent();
+    }
+}
+
+TEST_F(Remove, DeepSubtreeFreedInOneCall) {
+    TreeNode* top = Add1(nullptr, "top");
+    Add1(nullptr, "next");
+    const long before = PlatLiveAllocations();
+    int value = 3;
+    TreeNode* n = top;
+    for (int level = 1; level <= 6; ++level) {
+        NodeDef* d = Defs({{"a" + std::to_string(level)}, {"b" + std::to_string(level)}});
+        SetNodeDefData(tree, d, 0, sizeof value, &value);
+        ASSERT_EQ(AddChildNodes(tree, n, 2, d), 0);
+        n = GetNodeDefNode(tree, d, 0);
+        FreeNodeDefs(tree, d);
+    }
+    EXPECT_EQ(ti->lineCount, 14);
+    RemoveChildNodes(tree, top);
+    EXPECT_EQ(Outline(), "top/0 next/0");
+    EXPECT_EQ(PlatLiveAllocations(), before);
+    ExpectConsistent();
+}
+
+TEST_F(Remove, WidestLineGoes) {
+    TreeNode* a = Add1(nullptr, "a");
+    TreeNode* b = Add1(nullptr, "bbbb");
+    auto kids = Add(a, {{"a very long child text"}, {"x"}});
+    EXPECT_EQ(ti->widestNode, kids[0]);
+    RemoveChildNodes(tree, a);
+    EXPECT_EQ(ti->widestNode, b);
+    EXPECT_EQ(ti->contentWidth, b->textWidth + ti->textEndGap);
+    // a removal that keeps the widest line keeps the width
+    Add(b, {{"y"}});
+    const int32_t width = ti->contentWidth;
+    RemoveChildNodes(tree, b);
+    EXPECT_EQ(ti->contentWidth, width);
+    EXPECT_EQ(ti->widestNode, b);
+}
+
+TEST_F(Remove, SecondBlockReleased) {
+    std::vector<Spec> filler(512);
+    for (int32_t left = LINE_BLOCK_ENTRIES; left > 0; left -= 512) {
+        filler.resize(left > 512 ? 512 : left);
+        Add(nullptr, filler);
+    }
+    TreeNode* first = GetLineNode(tree, 0);
+    TreeNode* last = GetLineNode(tree, LINE_BLOCK_ENTRIES - 1);
+    Add1(first, "child");
+    ASSERT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES + 1);
+    EXPECT_EQ(ti->lineBlockCount, 2);
+    EXPECT_EQ(last->line, LINE_BLOCK_ENTRIES);
+    const long before = PlatLiveAllocations();
+    RemoveChildNodes(tree, first);
+    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(table->blocks[1], nullptr);
+    EXPECT_EQ(last->line, LINE_BLOCK_ENTRIES - 1);
+    EXPECT_EQ(GetLineNode(tree, LINE_BLOCK_ENTRIES - 1), last);
+    EXPECT_EQ(PlatLiveAllocations(), before - 3); // node, its text, the block
+    ExpectConsistent();
+}
+
+TEST_F(Remove, NothingToRemoveAndClearing) {
+    const long before = PlatLiveAllocations();
+    EXPECT_EQ(ClearTree(tree), 0);
+    EXPECT_EQ(ti->lineCount, 0);
+    TenLines();
+    // a node whose first insertion failed shows as expanded without children: collapsing fixes it
+    roots[0]->flags = (roots[0]->flags & ~NODE_COLLAPSED) | NODE_EXPANDED;
+    EXPECT_EQ(RemoveChildNodes(tree, roots[0]), 0);
+    EXPECT_EQ(roots[0]->flags & (NODE_COLLAPSED | NODE_EXPANDED), NODE_COLLAPSED);
+    EXPECT_EQ(ti->lineCount, 10);
+    ti->focusLine = 4;
+    Select(6);
+    ti->anchorLine = 6;
+    SetSorted(tree, nullptr, 1);
+    EXPECT_EQ(RemoveChildNodes(tree, nullptr), 0);
+    EXPECT_EQ(ti->lineCount, 0);
+    EXPECT_EQ(ti->lineBlockCount, 0);
+    EXPECT_EQ(ti->focusLine, -1);
+    EXPECT_EQ(ti->selectedCount, 0);
+    EXPECT_EQ(ti->firstSelectedLine, -1);
+    EXPECT_EQ(ti->anchorLine, -1);
+    EXPECT_EQ(ti->rootCount, 0);
+    EXPECT_EQ(ti->rootLastChild, nullptr);
+    EXPECT_EQ(ti->widestNode, nullptr);
+    EXPECT_EQ(ti->contentWidth, 0);
+    EXPECT_EQ(ti->rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+    ExpectConsistent();
+}
+
+} // namespace

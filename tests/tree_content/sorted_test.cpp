@@ -1,0 +1,187 @@
+// Sorted insertion: the order children end up in, the sort flags, the caller's definitions
+// receiving their own nodes, and the failures.
+#include "content_fixture.h"
+
+using namespace content_test;
+
+namespace {
+
+class Sorted : public ContentTree {
+  protected:
+    // The texts of parent's children in line order.
+    std::string Children(TreeNode* parent) {
+        std::string s;
+        for (TreeNode* c = GetFirstChild(tree, parent); c; c = GetNextSibling(tree, c)) {
+            if (!s.empty()) s += ' ';
+            s += c->text ? c->text : "";
+        }
+        return s;
+    }
+    std::vector<Spec> Specs(std::initializer_list<const char*> texts) {
+        std::vector<Spec> v;
+        for (const char* t : texts)
+            v.push_back({t});
+        return v;
+    }
+};
+
+TEST_F(Sorted, WhereNewChildrenGo) {
+    struct Case {
+        std::vector<const char*> initial;
+        std::vector<const char*> added;
+        const char* want;
+    } cases[] = {
+        {{}, {"Cherry", "apple", "banana"}, "apple banana Cherry"},
+        {{"apple", "Cherry"}, {"banana"}, "apple banana Cherry"},
+        {{"apple", "Cherry"}, {"APPLE"}, "apple APPLE Cherry"},
+        // equal text after the upper bound moved down: it goes in front
+        {{"apple", "banana", "Cherry"}, {"APPLE"}, "APPLE apple banana Cherry"},
+        {{"b", "d", "f"}, {"g", "a", "e", "c"}, "a b c d e f g"},
+        {{"m"}, {"z", "a"}, "a m z"},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        TreeNode* p = Add1(nullptr, "parent");
+        SetSorted(tree, p, 0);
+        std::vector<Spec> initial, added;
+        for (const char* t : c.initial)
+            initial.push_back({t});
+        for (const char* t : c.added)
+            added.push_back({t});
+        if (!initial.empty()) Add(p, initial);
+        Add(p, added);
+        EXPECT_EQ(Children(p), c.want);
+        ExpectConsistent();
+    }
+}
+
+TEST_F(Sorted, BatchAmongExpandedSiblings) {
+    TreeNode* p = Add1(nullptr, "p");
+    SetSorted(tree, p, 0);
+    auto kids = Add(p, Specs({"b", "d", "f"}));
+    Add(kids[1], Specs({"d2", "d1"})); // d is not sorted: its children keep their order
+    Add(kids[2], Specs({"f1"}));
+    Add(p, Specs({"e", "da", "a", "g", "c", "D"}));
+    EXPECT_EQ(Children(p), "a b c d D da e f g");
+    EXPECT_EQ(Children(kids[1]), "d2 d1");
+    ExpectConsistent();
+}
+
+TEST_F(Sorted, DefinitionsReceiveTheirOwnNodes) {
+    TreeNode* p = Add1(nullptr, "p");
+    SetSorted(tree, p, 0);
+    for (int round = 0; round < 2; ++round) { // into no children, then among children
+        auto specs = round == 0 ? Specs({"q", "c", "x"}) : Specs({"z", "a", "m"});
+        auto nodes = Add(p, specs);
+        for (size_t k = 0; k < specs.size(); ++k) {
+            ASSERT_NE(nodes[k], nullptr);
+            EXPECT_EQ(nodes[k]->text, specs[k].text);
+        }
+    }
+    EXPECT_EQ(Children(p), "a c m q x z");
+}
+
+TEST_F(Sorted, SortFlags) {
+    SetSorted(tree, nullptr, 1);
+    EXPECT_EQ(ti->rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
+    auto roots = Add(nullptr, Specs({"y", "b"}));
+    EXPECT_EQ(Children(nullptr), "b y");
+    for (TreeNode* r : roots)
+        EXPECT_EQ(r->flags & (NODE_SORTED | NODE_SORT_DESCENDANTS),
+                  NODE_SORTED | NODE_SORT_DESCENDANTS);
+
+    // a root-level sort flag sorts children of any parent
+    ClearTree(tree);
+    EXPECT_TRUE(ti->rootFlags & NODE_SORTED); // clearing keeps it
+    ti->rootFlags = NODE_SORTED;
+    TreeNode* plain = Add1(nullptr, "plain");
+    EXPECT_FALSE(plain->flags & NODE_SORTED);
+    auto kids = Add(plain, Specs({"k", "c"}));
+    EXPECT_EQ(Children(plain), "c k");
+    EXPECT_FALSE(kids[0]->flags & NODE_SORTED);
+
+    // descendants = 0 clears the descendants flag again; children do not inherit
+    SetSorted(tree, plain, 1);
+    SetSorted(tree, plain, 0);
+    EXPECT_EQ(plain->flags & (NODE_SORTED | NODE_SORT_DESCENDANTS), NODE_SORTED);
+}
+
+TEST_F(Sorted, FindSortedPositionBounds) {
+    SortedPosition empty = FindSortedPosition(tree, 0, 5, 0, "x");
+    EXPECT_EQ(empty.found, nullptr);
+    EXPECT_EQ(empty.mid, 0);
+    auto roots = Add(nullptr, Specs({"a", "c", "e"}));
+    SortedPosition none = FindSortedPosition(tree, 2, 1, 0, "x");
+    EXPECT_EQ(none.found, nullptr);
+    EXPECT_EQ(none.mid, 2);
+    struct Case {
+        const char* text;
+        TreeNode* found;
+        int before;
+    } cases[] = {{"b", roots[0], 0}, {"d", roots[2], 1}, {"f", roots[2], 0}, {"C", roots[1], 0},
+                 {"0", roots[0], 1}};
+    for (const Case& c : cases) {
+        SortedPosition pos = FindSortedPosition(tree, 0, 2, 0, c.text);
+        EXPECT_EQ(pos.found, c.found) << c.text;
+        EXPECT_EQ(pos.before, c.before) << c.text;
+    }
+}
+
+TEST_F(Sorted, NoSortedCopy) {
+    TreeNode* p = Add1(nullptr, "p");
+    SetSorted(tree, p, 0);
+    Add(p, Specs({"b"}));
+    const std::string outline = Outline();
+    NodeDef* d = Defs(Specs({"a", "c"}));
+    PlatFailAllocation(1, FALSE);
+    EXPECT_EQ(AddChildNodes(tree, p, 2, d), TREE_ERR_NOMEMORY);
+    PlatFailAllocation(0, FALSE);
+    EXPECT_EQ(Outline(), outline);
+    // more definitions than a block holds: no copy either
+    EXPECT_EQ(AddSortedNodes(tree, p, NODEDEF_MAX + 1, d), TREE_ERR_NOMEMORY);
+    EXPECT_EQ(Outline(), outline);
+    FreeNodeDefs(tree, d);
+    ExpectConsistent();
+}
+
+TEST_F(Sorted, LineLimitInsideABatch) {
+    std::vector<Spec> filler(512);
+    for (int32_t left = LINE_LIMIT - 3; left > 0; left -= 512) {
+        filler.resize(left > 512 ? 512 : left);
+        Add(nullptr, filler);
+    }
+    TreeNode* p = Add1(nullptr, "p");
+    SetSorted(tree, p, 1);
+    Add(p, Specs({"m"}));
+    int result = 0;
+    auto nodes = Add(p, Specs({"c", "a", "z"}), &result);
+    EXPECT_EQ(result, TREE_ERR_TOOMANYNODES);
+    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    EXPECT_EQ(nodes[0], nullptr);
+    ASSERT_NE(nodes[1], nullptr);
+    EXPECT_EQ(nodes[2], nullptr);
+    EXPECT_EQ(Children(p), "a m");
+    EXPECT_TRUE(nodes[1]->flags & NODE_SORTED);
+    ExpectConsistent();
+}
+
+TEST_F(Sorted, LineLimitInAnEmptyParentStillInheritsFlags) {
+    std::vector<Spec> filler(512);
+    for (int32_t left = LINE_LIMIT - 2; left > 0; left -= 512) {
+        filler.resize(left > 512 ? 512 : left);
+        Add(nullptr, filler);
+    }
+    TreeNode* p = Add1(nullptr, "p");
+    SetSorted(tree, p, 1);
+    int result = 0;
+    auto nodes = Add(p, Specs({"c", "a", "z"}), &result);
+    EXPECT_EQ(result, TREE_ERR_TOOMANYNODES);
+    EXPECT_EQ(Children(p), "a");
+    ASSERT_NE(nodes[1], nullptr);
+    EXPECT_EQ(nodes[0], nullptr);
+    EXPECT_EQ(nodes[2], nullptr);
+    EXPECT_TRUE(nodes[1]->flags & NODE_SORT_DESCENDANTS);
+    ExpectConsistent();
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// Shared by the content files: the heap calls every content allocation goes through, and direct
+// access to lines for the walks that visit many of them.
+#pragma once
+
+#include "frame/frame.h"
+#include "tree/window/window.h"
+
+#include <cstddef>
+
+namespace content {
+
+inline void* HeapGet(size_t bytes, bool zero) {
+    return HeapAlloc(GetProcessHeap(), zero ? HEAP_ZERO_MEMORY : 0, bytes);
+}
+inline void HeapPut(void* p) {
+    if (p) HeapFree(GetProcessHeap(), 0, p);
+}
+// The heap hands the memory it no longer uses back to the system.
+inline void HeapGiveBack() { HeapCompact(GetProcessHeap(), 0); }
+
+inline LineEntry* EntryAt(const LineTable* table, int32_t line) {
+    return &table->blocks[(uint32_t)line / LINE_BLOCK_ENTRIES][(uint32_t)line % LINE_BLOCK_ENTRIES];
+}
+inline int LevelAt(const LineTable* table, int32_t line) { return LineLevel(EntryAt(table, line)); }
+
+// True when node sits on a line of this tree (a pointer that is not listed here is refused).
+inline bool IsListed(const TreeInstance* ti, const LineTable* table, const TreeNode* node) {
+    return node && node->line >= 0 && node->line < ti->lineCount &&
+           EntryAt(table, node->line)->node == node;
+}
+
+// The first line after line q whose level is not greater than q's own (the end of q's subtree).
+inline int32_t SubtreeEnd(const TreeInstance* ti, const LineTable* table, int32_t q) {
+    const int level = LevelAt(table, q);
+    int32_t i = q + 1;
+    while (i < ti->lineCount && LevelAt(table, i) > level)
+        ++i;
+    return i;
+}
+
+// Moves count entries from line from to line to (the ranges may overlap, in either direction,
+// across block boundaries) and gives every moved node its new line.
+void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
+
+// Releases the line blocks from keep on and leaves keep of them.
+void ReleaseLineBlocks(TreeInstance* ti, LineTable* table, int32_t keep);
+
+} // namespace content

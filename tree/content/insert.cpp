@@ -1,0 +1,246 @@
+// Adding nodes: the line insertion with its append cache, the operations built on it, and the
+// sort flags.
+#include "tree/content/access.h"
+
+using content::EntryAt;
+using content::LevelAt;
+
+namespace {
+
+// Definitions that got no node must not keep a node of an earlier call.
+void ClearLeftOut(NodeDef* defs, int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k)
+        defs[k].node = nullptr;
+}
+
+} // namespace
+
+int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t count, NodeDef* defs) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || count <= 0 || !defs) return TREE_ERR_BADPARAM;
+    // a reference node must be listed here; a sibling needs one
+    if (x ? !content::IsListed(ti, table, x) : siblingMode) return TREE_ERR_BADPARAM;
+
+    const int32_t asked = count;
+    int32_t n = count;
+    int result = 0;
+    if (ti->lineCount + n > LINE_LIMIT) {
+        result = TREE_ERR_TOOMANYNODES;
+        if (ti->lineCount >= LINE_LIMIT) {
+            ClearLeftOut(defs, 0, asked);
+            return result;
+        }
+        n = LINE_LIMIT - ti->lineCount;
+    }
+
+    const bool keepWidth = ti->hScrollPos == ti->hScrollMax && ti->hScrollMax != 0;
+    const int32_t oldWidth = ti->contentWidth;
+    if (siblingMode) ti->appendLine = -1;
+
+    int32_t i, q, level;
+    uint32_t mask;
+    if (!siblingMode && ti->appendLine != -1 && ti->appendParent == x) {
+        i = ti->appendLine;
+        level = ti->appendLevel;
+        q = ti->appendParentLine;
+        mask = ti->appendMask;
+    } else {
+        int32_t parentLevel;
+        if (x) {
+            q = x->line;
+            const LineEntry* e = EntryAt(table, q);
+            parentLevel = LineLevel(e);
+            mask = e->connectors;
+            if (!siblingMode) {
+                if (parentLevel + 1 >= LEVEL_LIMIT) {
+                    ClearLeftOut(defs, 0, asked);
+                    return TREE_ERR_LEVELLIMIT;
+                }
+                x->flags = (x->flags & ~NODE_COLLAPSED) | NODE_EXPANDED;
+            }
+            i = (!siblingMode || !before) ? content::SubtreeEnd(ti, table, q) : q;
+        } else {
+            q = -1;
+            parentLevel = -1;
+            i = ti->lineCount;
+            mask = 0;
+        }
+        if (!siblingMode) {
+            level = parentLevel + 1;
+            ti->appendLevel = level;
+            ti->appendParentLine = q;
+            ti->appendMask = mask;
+            ti->appendParent = x;
+            ti->appendLine = -1;
+        } else {
+            level = parentLevel;
+        }
+    }
+
+    if (ReserveLines(tree, n) != 0) {
+        ClearLeftOut(defs, 0, asked);
+        return TREE_ERR_NOMEMORY;
+    }
+
+    const int32_t oldCount = ti->lineCount;
+    const int32_t tail = oldCount - i;
+    content::MoveLines(table, i, i + n, tail);
+
+    const uint32_t levelBit = 1u << level;
+    mask |= levelBit;
+    HDC dc = GetDC(tree);
+    HGDIOBJ oldFont = (dc && ti->font) ? SelectObject(dc, ti->font) : nullptr;
+    TreeNode* parent = siblingMode ? x->parent : x;
+    int32_t added = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t j = i + k;
+        NodeDef& d = defs[k];
+        TreeNode* node = MakeNode(tree, &d, parent, j);
+        if (!node) break;
+        LineEntry* e = EntryAt(table, j);
+        e->node = node;
+        e->state = (uint32_t)level | LINE_HAS_PREV | LINE_HAS_NEXT;
+        e->connectors = mask;
+        if (!SetNodeText(tree, dc, level, node, d.textLength, d.text, d.flags)) {
+            FreeNode(tree, node);
+            d.node = nullptr;
+            e->node = nullptr;
+            break;
+        }
+        ++added;
+    }
+    if (oldFont) SelectObject(dc, oldFont);
+    if (dc) ReleaseDC(tree, dc);
+    ClearLeftOut(defs, added, asked);
+
+    if (ti->focusLine != -1 && oldCount > 0 && ti->focusLine >= i) ti->focusLine += added;
+    if (ti->anchorLine >= i) ti->anchorLine += added;
+    if (ti->rangeEnd >= i) ti->rangeEnd += added;
+    if (ti->topLine > i) ti->topLine += added;
+    if (!siblingMode) ti->appendLine = i + added;
+
+    if (added < n) {
+        content::MoveLines(table, i + n, i + added, tail);
+        result = TREE_ERR_NOMEMORY;
+        if (added == 0) return result;
+        n = added;
+    }
+
+    // the sibling before the new lines, and the lines of its subtree that now pass a connector
+    int32_t touched = 0, prev = -1;
+    bool prevHadNext = false;
+    if ((!siblingMode || !before) && i > 0) {
+        for (int32_t j = i - 1; j >= 0; --j) {
+            LineEntry* e = EntryAt(table, j);
+            const int l = LineLevel(e);
+            if (l > level) {
+                e->connectors |= levelBit;
+                ++touched;
+                continue;
+            }
+            if (l == level) {
+                prevHadNext = (e->state & LINE_HAS_NEXT) != 0;
+                e->state |= LINE_HAS_NEXT;
+                e->connectors |= levelBit;
+                ++touched;
+                prev = j;
+            }
+            break;
+        }
+    }
+
+    LineEntry* firstNew = EntryAt(table, i);
+    LineEntry* lastNew = EntryAt(table, i + n - 1);
+    int32_t firstChanged;
+    int repaintAbove;
+    auto endSiblings = [&] {
+        lastNew->state &= ~LINE_HAS_NEXT;
+        lastNew->connectors &= ~levelBit;
+        TreeNode* owner = lastNew->node->parent;
+        if (owner)
+            owner->lastChild = lastNew->node;
+        else
+            ti->rootLastChild = lastNew->node;
+    };
+    if (!siblingMode) {
+        if ((q != -1 && i == q + 1) || (q == -1 && i == 0)) firstNew->state &= ~LINE_HAS_PREV;
+        endSiblings();
+        repaintAbove = 1;
+        firstChanged = i;
+    } else if (before) {
+        touched = 1;
+        LineEntry* ref = EntryAt(table, i + n);
+        if (!(ref->state & LINE_HAS_PREV)) {
+            ref->state |= LINE_HAS_PREV;
+            firstNew->state &= ~LINE_HAS_PREV;
+        }
+        repaintAbove = 1;
+        firstChanged = i + 1;
+    } else {
+        firstChanged = q + 1;
+        repaintAbove = 0;
+        if (!prevHadNext) {
+            endSiblings();
+            repaintAbove = 1;
+        }
+    }
+
+    ti->lineCount += n;
+    if (!siblingMode) {
+        if (x)
+            x->childCount += n;
+        else
+            ti->rootCount += n;
+    } else if (x->parent) {
+        x->parent->childCount += n;
+    } else {
+        ti->rootCount += n;
+    }
+    if (prev != -1) {
+        firstChanged = prev;
+        repaintAbove = 0;
+    }
+
+    if (!siblingMode && x && ti->buttonClickActive)
+        ShowInsertedLines(tree, x->line, x->childCount, x->line + 1, repaintAbove, 0);
+    else if (q == ti->focusLine && ti->focusLine != -1)
+        ShowInsertedLines(tree, ti->focusLine, n + touched, firstChanged, repaintAbove, 0);
+    else
+        RefreshFromLine(tree, firstChanged, n + touched, repaintAbove);
+
+    if (keepWidth && oldWidth > 0 && ti->contentWidth != oldWidth)
+        InvalidateRect(tree, nullptr, TRUE);
+    return result;
+}
+
+int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return TREE_ERR_BADPARAM;
+    if ((parent && (parent->flags & NODE_SORTED)) || (ti->rootFlags & NODE_SORTED))
+        return AddSortedNodes(tree, parent, count, defs);
+    return InsertLines(tree, 0, parent, 0, count, defs);
+}
+
+int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs) {
+    return InsertLines(tree, 1, reference, before, count, defs);
+}
+
+int SetSorted(HWND tree, TreeNode* node, int descendants) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    uint32_t* flags = node ? &node->flags : (ti ? &ti->rootFlags : nullptr);
+    if (!flags) return 0;
+    *flags |= NODE_SORTED;
+    if (descendants)
+        *flags |= NODE_SORT_DESCENDANTS;
+    else
+        *flags &= ~NODE_SORT_DESCENDANTS;
+    return 0;
+}
+
+void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!node) return;
+    const uint32_t flags = parent ? parent->flags : (ti ? ti->rootFlags : 0);
+    if (flags & NODE_SORT_DESCENDANTS) node->flags |= NODE_SORTED | NODE_SORT_DESCENDANTS;
+}

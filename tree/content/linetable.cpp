@@ -1,0 +1,187 @@
+// The line table: its blocks, the moves of lines within it, the repaint after a change of lines,
+// and the walks from a node to its relatives.
+#include "tree/content/access.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr SIZE_T kBlockBytes = sizeof(LineEntry) * LINE_BLOCK_ENTRIES;
+
+void FreeBlock(LineEntry* block) {
+    HGLOBAL handle = GlobalHandle(block);
+    if (!handle) return;
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+} // namespace
+
+namespace content {
+
+void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
+    if (count <= 0 || from == to) return;
+    const uint32_t per = LINE_BLOCK_ENTRIES;
+    if (to > from) {
+        // downwards: copy from the end so that nothing is overwritten before it has moved
+        int32_t left = count;
+        while (left > 0) {
+            const int32_t srcEnd = from + left, dstEnd = to + left; // exclusive
+            const uint32_t srcOff = (uint32_t)(srcEnd - 1) % per, dstOff = (uint32_t)(dstEnd - 1) % per;
+            int32_t run = (int32_t)(srcOff < dstOff ? srcOff : dstOff) + 1;
+            if (run > left) run = left;
+            std::memmove(EntryAt(table, dstEnd - run), EntryAt(table, srcEnd - run),
+                         (size_t)run * sizeof(LineEntry));
+            left -= run;
+        }
+    } else {
+        int32_t done = 0;
+        while (done < count) {
+            const uint32_t srcOff = (uint32_t)(from + done) % per, dstOff = (uint32_t)(to + done) % per;
+            int32_t run = (int32_t)(per - (srcOff > dstOff ? srcOff : dstOff));
+            if (run > count - done) run = count - done;
+            std::memmove(EntryAt(table, to + done), EntryAt(table, from + done),
+                         (size_t)run * sizeof(LineEntry));
+            done += run;
+        }
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        LineEntry* e = EntryAt(table, to + k);
+        if (e->node) e->node->line = to + k;
+    }
+}
+
+void ReleaseLineBlocks(TreeInstance* ti, LineTable* table, int32_t keep) {
+    for (int32_t b = keep; b < ti->lineBlockCount; ++b) {
+        if (table->blocks[b]) FreeBlock(table->blocks[b]);
+        table->blocks[b] = nullptr;
+    }
+    if (ti->lineBlockCount > keep) ti->lineBlockCount = keep;
+}
+
+} // namespace content
+
+void SplitLineIndex(uint32_t line, uint32_t* block, uint32_t* entry) {
+    if (block) *block = line / LINE_BLOCK_ENTRIES;
+    if (entry) *entry = line % LINE_BLOCK_ENTRIES;
+}
+
+LineEntry* GetLineEntry(HWND tree, int32_t line) {
+    LineTable* table = GetLineTable(tree);
+    if (!table) return nullptr;
+    uint32_t block, entry;
+    SplitLineIndex((uint32_t)line, &block, &entry);
+    if (block >= LINE_BLOCK_COUNT || !table->blocks[block]) return nullptr;
+    return &table->blocks[block][entry];
+}
+
+int ReserveLines(HWND tree, int32_t count) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || count < 0) return TREE_ERR_NOMEMORY;
+    const int64_t lines = (int64_t)ti->lineCount + count;
+    const int64_t needed = (lines + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES;
+    if (needed > LINE_BLOCK_COUNT) return TREE_ERR_NOMEMORY;
+    while (ti->lineBlockCount < needed) {
+        HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBlockBytes);
+        if (!handle) return TREE_ERR_NOMEMORY;
+        auto* block = static_cast<LineEntry*>(GlobalLock(handle));
+        if (!block) {
+            GlobalFree(handle);
+            return TREE_ERR_NOMEMORY;
+        }
+        table->blocks[ti->lineBlockCount++] = block;
+    }
+    return 0;
+}
+
+void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return;
+    const int32_t oldTop = ti->topLine;
+    const int32_t oldLast = oldTop + ti->visibleLineSpan + 1;
+    int32_t f = first;
+    if (repaintAbove && f != 0 && f > oldTop) --f;
+    UpdateScrollBars(tree);
+    const int32_t top = ti->topLine;
+    const int lh = ti->lineHeight;
+    if (f >= top) {
+        if (f > oldLast) return;
+        if (oldTop > 0 && oldTop + ti->visibleLineSpan + 1 > ti->lineCount) {
+            InvalidateRect(tree, nullptr, TRUE);
+        } else {
+            int y = (f - top) * lh;
+            RECT r{0, y > 0 ? y : 0, ti->clientWidth, ti->clientHeight};
+            InvalidateRect(tree, &r, TRUE);
+        }
+        return;
+    }
+    if (f + count >= top) {
+        RECT r{0, 0, ti->clientWidth, (f - top + count + 1) * lh};
+        InvalidateRect(tree, &r, TRUE);
+    }
+}
+
+TreeNode* GetLineNode(HWND tree, int32_t line) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || line < 0 || line >= ti->lineCount) return nullptr;
+    return content::EntryAt(table, line)->node;
+}
+
+TreeNode* GetParentNode(HWND tree, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!node || !ti || ti->lineCount <= 1 || node->line > ti->lineCount - 1) return nullptr;
+    return node->parent;
+}
+
+TreeNode* GetFirstChild(HWND tree, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table) return nullptr;
+    if (!node) return ti->lineCount > 0 ? content::EntryAt(table, 0)->node : nullptr;
+    if (ti->lineCount == 0 || node->line < 0 || node->line + 1 >= ti->lineCount) return nullptr;
+    const LineEntry* next = content::EntryAt(table, node->line + 1);
+    return LineLevel(next) > content::LevelAt(table, node->line) ? next->node : nullptr;
+}
+
+TreeNode* GetNextSibling(HWND tree, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !node || ti->lineCount == 0 || node->line < 0 ||
+        node->line >= ti->lineCount - 1)
+        return nullptr;
+    const LineEntry* own = content::EntryAt(table, node->line);
+    if (!(own->state & LINE_HAS_NEXT)) return nullptr;
+    const int level = LineLevel(own);
+    for (int32_t i = node->line + 1; i < ti->lineCount; ++i) {
+        const LineEntry* e = content::EntryAt(table, i);
+        if (LineLevel(e) <= level) return e->node;
+    }
+    return nullptr;
+}
+
+TreeNode* GetPrevSibling(HWND tree, TreeNode* node) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !node || ti->lineCount == 0 || node->line < 0 ||
+        node->line > ti->lineCount - 1)
+        return nullptr;
+    const LineEntry* own = content::EntryAt(table, node->line);
+    if (!(own->state & LINE_HAS_PREV)) return nullptr;
+    const int level = LineLevel(own);
+    for (int32_t i = node->line - 1; i >= 0; --i) {
+        const LineEntry* e = content::EntryAt(table, i);
+        if (LineLevel(e) <= level) return e->node;
+    }
+    return nullptr;
+}
+
+int ShowLineSubtree(HWND tree, int32_t line) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || line < 0 || line >= ti->lineCount) return 0;
+    const int32_t end = content::SubtreeEnd(ti, table, line);
+    ShowInsertedLines(tree, line, end - line - 1, end < ti->lineCount ? line + 1 : line, 0, 1);
+    return 0;
+}

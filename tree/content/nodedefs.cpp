@@ -1,0 +1,162 @@
+// Node definition blocks: allocation, the setters callers fill definitions with, and freeing.
+#include "tree/content/access.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+namespace {
+
+constexpr char kSignature[] = "PKDE";
+
+// Headers of the blocks that exist. There is no trustworthy readability probe here, so a pointer
+// is only taken for a block when its header is one of these; anything else is refused unread.
+std::unordered_set<const void*>& LiveBlocks() {
+    static auto* blocks = new std::unordered_set<const void*>;
+    return *blocks;
+}
+
+NodeDefBlock* HeaderOf(NodeDef* first) {
+    return reinterpret_cast<NodeDefBlock*>(reinterpret_cast<char*>(first) -
+                                           offsetof(NodeDefBlock, defs));
+}
+
+int32_t PictureCount(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    return ti ? ti->pictureCount : 0;
+}
+
+int32_t ButtonCount(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    return ti ? ti->buttonCount : 0;
+}
+
+void ForgetBlock(NodeDefBlock* block) {
+    LiveBlocks().erase(block);
+    content::HeapPut(block);
+    content::HeapGiveBack();
+}
+
+} // namespace
+
+NodeDef* AllocNodeDefs(HWND tree, int32_t count) {
+    if (count <= 0 || count > NODEDEF_MAX) return nullptr;
+    const size_t bytes = offsetof(NodeDefBlock, defs) + (size_t)count * sizeof(NodeDef);
+    auto* block = static_cast<NodeDefBlock*>(content::HeapGet(bytes, true));
+    if (!block) return nullptr;
+    try {
+        LiveBlocks().insert(block);
+    } catch (const std::bad_alloc&) {
+        content::HeapPut(block);
+        return nullptr;
+    }
+    std::memcpy(block->signature, kSignature, sizeof kSignature);
+    block->count = count;
+    return block->defs;
+}
+
+int FreeNodeDefs(HWND tree, NodeDef* first) {
+    if (!first) return TREE_ERR_BADPARAM;
+    NodeDefBlock* block = HeaderOf(first);
+    if (!LiveBlocks().count(block)) return TREE_ERR_BADPARAM;
+    if (lstrcmpA(block->signature, kSignature) != 0 || block->count <= 0) return TREE_ERR_BADPARAM;
+    for (int32_t k = 0; k < block->count; ++k) {
+        NodeDef& d = block->defs[k];
+        if (d.text && !(d.flags & DEF_TEXT_BORROWED)) content::HeapPut(d.text);
+        if (d.dataLength != 0) content::HeapPut(d.data);
+    }
+    ForgetBlock(block);
+    return 0;
+}
+
+void ReleaseNodeDefs(HWND tree, NodeDef* first) {
+    if (!first) return;
+    ForgetBlock(HeaderOf(first));
+}
+
+int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const char* text,
+                   uint32_t flags) {
+    NodeDef& d = first[index];
+    if (length < 0) {
+        length &= 0x7FFFFFFF;
+        flags |= DEF_TEXT_BORROWED;
+    }
+    if (d.flags & DEF_TEXT_BORROWED) {
+        d.flags &= ~DEF_TEXT_BORROWED;
+        d.text = nullptr;
+        d.textLength = 0;
+    }
+    if ((flags & DEF_TEXT_BORROWED) || !text) {
+        content::HeapPut(d.text);
+        d.text = const_cast<char*>(text);
+        d.textLength = length;
+        d.flags |= flags;
+        return 0;
+    }
+    // A fresh block rather than a resize: text may point into the definition's own copy.
+    auto* copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
+    if (!copy) {
+        content::HeapPut(d.text);
+        d.text = nullptr;
+        d.textLength = 0;
+        return TREE_ERR_NOMEMORY;
+    }
+    lstrcpynA(copy, text, length + 1);
+    content::HeapPut(d.text);
+    d.text = copy;
+    // A text shorter than the length given keeps its own length: bytes after its end are not text.
+    d.textLength = lstrlenA(copy);
+    d.flags |= flags;
+    return 0;
+}
+
+int SetNodeDefDisabled(HWND tree, NodeDef* first, int index, int on) {
+    if (on)
+        first[index].flags |= DEF_DISABLED;
+    else
+        first[index].flags &= ~DEF_DISABLED;
+    return 0;
+}
+
+int SetNodeDefColor(HWND tree, NodeDef* first, int index, COLORREF color) {
+    first[index].flags |= DEF_HAS_COLOR;
+    first[index].color = color;
+    return 0;
+}
+
+int SetNodeDefData(HWND tree, NodeDef* first, int index, uint32_t length, const void* data) {
+    NodeDef& d = first[index];
+    if (length != 0 && data) {
+        // A fresh block rather than a resize: data may point into the definition's own copy.
+        void* copy = content::HeapGet(length, false);
+        if (!copy) {
+            if (d.dataLength != 0) content::HeapPut(d.data);
+            d.data = nullptr;
+            d.dataLength = 0;
+            return TREE_ERR_NOMEMORY;
+        }
+        std::memcpy(copy, data, length);
+        if (d.dataLength != 0) content::HeapPut(d.data);
+        d.data = copy;
+        d.dataLength = length;
+        return 0;
+    }
+    if (d.dataLength != 0) content::HeapPut(d.data);
+    d.data = const_cast<void*>(data);
+    d.dataLength = 0;
+    return 0;
+}
+
+int SetNodeDefPicture(HWND tree, NodeDef* first, int index, int slot, int pictureIndex) {
+    if (slot < 0 || slot > 3 || pictureIndex >= PictureCount(tree)) return TREE_ERR_BADPARAM;
+    first[index].picture[slot] = pictureIndex + 1;
+    return 0;
+}
+
+int SetNodeDefButton(HWND tree, NodeDef* first, int index, int buttonIndex) {
+    if (buttonIndex < -1 || buttonIndex >= ButtonCount(tree)) return TREE_ERR_BADPARAM;
+    first[index].button = buttonIndex + 1;
+    return 0;
+}
+
+TreeNode* GetNodeDefNode(HWND tree, NodeDef* first, int index) { return first[index].node; }

@@ -1,0 +1,109 @@
+// Sorted insertion: a private sorted copy of the definitions and a binary search among the
+// sibling lines for each of them.
+#include "tree/content/access.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using content::LevelAt;
+
+namespace {
+
+const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+
+TreeNode* LastChildOf(const TreeInstance* ti, const TreeNode* parent) {
+    return parent ? parent->lastChild : ti->rootLastChild;
+}
+
+} // namespace
+
+int CompareDefTexts(const void* a, const void* b) {
+    return lstrcmpiA(TextOrEmpty(static_cast<const NodeDef*>(a)->text),
+                     TextOrEmpty(static_cast<const NodeDef*>(b)->text));
+}
+
+SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, const char* text) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    SortedPosition pos{nullptr, lo, 0};
+    if (!ti || !table || ti->lineCount == 0 || hi < lo || lo < 0 || hi >= ti->lineCount) return pos;
+    text = TextOrEmpty(text);
+    // The search keeps lo on a sibling line; a start inside a sibling's subtree (after an earlier
+    // insertion behind it) would otherwise let lo and hi meet on a descendant.
+    while (lo < hi && LevelAt(table, lo) != level)
+        ++lo;
+    int32_t mid = lo;
+    while (lo <= hi) {
+        mid = (lo + hi) / 2;
+        const bool narrowing = lo != hi;
+        if (narrowing)
+            while (mid > lo && LevelAt(table, mid) != level)
+                --mid;
+        pos.found = content::EntryAt(table, mid)->node;
+        const int r = lstrcmpiA(text, TextOrEmpty(pos.found->text));
+        if (r < 0) {
+            hi = mid - 1;
+            if (narrowing)
+                while (hi > lo && LevelAt(table, hi) != level)
+                    --hi;
+            pos.before = 1;
+        } else if (r > 0) {
+            lo = mid + 1;
+            if (narrowing)
+                while (lo < hi && LevelAt(table, lo) != level)
+                    ++lo;
+            pos.before = 0;
+        } else {
+            break;
+        }
+    }
+    pos.mid = mid;
+    return pos;
+}
+
+int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table || !defs || count <= 0) return TREE_ERR_BADPARAM;
+    if (parent && !content::IsListed(ti, table, parent)) return TREE_ERR_BADPARAM;
+    NodeDef* copy = AllocNodeDefs(tree, count);
+    if (!copy) {
+        // no definition keeps a node of an earlier call
+        for (int32_t k = 0; k < count && k < NODEDEF_MAX; ++k)
+            defs[k].node = nullptr;
+        return TREE_ERR_NOMEMORY;
+    }
+    std::memcpy(copy, defs, (size_t)count * sizeof(NodeDef));
+    for (int32_t k = 0; k < count; ++k) {
+        copy[k].sortIndex = k;
+        copy[k].node = nullptr;
+    }
+    std::qsort(copy, (size_t)count, sizeof(NodeDef), CompareDefTexts);
+
+    const int level = parent ? LevelAt(table, parent->line) + 1 : 0;
+    int32_t lo = parent ? parent->line + 1 : 0;
+    int result = 0;
+    if (!LastChildOf(ti, parent)) {
+        result = InsertLines(tree, 0, parent, 0, count, copy);
+    } else {
+        int32_t hi = LastChildOf(ti, parent)->line;
+        for (int32_t k = 0; k < count; ++k) {
+            if (ti->lineCount >= LINE_LIMIT) {
+                result = TREE_ERR_TOOMANYNODES;
+                break;
+            }
+            SortedPosition pos = FindSortedPosition(tree, lo, hi, level, copy[k].text);
+            result = InsertLines(tree, 1, pos.found, pos.before, 1, &copy[k]);
+            if (result != 0) break;
+            lo = pos.mid + 1;
+            hi = LastChildOf(ti, parent)->line;
+        }
+    }
+    // every node made here follows the parent's sort flags, also when the call stopped early
+    for (int32_t k = 0; k < count; ++k) {
+        if (copy[k].node) InheritSortFlags(tree, parent, copy[k].node);
+        defs[copy[k].sortIndex].node = copy[k].node;
+    }
+    ReleaseNodeDefs(tree, copy);
+    return result;
+}
