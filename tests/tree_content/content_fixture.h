@@ -44,8 +44,8 @@ class ContentTree : public ::testing::Test {
 
     void SetUp() override {
         PlatFailAllocation(0, FALSE);
-        tree = CreateWindowExA(0, ClassName(), "", WS_POPUP, 0, 0, 200,
-                               kLineHeight * kVisibleLines, nullptr, nullptr, nullptr, nullptr);
+        tree = CreateWindowExA(0, ClassName(), "", WS_POPUP, 0, 0, 200, kLineHeight * kVisibleLines,
+                               nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(tree, nullptr);
         ti = new TreeInstance{};
         table = new LineTable{};
@@ -88,7 +88,8 @@ class ContentTree : public ::testing::Test {
     }
 
     // Adds children (or root nodes for a null parent); gives the nodes, null where none was made.
-    std::vector<TreeNode*> Add(TreeNode* parent, const std::vector<Spec>& specs, int* result = nullptr) {
+    std::vector<TreeNode*> Add(TreeNode* parent, const std::vector<Spec>& specs,
+                               int* result = nullptr) {
         NodeDef* d = Defs(specs);
         int r = AddChildNodes(tree, parent, (int32_t)specs.size(), d);
         if (result)
@@ -150,7 +151,8 @@ class ContentTree : public ::testing::Test {
         if (e->state & LINE_SELECTED) return;
         e->state |= LINE_SELECTED;
         ++ti->selectedCount;
-        if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine) ti->firstSelectedLine = line;
+        if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine)
+            ti->firstSelectedLine = line;
     }
 
     void ExpectConsistent() {

@@ -6,7 +6,7 @@ using namespace content_test;
 
 namespace {
 
-class Insert : public ContentTree {
+class TreeContentInsert : public ContentTree {
   protected:
     void FillRoots(int32_t count) {
         while (count > 0) {
@@ -33,15 +33,15 @@ struct LineWant {
         const LineWant want_[] = {__VA_ARGS__};                                                    \
         int32_t line_ = (first);                                                                   \
         for (const LineWant& w_ : want_) {                                                         \
-            EXPECT_EQ(Text(line_), w_.text) << "line " << line_;                                  \
-            EXPECT_EQ(Level(line_), w_.level) << "line " << line_;                                \
-            EXPECT_EQ(Flags(line_), w_.flags) << "line " << line_;                                \
-            EXPECT_EQ(Connectors(line_), w_.connectors) << "line " << line_;                      \
+            EXPECT_EQ(Text(line_), w_.text) << "line " << line_;                                   \
+            EXPECT_EQ(Level(line_), w_.level) << "line " << line_;                                 \
+            EXPECT_EQ(Flags(line_), w_.flags) << "line " << line_;                                 \
+            EXPECT_EQ(Connectors(line_), w_.connectors) << "line " << line_;                       \
             ++line_;                                                                               \
         }                                                                                          \
     } while (0)
 
-TEST_F(Insert, ThreeChildrenOnLineFiveOfTen) {
+TEST_F(TreeContentInsert, ThreeChildrenOnLineFiveOfTen) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
     EXPECT_EQ(ti->lineCount, 13);
@@ -57,7 +57,7 @@ TEST_F(Insert, ThreeChildrenOnLineFiveOfTen) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, SecondCallAppendsThroughTheCache) {
+TEST_F(TreeContentInsert, SecondCallAppendsThroughTheCache) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
     EXPECT_EQ(ti->appendLine, 9);
@@ -70,7 +70,7 @@ TEST_F(Insert, SecondCallAppendsThroughTheCache) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, AppendAfterALastChildWithASubtree) {
+TEST_F(TreeContentInsert, AppendAfterALastChildWithASubtree) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
     Add(kids[2], {{"x0"}, {"x1"}}); // takes the cache over
@@ -81,7 +81,7 @@ TEST_F(Insert, AppendAfterALastChildWithASubtree) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, RootAfterARootWithASubtree) {
+TEST_F(TreeContentInsert, RootAfterARootWithASubtree) {
     TreeNode* a = Add1(nullptr, "a");
     auto kids = Add(a, {{"a0"}, {"a1"}});
     Add(kids[1], {{"b0"}});
@@ -94,7 +94,7 @@ TEST_F(Insert, RootAfterARootWithASubtree) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, SiblingBeforeAFirstChild) {
+TEST_F(TreeContentInsert, SiblingBeforeAFirstChild) {
     TreeNode* a = Add1(nullptr, "a");
     auto kids = Add(a, {{"k0"}, {"k1"}});
     auto added = Siblings(kids[0], 1, {{"n0"}, {"n1"}});
@@ -106,7 +106,7 @@ TEST_F(Insert, SiblingBeforeAFirstChild) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, SiblingAfterALastChildWithASubtree) {
+TEST_F(TreeContentInsert, SiblingAfterALastChildWithASubtree) {
     TreeNode* a = Add1(nullptr, "a");
     TreeNode* b = Add1(nullptr, "b");
     auto kids = Add(a, {{"k0"}, {"k1"}});
@@ -124,7 +124,7 @@ TEST_F(Insert, SiblingAfterALastChildWithASubtree) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, ReferencesShift) {
+TEST_F(TreeContentInsert, ReferencesShift) {
     struct Case {
         int32_t focus, top, anchor, rangeEnd;
         int32_t wantFocus, wantTop, wantAnchor, wantRangeEnd;
@@ -150,7 +150,7 @@ TEST_F(Insert, ReferencesShift) {
     }
 }
 
-TEST_F(Insert, NewChildrenComeIntoView) {
+TEST_F(TreeContentInsert, NewChildrenComeIntoView) {
     struct Case {
         const char* what;
         int32_t focus;
@@ -173,7 +173,7 @@ TEST_F(Insert, NewChildrenComeIntoView) {
     }
 }
 
-TEST_F(Insert, LineLimitWithTenDefinitions) {
+TEST_F(TreeContentInsert, LineLimitWithTenDefinitions) {
     FillRoots(LINE_LIMIT - 7);
     std::vector<Spec> ten;
     for (int k = 0; k < 10; ++k)
@@ -193,7 +193,7 @@ TEST_F(Insert, LineLimitWithTenDefinitions) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, LevelLimit) {
+TEST_F(TreeContentInsert, LevelLimit) {
     TreeNode* n = Add1(nullptr, "0");
     for (int level = 1; level < LEVEL_LIMIT; ++level)
         n = Add1(n, std::to_string(level));
@@ -211,7 +211,7 @@ TEST_F(Insert, LevelLimit) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, BadParameters) {
+TEST_F(TreeContentInsert, BadParameters) {
     TreeNode* a = Add1(nullptr, "a");
     NodeDef* d = AllocNodeDefs(tree, 1);
     struct Case {
@@ -231,7 +231,7 @@ TEST_F(Insert, BadParameters) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, NoRoomForALineBlock) {
+TEST_F(TreeContentInsert, NoRoomForALineBlock) {
     FillRoots(LINE_BLOCK_ENTRIES);
     TreeNode* last = GetLineNode(tree, LINE_BLOCK_ENTRIES - 1);
     NodeDef* d = Defs({{"c"}});
@@ -252,7 +252,7 @@ TEST_F(Insert, NoRoomForALineBlock) {
     ExpectConsistent();
 }
 
-TEST_F(Insert, FirstNodeFailsAndTheTailGoesBack) {
+TEST_F(TreeContentInsert, FirstNodeFailsAndTheTailGoesBack) {
     auto roots = Roots(6);
     const std::string outline = Outline();
     const long before = PlatLiveAllocations();
@@ -269,7 +269,7 @@ TEST_F(Insert, FirstNodeFailsAndTheTailGoesBack) {
     EXPECT_EQ(PlatLiveAllocations(), before);
 }
 
-TEST_F(Insert, ALaterNodeFailsAndTheFirstStay) {
+TEST_F(TreeContentInsert, ALaterNodeFailsAndTheFirstStay) {
     auto roots = Roots(4);
     ti->focusLine = 3;
     NodeDef* d = Defs({{"n0"}, {"n1"}, {"n2"}});

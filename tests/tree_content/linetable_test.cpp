@@ -5,7 +5,7 @@ using namespace content_test;
 
 namespace {
 
-class LineTableTest : public ContentTree {
+class TreeContentLines : public ContentTree {
   protected:
     // count root-level lines in batches of at most 512.
     void FillRoots(int32_t count) {
@@ -19,10 +19,10 @@ class LineTableTest : public ContentTree {
     }
 };
 
-TEST_F(LineTableTest, SplitLineIndex) {
+TEST_F(TreeContentLines, SplitLineIndex) {
     struct Case {
         uint32_t line, block, entry;
-    } cases[] = {{0, 0, 0}, {5439, 0, 5439}, {5440, 1, 0}, {32767, 6, 128}};
+    } cases[] = {{0, 0, 0}, {5439, 0, 5439}, {5440, 1, 0}, {32767, 6, 127}};
     for (const Case& c : cases) {
         uint32_t b = 99, e = 99;
         SplitLineIndex(c.line, &b, &e);
@@ -31,7 +31,7 @@ TEST_F(LineTableTest, SplitLineIndex) {
     }
 }
 
-TEST_F(LineTableTest, ReserveGrowsByWholeBlocks) {
+TEST_F(TreeContentLines, ReserveGrowsByWholeBlocks) {
     EXPECT_EQ(ReserveLines(tree, 1), 0);
     EXPECT_EQ(ti->lineBlockCount, 1);
     FillRoots(LINE_BLOCK_ENTRIES);
@@ -44,7 +44,7 @@ TEST_F(LineTableTest, ReserveGrowsByWholeBlocks) {
     ExpectConsistent();
 }
 
-TEST_F(LineTableTest, ReserveAtTheLineLimitAndOnFailure) {
+TEST_F(TreeContentLines, ReserveAtTheLineLimitAndOnFailure) {
     FillRoots(LINE_LIMIT);
     EXPECT_EQ(ReserveLines(tree, 1), 0); // ceil(32768 / 5440) = 7
     ClearTree(tree);
@@ -54,7 +54,7 @@ TEST_F(LineTableTest, ReserveAtTheLineLimitAndOnFailure) {
     ExpectConsistent();
 }
 
-TEST_F(LineTableTest, WalksAcrossTheBlockBoundary) {
+TEST_F(TreeContentLines, WalksAcrossTheBlockBoundary) {
     // roots up to line 5437, then a root on 5438 whose children take 5439..5441, then roots
     FillRoots(5438);
     TreeNode* parent = Add1(nullptr, "parent");
@@ -73,7 +73,7 @@ TEST_F(LineTableTest, WalksAcrossTheBlockBoundary) {
     ExpectConsistent();
 }
 
-TEST_F(LineTableTest, WalkEdgeCases) {
+TEST_F(TreeContentLines, WalkEdgeCases) {
     EXPECT_EQ(GetFirstChild(tree, nullptr), nullptr);
     EXPECT_EQ(GetLineNode(tree, 0), nullptr);
     TreeNode* single = Add1(nullptr, "single");

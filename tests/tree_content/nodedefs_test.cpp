@@ -8,9 +8,9 @@ using namespace content_test;
 
 namespace {
 
-class NodeDefs : public ContentTree {};
+class TreeContentDefs : public ContentTree {};
 
-TEST_F(NodeDefs, BlockSizesAndZeroedDefinitions) {
+TEST_F(TreeContentDefs, BlockSizesAndZeroedDefinitions) {
     struct Case {
         int32_t count;
         bool made;
@@ -26,7 +26,7 @@ TEST_F(NodeDefs, BlockSizesAndZeroedDefinitions) {
     }
 }
 
-TEST_F(NodeDefs, TextOwnershipAndFlags) {
+TEST_F(TreeContentDefs, TextOwnershipAndFlags) {
     const long before = PlatLiveAllocations();
     NodeDef* d = AllocNodeDefs(tree, 4);
     ASSERT_NE(d, nullptr);
@@ -78,7 +78,7 @@ TEST_F(NodeDefs, TextOwnershipAndFlags) {
     EXPECT_EQ(PlatLiveAllocations(), before);
 }
 
-TEST_F(NodeDefs, TextCopyOutOfMemory) {
+TEST_F(TreeContentDefs, TextCopyOutOfMemory) {
     const long before = PlatLiveAllocations();
     NodeDef* d = AllocNodeDefs(tree, 1);
     ASSERT_EQ(SetNodeDefText(tree, d, 0, 3, "old", 0), 0);
@@ -91,7 +91,7 @@ TEST_F(NodeDefs, TextCopyOutOfMemory) {
     EXPECT_EQ(PlatLiveAllocations(), before);
 }
 
-TEST_F(NodeDefs, DataOwnership) {
+TEST_F(TreeContentDefs, DataOwnership) {
     const long before = PlatLiveAllocations();
     NodeDef* d = AllocNodeDefs(tree, 2);
     unsigned char bytes[12];
@@ -115,26 +115,30 @@ TEST_F(NodeDefs, DataOwnership) {
     EXPECT_EQ(PlatLiveAllocations(), before);
 }
 
-TEST_F(NodeDefs, PictureAndButtonIndexes) {
+TEST_F(TreeContentDefs, PictureAndButtonIndexes) {
     ti->pictureCount = 3;
     ti->buttonCount = 2;
     NodeDef* d = AllocNodeDefs(tree, 1);
     struct Case {
         int slot, index, result, stored;
-    } pictures[] = {{0, 0, 0, 1}, {3, 2, 0, 3}, {4, 0, TREE_ERR_BADPARAM, -1},
-                    {-1, 0, TREE_ERR_BADPARAM, -1}, {1, 3, TREE_ERR_BADPARAM, -1},
+    } pictures[] = {{0, 0, 0, 1},
+                    {3, 2, 0, 3},
+                    {4, 0, TREE_ERR_BADPARAM, -1},
+                    {-1, 0, TREE_ERR_BADPARAM, -1},
+                    {1, 3, TREE_ERR_BADPARAM, -1},
                     {2, -1, 0, 0}};
     for (const Case& c : pictures) {
         int32_t old = c.slot >= 0 && c.slot < 4 ? d[0].picture[c.slot] : 0;
-        EXPECT_EQ(SetNodeDefPicture(tree, d, 0, c.slot, c.index), c.result) << c.slot << "," << c.index;
+        EXPECT_EQ(SetNodeDefPicture(tree, d, 0, c.slot, c.index), c.result)
+            << c.slot << "," << c.index;
         if (c.slot >= 0 && c.slot < 4) {
             EXPECT_EQ(d[0].picture[c.slot], c.result == 0 ? c.stored : old);
         }
     }
     struct ButtonCase {
         int index, result, stored;
-    } buttons[] = {{0, 0, 1}, {1, 0, 2}, {2, TREE_ERR_BADPARAM, 2}, {-2, TREE_ERR_BADPARAM, 2},
-                   {-1, 0, 0}};
+    } buttons[] = {
+        {0, 0, 1}, {1, 0, 2}, {2, TREE_ERR_BADPARAM, 2}, {-2, TREE_ERR_BADPARAM, 2}, {-1, 0, 0}};
     for (const ButtonCase& c : buttons) {
         EXPECT_EQ(SetNodeDefButton(tree, d, 0, c.index), c.result) << c.index;
         EXPECT_EQ(d[0].button, c.stored) << c.index;
@@ -142,7 +146,7 @@ TEST_F(NodeDefs, PictureAndButtonIndexes) {
     EXPECT_EQ(FreeNodeDefs(tree, d), 0);
 }
 
-TEST_F(NodeDefs, FreeRefusesWhatIsNotALiveBlock) {
+TEST_F(TreeContentDefs, FreeRefusesWhatIsNotALiveBlock) {
     // a look-alike header in memory that never was a block
     struct FakeBlock {
         char signature[8] = "PKDE";
@@ -164,7 +168,7 @@ TEST_F(NodeDefs, FreeRefusesWhatIsNotALiveBlock) {
     EXPECT_STREQ(text, "mine");
 }
 
-TEST_F(NodeDefs, FreeReleasesOwnedTextsAndDataOnly) {
+TEST_F(TreeContentDefs, FreeReleasesOwnedTextsAndDataOnly) {
     const long before = PlatLiveAllocations();
     NodeDef* d = AllocNodeDefs(tree, 3);
     char borrowed[] = "borrowed";

@@ -6,7 +6,7 @@ using namespace content_test;
 
 namespace {
 
-class Nodes : public ContentTree {
+class TreeContentNodes : public ContentTree {
   protected:
     // One root node from a definition prepared by fill.
     template <class Fill> TreeNode* MakeOne(Fill fill, int* result = nullptr) {
@@ -20,7 +20,7 @@ class Nodes : public ContentTree {
     }
 };
 
-TEST_F(Nodes, PicturesKeepOnlyValidNumbers) {
+TEST_F(TreeContentNodes, PicturesKeepOnlyValidNumbers) {
     ti->pictureCount = 3;
     struct Case {
         int32_t in[4];
@@ -46,7 +46,7 @@ TEST_F(Nodes, PicturesKeepOnlyValidNumbers) {
     ExpectConsistent();
 }
 
-TEST_F(Nodes, FlagsFromDefinitionAndText) {
+TEST_F(TreeContentNodes, FlagsFromDefinitionAndText) {
     struct Case {
         const char* text;
         int32_t length;
@@ -64,9 +64,8 @@ TEST_F(Nodes, FlagsFromDefinitionAndText) {
         {"", 0, DEF_TEXTMARK, NODE_TEXTMARK},
     };
     for (const Case& c : cases) {
-        TreeNode* n = MakeOne([&](NodeDef* d) {
-            SetNodeDefText(tree, d, 0, c.length, c.text, c.defFlags);
-        });
+        TreeNode* n =
+            MakeOne([&](NodeDef* d) { SetNodeDefText(tree, d, 0, c.length, c.text, c.defFlags); });
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->flags & ~NODE_LASTSLOT_MASK, NODE_COLLAPSED | c.nodeFlags) << c.text;
         if (c.length == 0) {
@@ -85,7 +84,7 @@ TEST_F(Nodes, FlagsFromDefinitionAndText) {
     ExpectConsistent();
 }
 
-TEST_F(Nodes, BorrowedTextStaysTheCallers) {
+TEST_F(TreeContentNodes, BorrowedTextStaysTheCallers) {
     static char text[] = "borrowed";
     TreeNode* n = MakeOne([&](NodeDef* d) {
         d->text = text;
@@ -97,7 +96,7 @@ TEST_F(Nodes, BorrowedTextStaysTheCallers) {
     EXPECT_FALSE(n->flags & NODE_OWNS_TEXT);
 }
 
-TEST_F(Nodes, UserDataCopiedOrBorrowed) {
+TEST_F(TreeContentNodes, UserDataCopiedOrBorrowed) {
     const long before = PlatLiveAllocations();
     unsigned char bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     TreeNode* owned = MakeOne([&](NodeDef* d) { SetNodeDefData(tree, d, 0, 12, bytes); });
@@ -114,7 +113,7 @@ TEST_F(Nodes, UserDataCopiedOrBorrowed) {
     EXPECT_EQ(PlatLiveAllocations(), before);
 }
 
-TEST_F(Nodes, Queries) {
+TEST_F(TreeContentNodes, Queries) {
     TreeNode* root = Add1(nullptr, "root");
     TreeNode* child = Add1(root, "child");
     EXPECT_EQ(GetNodeLevel(tree, root), 0);
@@ -127,12 +126,12 @@ TEST_F(Nodes, Queries) {
     EXPECT_EQ(GetLineText(tree, ti->lineCount), nullptr);
 }
 
-TEST_F(Nodes, WidestLineFollowsInsertions) {
+TEST_F(TreeContentNodes, WidestLineFollowsInsertions) {
     TreeNode* a = Add1(nullptr, "aaaa");
     EXPECT_EQ(ti->widestNode, a);
     const int32_t w = ti->contentWidth;
     EXPECT_EQ(w, a->textWidth + ti->textEndGap); // level 0, no slots, no text gap
-    TreeNode* b = Add1(nullptr, "aaaa"); // as wide: the first keeps it
+    TreeNode* b = Add1(nullptr, "aaaa");         // as wide: the first keeps it
     EXPECT_EQ(ti->widestNode, a);
     TreeNode* c = Add1(b, "aaaa"); // one level deeper
     EXPECT_EQ(ti->widestNode, c);
@@ -151,7 +150,7 @@ TEST_F(Nodes, WidestLineFollowsInsertions) {
 
 // Each allocation of a node (node, user-data copy, text copy) can fail; what was made before it
 // stays, nothing leaks, and the failing definition has no node.
-TEST_F(Nodes, AllocationFailureWhileMaking) {
+TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
     const long before = PlatLiveAllocations();
     TreeNode* root = Add1(nullptr, "root");
     int value = 1;

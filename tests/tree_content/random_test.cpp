@@ -15,7 +15,7 @@ namespace {
 
 const char* const kTexts[] = {"a", "B", "c", "A", "b", "ab", "Ab", "", "zz", "m\tn", "p\nq"};
 
-class Randomised : public ContentTree {
+class TreeContentRandom : public ContentTree {
   protected:
     std::mt19937 rng;
     // parents whose children must be in text order (null: the root level)
@@ -75,8 +75,8 @@ class Randomised : public ContentTree {
             const bool sortedAdd = !sibling && SortsChildren(x);
             const bool inject = Chance(20);
             if (inject) PlatFailAllocation(1 + Pick(2 * n + 3), FALSE);
-            const int r = sibling ? InsertSiblingNodes(tree, x, before, n, d)
-                                  : AddChildNodes(tree, x, n, d);
+            const int r =
+                sibling ? InsertSiblingNodes(tree, x, before, n, d) : AddChildNodes(tree, x, n, d);
             PlatFailAllocation(0, FALSE);
             if (r != 0) {
                 const bool allowed = (r == TREE_ERR_NOMEMORY && inject) || r == TREE_ERR_LEVELLIMIT;
@@ -171,9 +171,13 @@ unsigned Seed() {
     return env ? (unsigned)std::strtoul(env, nullptr, 10) : 20261218u;
 }
 
-TEST_F(Randomised, SmallTrees) { Run(Seed(), 2500, 40, 0); }
+TEST_F(TreeContentRandom, SmallTrees) {
+    Run(Seed(), 2500, 40, 0);
+}
 
 // A long run of root lines first, so that the changes happen across the first block boundary.
-TEST_F(Randomised, AcrossTheBlockBoundary) { Run(Seed() + 1, 40, 60, LINE_BLOCK_ENTRIES - 30); }
+TEST_F(TreeContentRandom, AcrossTheBlockBoundary) {
+    Run(Seed() + 1, 40, 60, LINE_BLOCK_ENTRIES - 30);
+}
 
 } // namespace

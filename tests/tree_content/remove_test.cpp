@@ -6,7 +6,7 @@ using namespace content_test;
 
 namespace {
 
-class Remove : public ContentTree {
+class TreeContentRemove : public ContentTree {
   protected:
     // r0 r1 r2 [c0 [g0 g1] c1 c2] r3 r4 ... : r2 on line 2 with five descendants on lines 3-7.
     void TenLines(int extraRoots = 0) {
@@ -17,7 +17,7 @@ class Remove : public ContentTree {
     std::vector<TreeNode*> roots, kids;
 };
 
-TEST_F(Remove, CollapseCloseTheGap) {
+TEST_F(TreeContentRemove, CollapseCloseTheGap) {
     TenLines();
     ASSERT_EQ(ti->lineCount, 10);
     EXPECT_EQ(RemoveChildNodes(tree, roots[2]), 0);
@@ -36,7 +36,7 @@ TEST_F(Remove, CollapseCloseTheGap) {
     ExpectConsistent();
 }
 
-TEST_F(Remove, FocusFollows) {
+TEST_F(TreeContentRemove, FocusFollows) {
     struct Case {
         int32_t focus, want;
     } cases[] = {{5, 2}, {3, 2}, {7, 2}, {8, 3}, {9, 4}, {1, 1}, {2, 2}, {-1, -1}};
@@ -50,7 +50,7 @@ TEST_F(Remove, FocusFollows) {
     }
 }
 
-TEST_F(Remove, SelectionAndRangeFollow) {
+TEST_F(TreeContentRemove, SelectionAndRangeFollow) {
     struct Case {
         const char* what;
         std::vector<int32_t> selected;
@@ -80,7 +80,7 @@ TEST_F(Remove, SelectionAndRangeFollow) {
     }
 }
 
-TEST_F(Remove, TopLineAboveTheView) {
+TEST_F(TreeContentRemove, TopLineAboveTheView) {
     struct Case {
         int32_t top, want;
     } cases[] = {{20, 15}, {5, 5}, {8, 8}, {9, 4}};
@@ -94,7 +94,7 @@ TEST_F(Remove, TopLineAboveTheView) {
     }
 }
 
-TEST_F(Remove, DeepSubtreeFreedInOneCall) {
+TEST_F(TreeContentRemove, DeepSubtreeFreedInOneCall) {
     TreeNode* top = Add1(nullptr, "top");
     Add1(nullptr, "next");
     const long before = PlatLiveAllocations();
@@ -114,7 +114,7 @@ TEST_F(Remove, DeepSubtreeFreedInOneCall) {
     ExpectConsistent();
 }
 
-TEST_F(Remove, WidestLineGoes) {
+TEST_F(TreeContentRemove, WidestLineGoes) {
     TreeNode* a = Add1(nullptr, "a");
     TreeNode* b = Add1(nullptr, "bbbb");
     auto kids = Add(a, {{"a very long child text"}, {"x"}});
@@ -130,7 +130,7 @@ TEST_F(Remove, WidestLineGoes) {
     EXPECT_EQ(ti->widestNode, b);
 }
 
-TEST_F(Remove, SecondBlockReleased) {
+TEST_F(TreeContentRemove, SecondBlockReleased) {
     std::vector<Spec> filler(512);
     for (int32_t left = LINE_BLOCK_ENTRIES; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);
@@ -152,7 +152,7 @@ TEST_F(Remove, SecondBlockReleased) {
     ExpectConsistent();
 }
 
-TEST_F(Remove, NothingToRemoveAndClearing) {
+TEST_F(TreeContentRemove, NothingToRemoveAndClearing) {
     const long before = PlatLiveAllocations();
     EXPECT_EQ(ClearTree(tree), 0);
     EXPECT_EQ(ti->lineCount, 0);

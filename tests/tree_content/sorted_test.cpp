@@ -6,7 +6,7 @@ using namespace content_test;
 
 namespace {
 
-class Sorted : public ContentTree {
+class TreeContentSorted : public ContentTree {
   protected:
     // The texts of parent's children in line order.
     std::string Children(TreeNode* parent) {
@@ -25,7 +25,7 @@ class Sorted : public ContentTree {
     }
 };
 
-TEST_F(Sorted, WhereNewChildrenGo) {
+TEST_F(TreeContentSorted, WhereNewChildrenGo) {
     struct Case {
         std::vector<const char*> initial;
         std::vector<const char*> added;
@@ -55,7 +55,7 @@ TEST_F(Sorted, WhereNewChildrenGo) {
     }
 }
 
-TEST_F(Sorted, BatchAmongExpandedSiblings) {
+TEST_F(TreeContentSorted, BatchAmongExpandedSiblings) {
     TreeNode* p = Add1(nullptr, "p");
     SetSorted(tree, p, 0);
     auto kids = Add(p, Specs({"b", "d", "f"}));
@@ -67,7 +67,7 @@ TEST_F(Sorted, BatchAmongExpandedSiblings) {
     ExpectConsistent();
 }
 
-TEST_F(Sorted, DefinitionsReceiveTheirOwnNodes) {
+TEST_F(TreeContentSorted, DefinitionsReceiveTheirOwnNodes) {
     TreeNode* p = Add1(nullptr, "p");
     SetSorted(tree, p, 0);
     for (int round = 0; round < 2; ++round) { // into no children, then among children
@@ -81,7 +81,7 @@ TEST_F(Sorted, DefinitionsReceiveTheirOwnNodes) {
     EXPECT_EQ(Children(p), "a c m q x z");
 }
 
-TEST_F(Sorted, SortFlags) {
+TEST_F(TreeContentSorted, SortFlags) {
     SetSorted(tree, nullptr, 1);
     EXPECT_EQ(ti->rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
     auto roots = Add(nullptr, Specs({"y", "b"}));
@@ -106,7 +106,7 @@ TEST_F(Sorted, SortFlags) {
     EXPECT_EQ(plain->flags & (NODE_SORTED | NODE_SORT_DESCENDANTS), NODE_SORTED);
 }
 
-TEST_F(Sorted, FindSortedPositionBounds) {
+TEST_F(TreeContentSorted, FindSortedPositionBounds) {
     SortedPosition empty = FindSortedPosition(tree, 0, 5, 0, "x");
     EXPECT_EQ(empty.found, nullptr);
     EXPECT_EQ(empty.mid, 0);
@@ -118,7 +118,10 @@ TEST_F(Sorted, FindSortedPositionBounds) {
         const char* text;
         TreeNode* found;
         int before;
-    } cases[] = {{"b", roots[0], 0}, {"d", roots[2], 1}, {"f", roots[2], 0}, {"C", roots[1], 0},
+    } cases[] = {{"b", roots[0], 0},
+                 {"d", roots[2], 1},
+                 {"f", roots[2], 0},
+                 {"C", roots[1], 0},
                  {"0", roots[0], 1}};
     for (const Case& c : cases) {
         SortedPosition pos = FindSortedPosition(tree, 0, 2, 0, c.text);
@@ -127,7 +130,7 @@ TEST_F(Sorted, FindSortedPositionBounds) {
     }
 }
 
-TEST_F(Sorted, NoSortedCopy) {
+TEST_F(TreeContentSorted, NoSortedCopy) {
     TreeNode* p = Add1(nullptr, "p");
     SetSorted(tree, p, 0);
     Add(p, Specs({"b"}));
@@ -137,14 +140,16 @@ TEST_F(Sorted, NoSortedCopy) {
     EXPECT_EQ(AddChildNodes(tree, p, 2, d), TREE_ERR_NOMEMORY);
     PlatFailAllocation(0, FALSE);
     EXPECT_EQ(Outline(), outline);
-    // more definitions than a block holds: no copy either
-    EXPECT_EQ(AddSortedNodes(tree, p, NODEDEF_MAX + 1, d), TREE_ERR_NOMEMORY);
-    EXPECT_EQ(Outline(), outline);
+    EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
     FreeNodeDefs(tree, d);
+    // more definitions than a block holds: no copy either
+    std::vector<NodeDef> many(NODEDEF_MAX + 1);
+    EXPECT_EQ(AddChildNodes(tree, p, NODEDEF_MAX + 1, many.data()), TREE_ERR_NOMEMORY);
+    EXPECT_EQ(Outline(), outline);
     ExpectConsistent();
 }
 
-TEST_F(Sorted, LineLimitInsideABatch) {
+TEST_F(TreeContentSorted, LineLimitInsideABatch) {
     std::vector<Spec> filler(512);
     for (int32_t left = LINE_LIMIT - 3; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);
@@ -165,7 +170,7 @@ TEST_F(Sorted, LineLimitInsideABatch) {
     ExpectConsistent();
 }
 
-TEST_F(Sorted, LineLimitInAnEmptyParentStillInheritsFlags) {
+TEST_F(TreeContentSorted, LineLimitInAnEmptyParentStillInheritsFlags) {
     std::vector<Spec> filler(512);
     for (int32_t left = LINE_LIMIT - 2; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);

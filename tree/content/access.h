@@ -16,12 +16,16 @@ inline void HeapPut(void* p) {
     if (p) HeapFree(GetProcessHeap(), 0, p);
 }
 // The heap hands the memory it no longer uses back to the system.
-inline void HeapGiveBack() { HeapCompact(GetProcessHeap(), 0); }
+inline void HeapGiveBack() {
+    HeapCompact(GetProcessHeap(), 0);
+}
 
 inline LineEntry* EntryAt(const LineTable* table, int32_t line) {
     return &table->blocks[(uint32_t)line / LINE_BLOCK_ENTRIES][(uint32_t)line % LINE_BLOCK_ENTRIES];
 }
-inline int LevelAt(const LineTable* table, int32_t line) { return LineLevel(EntryAt(table, line)); }
+inline int LevelAt(const LineTable* table, int32_t line) {
+    return LineLevel(EntryAt(table, line));
+}
 
 // True when node sits on a line of this tree (a pointer that is not listed here is refused).
 inline bool IsListed(const TreeInstance* ti, const LineTable* table, const TreeNode* node) {

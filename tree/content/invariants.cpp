@@ -11,8 +11,8 @@ constexpr uint32_t kNodeFlagBits = NODE_LASTSLOT_MASK | NODE_COLLAPSED | NODE_EX
                                    NODE_OWNS_DATA | NODE_HAS_TAB | NODE_OWNS_TEXT | NODE_DISABLED |
                                    NODE_TEXTMARK | NODE_HAS_COLOR | NODE_GRAYED | NODE_MULTILINE |
                                    NODE_SORTED | NODE_SORT_DESCENDANTS;
-constexpr uint32_t kStateBits = LINE_LEVEL_MASK | LINE_HAS_PREV | LINE_HAS_NEXT | LINE_SELECTED |
-                                LINE_INRANGE;
+constexpr uint32_t kStateBits =
+    LINE_LEVEL_MASK | LINE_HAS_PREV | LINE_HAS_NEXT | LINE_SELECTED | LINE_INRANGE;
 
 struct Failure {
     std::ostringstream text;
@@ -57,8 +57,8 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
     }
 
     // first pass: nodes, lines, levels, parents; which lines have a sibling after them
-    std::vector<TreeNode*> ancestors;   // ancestors[k]: the node of level k above the current line
-    std::vector<int32_t> lastAtLevel;   // last line of each level since its parent's line
+    std::vector<TreeNode*> ancestors; // ancestors[k]: the node of level k above the current line
+    std::vector<int32_t> lastAtLevel; // last line of each level since its parent's line
     std::vector<uint8_t> hasNext(count, 0);
     std::unordered_map<TreeNode*, int32_t> children;
     std::unordered_map<TreeNode*, TreeNode*> lastChildOf;
@@ -73,7 +73,8 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             break;
         }
         if (node->line != i) f << "line " << i << " holds a node whose line is " << node->line;
-        if (e->state & ~kStateBits) f << "line " << i << " has state bits 0x" << std::hex << e->state;
+        if (e->state & ~kStateBits)
+            f << "line " << i << " has state bits 0x" << std::hex << e->state;
         if (level >= LEVEL_LIMIT) f << "line " << i << " has level " << level;
         if (level > (int)ancestors.size()) f << "line " << i << " jumps to level " << level;
         if (f.failed) break;

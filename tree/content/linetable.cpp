@@ -27,7 +27,8 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
         int32_t left = count;
         while (left > 0) {
             const int32_t srcEnd = from + left, dstEnd = to + left; // exclusive
-            const uint32_t srcOff = (uint32_t)(srcEnd - 1) % per, dstOff = (uint32_t)(dstEnd - 1) % per;
+            const uint32_t srcOff = (uint32_t)(srcEnd - 1) % per,
+                           dstOff = (uint32_t)(dstEnd - 1) % per;
             int32_t run = (int32_t)(srcOff < dstOff ? srcOff : dstOff) + 1;
             if (run > left) run = left;
             std::memmove(EntryAt(table, dstEnd - run), EntryAt(table, srcEnd - run),
@@ -37,7 +38,8 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
     } else {
         int32_t done = 0;
         while (done < count) {
-            const uint32_t srcOff = (uint32_t)(from + done) % per, dstOff = (uint32_t)(to + done) % per;
+            const uint32_t srcOff = (uint32_t)(from + done) % per,
+                           dstOff = (uint32_t)(to + done) % per;
             int32_t run = (int32_t)(per - (srcOff > dstOff ? srcOff : dstOff));
             if (run > count - done) run = count - done;
             std::memmove(EntryAt(table, to + done), EntryAt(table, from + done),

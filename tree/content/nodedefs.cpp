@@ -159,4 +159,6 @@ int SetNodeDefButton(HWND tree, NodeDef* first, int index, int buttonIndex) {
     return 0;
 }
 
-TreeNode* GetNodeDefNode(HWND tree, NodeDef* first, int index) { return first[index].node; }
+TreeNode* GetNodeDefNode(HWND tree, NodeDef* first, int index) {
+    return first[index].node;
+}

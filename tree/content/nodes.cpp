@@ -128,11 +128,17 @@ int IsNodeDisabled(HWND tree, TreeNode* node) {
     return node && (node->flags & NODE_DISABLED) ? 1 : 0;
 }
 
-int32_t GetNodeLine(HWND tree, TreeNode* node) { return node ? node->line : -1; }
+int32_t GetNodeLine(HWND tree, TreeNode* node) {
+    return node ? node->line : -1;
+}
 
-void* GetNodeData(HWND tree, TreeNode* node) { return node ? node->userData : nullptr; }
+void* GetNodeData(HWND tree, TreeNode* node) {
+    return node ? node->userData : nullptr;
+}
 
-char* GetNodeText(HWND tree, TreeNode* node) { return node ? node->text : nullptr; }
+char* GetNodeText(HWND tree, TreeNode* node) {
+    return node ? node->text : nullptr;
+}
 
 char* GetLineText(HWND tree, int32_t line) {
     TreeNode* node = GetLineNode(tree, line);

@@ -3,7 +3,9 @@
 
 using content::EntryAt;
 
-int RemoveChildNodes(HWND tree, TreeNode* node) { return RemoveLines(tree, node); }
+int RemoveChildNodes(HWND tree, TreeNode* node) {
+    return RemoveLines(tree, node);
+}
 
 int RemoveLines(HWND tree, TreeNode* x) {
     TreeInstance* ti = GetTreeInstance(tree);

@@ -9,7 +9,9 @@ using content::LevelAt;
 
 namespace {
 
-const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+const char* TextOrEmpty(const char* text) {
+    return text ? text : "";
+}
 
 TreeNode* LastChildOf(const TreeInstance* ti, const TreeNode* parent) {
     return parent ? parent->lastChild : ti->rootLastChild;
@@ -66,10 +68,11 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || !defs || count <= 0) return TREE_ERR_BADPARAM;
     if (parent && !content::IsListed(ti, table, parent)) return TREE_ERR_BADPARAM;
+    if (count > NODEDEF_MAX) return TREE_ERR_NOMEMORY; // more than any block holds: no copy
     NodeDef* copy = AllocNodeDefs(tree, count);
     if (!copy) {
         // no definition keeps a node of an earlier call
-        for (int32_t k = 0; k < count && k < NODEDEF_MAX; ++k)
+        for (int32_t k = 0; k < count; ++k)
             defs[k].node = nullptr;
         return TREE_ERR_NOMEMORY;
     }
