@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace plat::gdi {
@@ -44,7 +45,13 @@ FT_Library Library() {
 }
 
 bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
-    static bool ready = FcInit() == FcTrue;
+    // fontconfig's configuration is released at exit, so leak checkers see only real leaks.
+    static bool ready = [] {
+        bool ok = FcInit() == FcTrue;
+        if (ok)
+            std::atexit(FcFini);
+        return ok;
+    }();
     if (!ready) return false;
     FcPattern* pat = FcPatternCreate();
     const char* family = lf.lfFaceName[0] ? lf.lfFaceName : kDefaultFace;
