@@ -246,26 +246,20 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     DC* dc = ToDC(hdc);
     if (!dc) return CLR_INVALID;
     LONG sx = x + dc->origin.x, sy = y + dc->origin.y;
-    for (const RECT& c : ClipRects(dc))
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom)
-            return ToColor(At(dc->surface, sx, sy));
-    return CLR_INVALID;
+    return Visible(dc, sx, sy) ? ToColor(At(dc->surface, sx, sy)) : CLR_INVALID;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     DC* dc = ToDC(hdc);
     if (!dc) return CLR_INVALID;
     LONG sx = x + dc->origin.x, sy = y + dc->origin.y;
-    for (const RECT& c : ClipRects(dc))
-        if (sx >= c.left && sx < c.right && sy >= c.top && sy < c.bottom) {
-            uint32_t v = ToPixel(ResolveColor(color));
-            if (dc->memory && dc->bitmap && dc->bitmap->Mono()) v = v == 0xFFFFFF ? 0xFFFFFF : 0;
-            At(dc->surface, sx, sy) = v;
-            ++dc->surface->writes;
-            Touched(dc);
-            return ToColor(v);
-        }
-    return CLR_INVALID;
+    if (!Visible(dc, sx, sy)) return CLR_INVALID;
+    uint32_t v = ToPixel(ResolveColor(color));
+    if (dc->memory && dc->bitmap && dc->bitmap->Mono()) v = v == 0xFFFFFF ? 0xFFFFFF : 0;
+    At(dc->surface, sx, sy) = v;
+    ++dc->surface->writes;
+    Touched(dc);
+    return ToColor(v);
 }
 
 // Inverts every other pixel of the one-pixel outline (those with x + y even), each pixel once,

@@ -117,13 +117,29 @@ COLORREF ResolveColor(COLORREF c); // palette indexes to colours
 // ---- drawing (draw.cpp)
 // The clip rectangles of a DC in surface coordinates, each within the surface.
 std::vector<RECT> ClipRects(const DC* dc);
-// Surface rectangle r intersected with the DC's clip, one call per disjoint piece.
+// Surface rectangle r intersected with the DC's clip and surface, one call per disjoint piece;
+// no allocation, as it runs for every fill and pixel.
 template <class F> void ForEachClipped(const DC* dc, const RECT& r, F f) {
-    for (const RECT& c : ClipRects(dc)) {
-        RECT p{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
-               std::min(r.bottom, c.bottom)};
+    const Surface* s = dc->surface;
+    if (!s || !s->pixels) return;
+    RECT bounds{0, 0, s->width, s->height};
+    auto piece = [&](const RECT& c) {
+        RECT p{std::max({r.left, c.left, bounds.left}), std::max({r.top, c.top, bounds.top}),
+               std::min({r.right, c.right, bounds.right}),
+               std::min({r.bottom, c.bottom, bounds.bottom})};
         if (p.left < p.right && p.top < p.bottom) f(p);
-    }
+    };
+    if (dc->memory)
+        piece(bounds);
+    else
+        for (const RECT& c : dc->clip)
+            piece(c);
+}
+// Whether a surface pixel may be drawn.
+inline bool Visible(const DC* dc, LONG x, LONG y) {
+    bool in = false;
+    ForEachClipped(dc, RECT{x, y, x + 1, y + 1}, [&](const RECT&) { in = true; });
+    return in;
 }
 void Touched(DC* dc);
 // The brush's pixel at logical (x, y) of the DC.

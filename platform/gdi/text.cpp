@@ -18,6 +18,8 @@ int CharBytes(const BYTE* text, int length, int i) {
 }
 
 uint32_t CodePoint(const BYTE* text, int bytes) {
+    if (bytes == 1 && (text[0] < 0x80 || (text[0] >= 0xA0 && plat::CodePage() == 1252)))
+        return text[0]; // ASCII and Latin-1 map to themselves
     uint16_t w[2] = {0, 0};
     int n = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(text), bytes, w, 2);
     return n > 0 ? w[0] : 0xFFFD;

@@ -48,8 +48,7 @@ bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
     // fontconfig's configuration is released at exit, so leak checkers see only real leaks.
     static bool ready = [] {
         bool ok = FcInit() == FcTrue;
-        if (ok)
-            std::atexit(FcFini);
+        if (ok) std::atexit(FcFini);
         return ok;
     }();
     if (!ready) return false;

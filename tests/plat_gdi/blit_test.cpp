@@ -323,3 +323,32 @@ TEST(PlatGdiMonochrome, TextAndBackgroundColoursApply) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatGdiSysColorBrush, FollowsTheSchemeAndSurvivesDeletion) {
+    HBRUSH window = GetSysColorBrush(COLOR_WINDOW);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), window);
+    EXPECT_EQ(GetSysColorBrush(COLOR_COUNT), nullptr);
+    EXPECT_TRUE(DeleteObject(window)); // owned by the system: stays
+    Canvas cv(2, 1, RGB(1, 1, 1));
+    RECT r{0, 0, 1, 1};
+    FillRect(cv.dc, &r, window);
+    EXPECT_EQ(cv.At(0, 0), GetSysColor(COLOR_WINDOW));
+    int index = COLOR_WINDOW;
+    COLORREF pink = RGB(250, 200, 210);
+    ASSERT_TRUE(SetSysColors(1, &index, &pink));
+    FillRect(cv.dc, &r, window);
+    EXPECT_EQ(cv.At(0, 0), pink);
+    // a class-brush style value (index + 1) is the system colour too
+    RECT r2{1, 0, 2, 1};
+    FillRect(cv.dc, &r2, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+    EXPECT_EQ(cv.At(1, 0), pink);
+    PlatResetSysColors();
+    FillRect(cv.dc, &r, window);
+    EXPECT_NE(cv.At(0, 0), pink);
+    EXPECT_EQ(cv.At(0, 0), GetSysColor(COLOR_WINDOW));
+}
+
+} // namespace
