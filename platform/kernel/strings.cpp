@@ -124,43 +124,55 @@ Weight NextWeight(const BYTE*& p, bool* ignorable) {
     return {kSymbolBase + c, 0, 0};
 }
 
-struct Key {
-    std::vector<Weight> chars;
-    std::vector<std::pair<size_t, BYTE>> ignorables; // position and byte
+// Walks a string's weights, skipping the ignorable characters.
+struct Cursor {
+    const BYTE* p;
+    bool Next(Weight* w) {
+        while (*p) {
+            bool ignorable;
+            *w = NextWeight(p, &ignorable);
+            if (!ignorable) return true;
+        }
+        return false;
+    }
 };
 
-Key MakeKey(LPCSTR s) {
-    Key k;
-    if (!s) return k;
-    const BYTE* p = reinterpret_cast<const BYTE*>(s);
-    while (*p) {
+template <class F> int CompareLevel(LPCSTR a, LPCSTR b, F field) {
+    Cursor ca{reinterpret_cast<const BYTE*>(a)}, cb{reinterpret_cast<const BYTE*>(b)};
+    for (;;) {
+        Weight wa, wb;
+        bool ha = ca.Next(&wa), hb = cb.Next(&wb);
+        if (!ha || !hb) return ha == hb ? 0 : (ha ? 1 : -1); // a prefix sorts first
+        auto x = field(wa), y = field(wb);
+        if (x != y) return x < y ? -1 : 1;
+    }
+}
+
+// The ignorable characters with the number of weighted characters before each.
+std::vector<std::pair<size_t, BYTE>> Ignorables(LPCSTR s) {
+    std::vector<std::pair<size_t, BYTE>> out;
+    size_t count = 0;
+    for (const BYTE* p = reinterpret_cast<const BYTE*>(s); *p;) {
         bool ignorable;
         Weight w = NextWeight(p, &ignorable);
         if (ignorable)
-            k.ignorables.emplace_back(k.chars.size(), static_cast<BYTE>(w.primary));
+            out.emplace_back(count, static_cast<BYTE>(w.primary));
         else
-            k.chars.push_back(w);
+            ++count;
     }
-    return k;
+    return out;
 }
 
-template <class F> int CompareLevel(const Key& a, const Key& b, F field) {
-    size_t n = std::min(a.chars.size(), b.chars.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto x = field(a.chars[i]), y = field(b.chars[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
+// Level by level, each level only when all before it tie, so most comparisons end in the first.
 int Collate(LPCSTR a, LPCSTR b, bool caseSensitive) {
-    Key ka = MakeKey(a), kb = MakeKey(b);
-    if (int r = CompareLevel(ka, kb, [](const Weight& w) { return w.primary; })) return r;
-    if (ka.chars.size() != kb.chars.size()) return ka.chars.size() < kb.chars.size() ? -1 : 1;
-    if (int r = CompareLevel(ka, kb, [](const Weight& w) { return w.accent; })) return r;
+    a = a ? a : "";
+    b = b ? b : "";
+    if (int r = CompareLevel(a, b, [](const Weight& w) { return w.primary; })) return r;
+    if (int r = CompareLevel(a, b, [](const Weight& w) { return w.accent; })) return r;
     if (caseSensitive)
-        if (int r = CompareLevel(ka, kb, [](const Weight& w) { return w.upper; })) return r;
-    if (ka.ignorables != kb.ignorables) return ka.ignorables < kb.ignorables ? -1 : 1;
+        if (int r = CompareLevel(a, b, [](const Weight& w) { return w.upper; })) return r;
+    auto ia = Ignorables(a), ib = Ignorables(b);
+    if (ia != ib) return ia < ib ? -1 : 1;
     return 0;
 }
 
