@@ -212,7 +212,9 @@ void DrawChar(DC* dc, const Font* f, const BYTE* text, int length, int i, int sx
         return;
     }
     const SystemGlyph& g = kSystemGlyphs[text[i]];
-    if (bytes == 1 && g.present)
+    // Its glyphs are Latin-1: in 932 the upper half (kana, double-byte) shows the replacement.
+    bool latin = plat::CodePage() != 932 || text[i] < 0x80;
+    if (bytes == 1 && g.present && latin)
         DrawSystemGlyph(dc, g, sx, sy, clip);
     else
         DrawReplacement(dc, sx, sy, kSystemCellWidth * bytes, clip);

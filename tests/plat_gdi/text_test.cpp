@@ -78,6 +78,36 @@ TEST(PlatGdiText, OpaqueModeFillsTheCellsAndTransparentDoesNot) {
     }
 }
 
+TEST(PlatGdiSystemFont, CharactersWithoutAGlyphShowABoxAsWideAsTheirCells) {
+    struct Case {
+        UINT codePage;
+        const char* text;
+        RECT ink; // of the box, with the text at (0,0)
+    } cases[] = {
+        {932, "\x82\xA0", {1, 3, 13, 13}}, // a double-byte character: two cells
+        {932, "\xB1", {1, 3, 6, 13}},      // half-width kana: the built-in font has none
+        {1252, "\x01", {1, 3, 6, 13}},
+    };
+    for (const auto& c : cases) {
+        PlatSetCodePage(c.codePage);
+        Canvas cv(20, 16);
+        SetBkMode(cv.dc, TRANSPARENT);
+        TextOutA(cv.dc, 0, 0, c.text, lstrlenA(c.text));
+        RECT got = Inked(cv);
+        EXPECT_EQ(got.left, c.ink.left) << c.text;
+        EXPECT_EQ(got.top, c.ink.top) << c.text;
+        EXPECT_EQ(got.right, c.ink.right) << c.text;
+        EXPECT_EQ(got.bottom, c.ink.bottom) << c.text;
+    }
+    PlatSetCodePage(1252);
+    Canvas letter(8, 16), box(8, 16);
+    SetBkMode(letter.dc, TRANSPARENT);
+    SetBkMode(box.dc, TRANSPARENT);
+    TextOutA(letter.dc, 0, 0, "\xE9", 1); // a Latin-1 letter has its own glyph, not the box
+    TextOutA(box.dc, 0, 0, "\x01", 1);
+    EXPECT_NE(letter.Picture(), box.Picture());
+}
+
 TEST(PlatGdiText, AlignmentPlacesTheCell) {
     struct Case {
         UINT align;
