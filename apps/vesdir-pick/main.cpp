@@ -468,7 +468,8 @@ int main(int argc, char** argv) {
     if (!p.frame) return 2;
     RECT client;
     GetClientRect(p.frame, &client);
-    DWORD browserStyle = WS_CHILD | WS_VISIBLE | 0x0400 | (opts.multiple ? 0x0010 : 0);
+    DWORD browserStyle =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | 0x0400 | (opts.multiple ? 0x0010 : 0);
     p.browser = CreateWindowExA(0, "REZOZU32", "", browserStyle, 0, 0, client.right,
                                 client.bottom - kBarHeight, p.frame, (HMENU)(intptr_t)ID_BROWSER,
                                 self, nullptr);
@@ -493,10 +494,12 @@ int main(int argc, char** argv) {
     start.classNames = opts.classes.empty() ? nullptr : classNames.data();
     start.objectHook = nullptr;
     ShowWindow(p.frame, SW_SHOW);
+    UpdateWindow(p.frame);
     SendMessageA(p.browser, AMT_START, opts.typed ? 0x8 : 0, (LPARAM)&start);
 
+    Drain();
+    UpdateSelection();
     if (headless) {
-        Drain();
         if (!opts.snapshot.empty()) {
             if (!PlatWritePng(p.frame, opts.snapshot.c_str())) {
                 std::fprintf(stderr, "vesdir-pick: cannot write %s\n", opts.snapshot.c_str());

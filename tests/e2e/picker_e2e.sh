@@ -109,8 +109,10 @@ pick_keyboard | ldap_pick_keyboard)
     # Start in Sales.Acme: [Root], Acme, Sales (focus), then Sales's objects in class order.
     start_picker "$@"
     shot start
-    key b # type-ahead: the first object after the focus beginning with b
+    key b # type-ahead: the first object after the focus beginning with b (Björn)
     shot typed
+    key b # the same letter again goes on to the next one
+
     key Return
     printf 'bob.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
@@ -134,17 +136,17 @@ open_and_pick)
     ;;
 multiple)
     start_picker --multiple "$@"
-    # Lines 8..11 are Alice, bob, Carol, Dave (users after the units and groups).
+    # Lines 8..12 are Alice, Björn, bob, Carol, Dave (users after the units and groups).
     click "$(text_x 3)" "$(line_y 8)"
     click "$(text_x 3)" "$(line_y 10)" shift
-    click "$(text_x 3)" "$(line_y 11)" ctrl
+    click "$(text_x 3)" "$(line_y 12)" ctrl
     shot selected
     # OK sits at the right end of the bar below the tree.
     geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
     ww=${geometry% *}
     wh=${geometry#* }
     xdotool mousemove --window "$wid" $((ww - 2 * 82 + 30)) $((wh - 18)) click 1
-    printf 'Alice.Sales.Acme\nbob.Sales.Acme\nCarol.Sales.Acme\nDave.Sales.Acme\n' >"$work/want"
+    printf 'Alice.Sales.Acme\nBjörn.Sales.Acme\nbob.Sales.Acme\nDave.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
 escape)
