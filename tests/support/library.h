@@ -5,6 +5,7 @@
 
 #include "platform/vesplat.h"
 #include "platform/win32.h"
+#include "tree/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,13 @@ inline std::vector<Received>& ParentLog() {
 }
 
 // Bytes of the record copied from a notification's lParam.
-inline constexpr size_t kRecordCopy = 64;
+inline constexpr size_t kRecordCopy = sizeof(NotifyInfo);
 
 inline LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND || (msg >= WM_USER && msg < 0x8000)) {
         Received r{msg, wParam, lParam, {}};
         // the tree's selection, activation and right-click notifications point at its record
-        const bool record = msg == WM_USER + 160 || msg == WM_USER + 170 || msg == WM_USER + 200;
+        const bool record = msg == TN_SELCHANGE || msg == TN_ACTIVATE || msg == TN_RIGHTCLICK;
         if (record && lParam) {
             auto* p = reinterpret_cast<const unsigned char*>(lParam);
             r.record.assign(p, p + kRecordCopy);
@@ -99,9 +100,9 @@ class LibraryTest : public ::testing::Test {
         library_ = Library();
         ASSERT_NE(library_, nullptr);
         ParentLog().clear();
-        parent_ =
-            CreateWindowExA(0, ParentClassName(), "test parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                            0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        parent_ = CreateWindowExA(0, ParentClassName(), "test parent",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400,
+                                  300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(parent_, nullptr);
     }
 
