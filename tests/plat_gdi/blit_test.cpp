@@ -352,3 +352,54 @@ TEST(PlatGdiSysColorBrush, FollowsTheSchemeAndSurvivesDeletion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatGdiSurfaceDC, GeometryStateAndSurfaceFills) {
+    std::vector<uint32_t> a(4 * 4, 0xFFFFFF), b(8 * 2, 0xFFFFFF);
+    plat::Surface sa{a.data(), 4, 4, 0}, sb{b.data(), 8, 2, 0};
+    auto window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4242));
+    HDC dc = plat::MakeSurfaceDC(window, &sa, POINT{1, 1}, {RECT{0, 0, 4, 4}});
+    EXPECT_EQ(plat::DCWindow(dc), window);
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_DC));
+    EXPECT_FALSE(DeleteDC(dc)); // a window's DC goes back through its window
+    SetPixel(dc, 0, 0, 0);
+    EXPECT_EQ(a[1 * 4 + 1], 0u);
+    // moved to another surface, origin and clip
+    plat::SetSurfaceDCGeometry(dc, &sb, POINT{4, 0}, {RECT{4, 0, 6, 2}});
+    SetPixel(dc, 1, 1, 0);
+    EXPECT_EQ(b[1 * 8 + 5], 0u);
+    EXPECT_EQ(SetPixel(dc, 2, 1, 0), CLR_INVALID); // outside the new clip
+    EXPECT_EQ(sb.writes, 1);
+    // state back to a fresh DC's
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    SelectObject(dc, brush);
+    SetTextColor(dc, RGB(9, 9, 9));
+    SetBkColor(dc, RGB(8, 8, 8));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
+    SetBrushOrgEx(dc, 3, 3, nullptr);
+    plat::ResetDCState(dc);
+    EXPECT_TRUE(DeleteObject(brush)); // no longer selected
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_LEFT | TA_TOP));
+    POINT org;
+    GetBrushOrgEx(dc, &org);
+    EXPECT_EQ(org.x, 0);
+    HGDIOBJ font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(font, GetStockObject(SYSTEM_FONT));
+    plat::FreeSurfaceDC(dc);
+    EXPECT_FALSE(plat::IsLiveDC(dc));
+    EXPECT_EQ(plat::DCWindow(dc), nullptr);
+    EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+
+    // FillSurface clips to the surface and counts what it wrote
+    plat::FillSurface(&sa, RECT{2, 2, 9, 9}, RGB(0, 0, 255));
+    EXPECT_EQ(sa.writes, 1 + 4);
+    EXPECT_EQ(a[3 * 4 + 3], 0x0000FFu);
+    EXPECT_EQ(a[1 * 4 + 2], 0xFFFFFFu);
+}
+
+} // namespace
