@@ -149,6 +149,21 @@ multiple)
     printf 'Alice.Sales.Acme\nBjörn.Sales.Acme\nbob.Sales.Acme\nDave.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+wheel)
+    start_picker "$@"
+    # Three notches down scroll nine lines: the top row then shows line 9 (Björn).
+    xdotool mousemove --window "$wid" "$(text_x 3)" "$(line_y 5)"
+    for _ in 1 2 3; do
+        xdotool click 5
+        sleep 0.1
+    done
+    sleep 0.3
+    shot scrolled
+    click "$(text_x 3)" "$(line_y 0)"
+    key Return
+    printf 'Björn.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
 escape)
     start_picker "$@"
     key Down Down
