@@ -32,6 +32,119 @@ static void SetKey(int vk, bool down) {
     k = static_cast<uint8_t>(down ? (k | 0x80) : (k & ~0x80));
 }
 
+static bool ConvertMouse(QueuedInput& q) {
+    State& st = S();
+    UINT msg = q.raw;
+    POINT pt = q.pt;
+    Window* target = Find(st.capture);
+    int hit = HTCLIENT;
+    if (!target) {
+        target = WindowAt(pt);
+        if (!target || (target->style & WS_DISABLED)) return false;
+        HWND h = target->handle;
+        hit = static_cast<int>(CallProc(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+        if (!(target = Find(h))) return false;
+        if (msg != WM_MOUSEWHEEL) {
+            if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return false;
+            CallProc(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, msg));
+            if (!(target = Find(h))) return false;
+        }
+    }
+    MSG& m = q.msg;
+    m = MSG{};
+    m.hwnd = target->handle;
+    m.time = q.time;
+    m.pt = pt;
+    if (msg == WM_MOUSEWHEEL) {
+        m.message = WM_MOUSEWHEEL;
+        m.wParam = MAKEWPARAM(q.mouseKeys, static_cast<WORD>(static_cast<SHORT>(q.wheel)));
+        m.lParam = MAKELPARAM(pt.x, pt.y);
+        return true;
+    }
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+        bool dbl = (target->cls->wc.style & CS_DBLCLKS) && st.lastClickValid &&
+                   st.lastClickWindow == target->handle && st.lastClickMsg == msg &&
+                   q.time - st.lastClickTime <= GetDoubleClickTime() &&
+                   std::abs(pt.x - st.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                   std::abs(pt.y - st.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if (dbl) {
+            msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+            st.lastClickValid = false; // a third press starts over
+        } else {
+            st.lastClickValid = true;
+            st.lastClickWindow = target->handle;
+            st.lastClickMsg = msg;
+            st.lastClickTime = q.time;
+            st.lastClickPt = pt;
+        }
+    }
+    if (hit == HTCLIENT) {
+        POINT c = pt;
+        ScreenToClient(target->handle, &c);
+        m.message = msg;
+        m.wParam = q.mouseKeys;
+        m.lParam = MAKELPARAM(c.x, c.y);
+    } else {
+        m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        m.wParam = static_cast<WPARAM>(hit);
+        m.lParam = MAKELPARAM(pt.x, pt.y);
+    }
+    return true;
+}
+
+static bool ConvertKey(QueuedInput& q) {
+    State& st = S();
+    UINT vk = q.raw;
+    bool alt = (q.keys[VK_MENU] & 0x80) || vk == VK_MENU;
+    HWND target = st.focus;
+    bool sys = alt;
+    if (!Find(target)) {
+        // Without a focus window the active window hears keys as system keys.
+        target = st.active;
+        sys = true;
+        if (!Find(target)) return false;
+    }
+    MSG& m = q.msg;
+    m = MSG{};
+    m.hwnd = target;
+    m.message = (q.down ? WM_KEYDOWN : WM_KEYUP) + (sys ? WM_SYSKEYDOWN - WM_KEYDOWN : 0);
+    m.wParam = vk;
+    uint32_t lp = 1;
+    if (alt && (vk != VK_MENU || q.down)) lp |= 1u << 29;
+    if (q.wasDown || !q.down) lp |= 1u << 30;
+    if (!q.down) lp |= 1u << 31;
+    m.lParam = static_cast<LPARAM>(lp);
+    m.time = q.time;
+    m.pt = q.pt;
+    return true;
+}
+
+static bool ConvertChar(QueuedInput& q) {
+    State& st = S();
+    if (!Find(st.focus)) return false;
+    bool alt = q.keys[VK_MENU] & 0x80;
+    MSG& m = q.msg;
+    m = MSG{};
+    m.hwnd = st.focus;
+    m.message = alt ? WM_SYSCHAR : WM_CHAR;
+    m.wParam = q.raw;
+    m.lParam = 1 | (alt ? (1 << 29) : 0);
+    m.time = q.time;
+    m.pt = q.pt;
+    return true;
+}
+
+bool ConvertInput(QueuedInput& q) {
+    switch (q.kind) {
+    case InputKind::Mouse:
+        return ConvertMouse(q);
+    case InputKind::Key:
+        return ConvertKey(q);
+    default:
+        return ConvertChar(q);
+    }
+}
+
 } // namespace plat::user
 
 using namespace plat;
@@ -68,105 +181,41 @@ void PlatMouseInput(UINT msg, int screenX, int screenY, int wheelDelta) {
     default:
         return;
     }
-    DWORD now = Now();
-    Window* target = Find(st.capture);
-    int hit = HTCLIENT;
-    if (!target) {
-        target = WindowAt(pt);
-        if (!target || (target->style & WS_DISABLED)) return;
-        HWND h = target->handle;
-        hit = static_cast<int>(CallProc(target, WM_NCHITTEST, 0, MAKELPARAM(screenX, screenY)));
-        if (!(target = Find(h))) return;
-        if (msg != WM_MOUSEWHEEL) {
-            if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return;
-            CallProc(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, msg));
-            if (!(target = Find(h))) return;
-        }
-    }
-    MSG m{};
-    m.hwnd = target->handle;
-    m.time = now;
-    m.pt = pt;
-    WPARAM keys = MouseKeyFlags();
-    if (msg == WM_MOUSEWHEEL) {
-        m.message = WM_MOUSEWHEEL;
-        m.wParam = MAKEWPARAM(keys, static_cast<WORD>(static_cast<SHORT>(wheelDelta)));
-        m.lParam = MAKELPARAM(screenX, screenY);
-        QueueInput(m);
-        return;
-    }
-    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
-        bool dbl = (target->cls->wc.style & CS_DBLCLKS) && st.lastClickValid &&
-                   st.lastClickWindow == target->handle && st.lastClickMsg == msg &&
-                   now - st.lastClickTime <= GetDoubleClickTime() &&
-                   std::abs(screenX - st.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                   std::abs(screenY - st.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        if (dbl) {
-            msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-            st.lastClickValid = false; // a third press starts over
-        } else {
-            st.lastClickValid = true;
-            st.lastClickWindow = target->handle;
-            st.lastClickMsg = msg;
-            st.lastClickTime = now;
-            st.lastClickPt = pt;
-        }
-    }
-    if (hit == HTCLIENT) {
-        POINT c = pt;
-        ScreenToClient(target->handle, &c);
-        m.message = msg;
-        m.wParam = keys;
-        m.lParam = MAKELPARAM(c.x, c.y);
-    } else {
-        m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        m.wParam = static_cast<WPARAM>(hit);
-        m.lParam = MAKELPARAM(screenX, screenY);
-    }
-    QueueInput(m);
+    QueuedInput q;
+    q.kind = InputKind::Mouse;
+    q.raw = msg;
+    q.pt = pt;
+    q.wheel = wheelDelta;
+    q.mouseKeys = MouseKeyFlags();
+    q.time = Now();
+    q.keys = st.asyncKeys;
+    QueueInput(q);
 }
 
 void PlatKeyInput(UINT virtualKey, BOOL down) {
     State& st = S();
     int vk = static_cast<int>(virtualKey & 0xFF);
-    bool wasDown = st.asyncKeys[static_cast<size_t>(vk)] & 0x80;
+    QueuedInput q;
+    q.kind = InputKind::Key;
+    q.raw = static_cast<UINT>(vk);
+    q.wasDown = st.asyncKeys[static_cast<size_t>(vk)] & 0x80;
+    q.down = down;
     SetKey(vk, down);
-    bool alt = (st.asyncKeys[VK_MENU] & 0x80) || vk == VK_MENU;
-    HWND target = st.focus;
-    bool sys = alt;
-    if (!Find(target)) {
-        // Without a focus window the active window hears keys as system keys.
-        target = st.active;
-        sys = true;
-        if (!Find(target)) return;
-    }
-    MSG m{};
-    m.hwnd = target;
-    m.message = (down ? WM_KEYDOWN : WM_KEYUP) + (sys ? WM_SYSKEYDOWN - WM_KEYDOWN : 0);
-    m.wParam = static_cast<WPARAM>(vk);
-    uint32_t lp = 1;
-    if (alt && vk != VK_MENU) lp |= 1u << 29;
-    if (alt && vk == VK_MENU && down) lp |= 1u << 29;
-    if (wasDown || !down) lp |= 1u << 30;
-    if (!down) lp |= 1u << 31;
-    m.lParam = static_cast<LPARAM>(lp);
-    m.time = Now();
-    m.pt = st.mouse;
-    QueueInput(m);
+    q.pt = st.mouse;
+    q.time = Now();
+    q.keys = st.asyncKeys;
+    QueueInput(q);
 }
 
 void PlatCharInput(UINT ansiChar) {
     State& st = S();
-    if (!Find(st.focus)) return;
-    bool alt = st.asyncKeys[VK_MENU] & 0x80;
-    MSG m{};
-    m.hwnd = st.focus;
-    m.message = alt ? WM_SYSCHAR : WM_CHAR;
-    m.wParam = ansiChar;
-    m.lParam = 1 | (alt ? (1 << 29) : 0);
-    m.time = Now();
-    m.pt = st.mouse;
-    QueueInput(m);
+    QueuedInput q;
+    q.kind = InputKind::Char;
+    q.raw = ansiChar;
+    q.pt = st.mouse;
+    q.time = Now();
+    q.keys = st.asyncKeys;
+    QueueInput(q);
 }
 
 POINT PlatMousePosition(void) {

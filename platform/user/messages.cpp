@@ -29,9 +29,10 @@ void DropMessagesFor(HWND h) {
     st.posted.erase(std::remove_if(st.posted.begin(), st.posted.end(),
                                    [h](const MSG& m) { return m.hwnd == h; }),
                     st.posted.end());
-    st.input.erase(std::remove_if(st.input.begin(), st.input.end(),
-                                  [h](const QueuedInput& q) { return q.msg.hwnd == h; }),
-                   st.input.end());
+    st.input.erase(
+        std::remove_if(st.input.begin(), st.input.end(),
+                       [h](const QueuedInput& q) { return q.converted && q.msg.hwnd == h; }),
+        st.input.end());
 }
 
 void KillTimersFor(HWND h) {
@@ -40,21 +41,27 @@ void KillTimersFor(HWND h) {
             t.end());
 }
 
-void QueueInput(const MSG& m) {
+void QueueInput(QueuedInput q) {
     State& st = S();
-    // Like a real queue, only the latest of several waiting moves to one window is kept.
-    if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && !st.input.empty()) {
+    // Like a real queue, only the latest of several waiting moves is kept.
+    if (q.kind == InputKind::Mouse && q.raw == WM_MOUSEMOVE && !st.input.empty()) {
         QueuedInput& last = st.input.back();
-        if (last.msg.message == m.message && last.msg.hwnd == m.hwnd) {
-            last.msg = m;
-            last.keys = st.asyncKeys;
+        if (!last.converted && last.kind == InputKind::Mouse && last.raw == WM_MOUSEMOVE) {
+            q.serial = last.serial;
+            last = q;
             return;
         }
     }
-    QueuedInput q;
-    q.msg = m;
-    q.keys = st.asyncKeys;
+    q.serial = st.nextInputSerial++;
     st.input.push_back(q);
+}
+
+// The input event with this serial, or -1 when something took it meanwhile.
+static long IndexOfInput(uint64_t serial) {
+    auto& in = S().input;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (in[i].serial == serial) return static_cast<long>(i);
+    return -1;
 }
 
 bool TakeMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
@@ -75,12 +82,32 @@ bool TakeMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
         if (remove) st.quitPending = false;
         return true;
     }
-    for (auto it = st.input.begin(); it != st.input.end(); ++it) {
-        if (!HwndMatches(filter, it->msg.hwnd) || !RangeMatches(min, max, it->msg.message))
+    for (size_t i = 0; i < st.input.size();) {
+        if (!st.input[i].converted) {
+            // Routing may send messages (hit tests, cursors) that run the queue themselves.
+            QueuedInput q = st.input[i];
+            bool taken = ConvertInput(q);
+            long at = IndexOfInput(q.serial);
+            if (at < 0) {
+                i = 0;
+                continue;
+            }
+            i = static_cast<size_t>(at);
+            if (!taken) {
+                st.input.erase(st.input.begin() + at);
+                continue;
+            }
+            q.converted = true;
+            st.input[i] = q;
+        }
+        const QueuedInput& q = st.input[i];
+        if (!HwndMatches(filter, q.msg.hwnd) || !RangeMatches(min, max, q.msg.message)) {
+            ++i;
             continue;
-        *out = it->msg;
-        st.keys = it->keys;
-        if (remove) st.input.erase(it);
+        }
+        *out = q.msg;
+        st.keys = q.keys;
+        if (remove) st.input.erase(st.input.begin() + static_cast<long>(i));
         st.messageTime = out->time;
         return true;
     }

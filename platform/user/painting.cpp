@@ -98,7 +98,8 @@ void ResizeSurface(Window* top) {
     std::vector<uint32_t> fresh(static_cast<size_t>(width) * static_cast<size_t>(height),
                                 ToPixel(SysColor(COLOR_WINDOW)));
     // What was there stays where it was until the repaint arrives.
-    int cw = std::min(width, s->width), ch = std::min(height, s->height);
+    int cw = std::max(0, std::min(width, s->width)), ch = std::max(0, std::min(height, s->height));
+    if (cw == 0) ch = 0;
     for (int y = 0; y < ch; ++y)
         std::memcpy(&fresh[static_cast<size_t>(y) * width],
                     &top->pixels[static_cast<size_t>(y) * s->width],

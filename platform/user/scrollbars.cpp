@@ -244,6 +244,7 @@ void TrackScrollBar(Window* w, int bar, POINT screenPt) {
         if (!(w = Find(h)) || GetCapture() != h) break;
         MSG m;
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (!(st.asyncKeys[VK_LBUTTON] & 0x80)) break; // released where we could not hear it
             if (st.waiter) st.waiter(st.waiterCtx, kRepeatMs);
             continue;
         }

@@ -89,9 +89,21 @@ struct Timer {
     DWORD due = 0;
 };
 
+// Input waits in the queue as the device reported it and becomes a window message only when
+// the queue reaches it, so that capture and focus set meanwhile decide where it goes.
+enum class InputKind { Mouse, Key, Char };
 struct QueuedInput {
-    MSG msg{};
+    uint64_t serial = 0;
+    InputKind kind = InputKind::Mouse;
+    UINT raw = 0; // mouse message, virtual key or character
+    POINT pt{};   // screen
+    int wheel = 0;
+    bool down = false, wasDown = false; // keys
+    WPARAM mouseKeys = 0;
+    DWORD time = 0;
     std::array<uint8_t, 256> keys{}; // key state once this message is retrieved
+    bool converted = false;
+    MSG msg{};
 };
 
 struct State {
@@ -104,6 +116,7 @@ struct State {
 
     std::deque<MSG> posted;
     std::deque<QueuedInput> input;
+    uint64_t nextInputSerial = 1;
     bool quitPending = false;
     int quitCode = 0;
     std::vector<Timer> timers;
@@ -195,10 +208,12 @@ void ClientAreaChanged(Window* w, int oldWidth, int oldHeight);
 void DropMessagesFor(HWND h);
 void KillTimersFor(HWND h);
 bool TakeMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove);
-void QueueInput(const MSG& m);
+void QueueInput(QueuedInput q);
 
 // Input (input.cpp).
 void ForgetWindowInput(Window* w); // focus, capture and click state of a dying window
+// Routes a device event to its window now; false when no window takes it.
+bool ConvertInput(QueuedInput& q);
 
 // The window under a screen point (input routing).
 Window* WindowAt(POINT screenPt);

@@ -296,7 +296,39 @@ TEST_F(Input, ClassCursorIsSetOverTheClientArea) {
     Child(top, 0, 0, 50, 50, WS_VISIBLE, 0, "PuIBeam");
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     PlatMouseInput(WM_MOUSEMOVE, 110, 60, 0);
+    Pump();
     EXPECT_EQ(GetCursor(), ibeam);
+}
+
+TEST_F(Input, QueuedInputGoesWhereCaptureAndFocusSayWhenItIsRetrieved) {
+    HWND top = Top();
+    HWND a = Child(top, 0, 0, 50, 50);
+    HWND b = Child(top, 100, 0, 50, 50);
+    CurrentHook() = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == a && m == WM_LBUTTONDOWN) {
+            SetCapture(a);
+            SetFocus(a);
+        }
+        if (h == a && m == WM_LBUTTONUP) ReleaseCapture();
+        return std::nullopt;
+    };
+    // Everything is queued before the handler of the press has run.
+    PlatMouseInput(WM_LBUTTONDOWN, 110, 60, 0);
+    PlatMouseInput(WM_MOUSEMOVE, 210, 60, 0);
+    PlatMouseInput(WM_LBUTTONUP, 210, 60, 0);
+    PlatKeyInput(VK_DOWN, TRUE);
+    PlatCharInput('x');
+    PlatMouseInput(WM_LBUTTONDOWN, 210, 60, 0);
+    Pump();
+    std::vector<UINT> toA, toB;
+    for (auto& [m, p] : MouseOf(a))
+        toA.push_back(m);
+    for (auto& [m, p] : MouseOf(b))
+        toB.push_back(m);
+    EXPECT_EQ(toA, (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_EQ(toB, std::vector<UINT>{WM_LBUTTONDOWN}) << "after the capture was released";
+    EXPECT_EQ(RecordsOf(a, WM_KEYDOWN).size(), 1u) << "the focus the press gave";
+    EXPECT_EQ(RecordsOf(a, WM_CHAR).size(), 1u);
 }
 
 } // namespace
