@@ -209,7 +209,7 @@ void CheckUnloaded(const Case& c) {
 
 // ---- the child side
 
-TEST(DISABLED_IsolatedLoad, Run) {
+TEST(IsolatedLoad, Run) {
     const Case* c = FindCase(std::getenv("VES_FRAME_CASE"));
     ASSERT_NE(c, nullptr);
     if (c->clientSet) {
@@ -229,7 +229,7 @@ TEST(DISABLED_IsolatedLoad, Run) {
 }
 
 // The browser class is taken already: the load fails and leaves no class and no client behind.
-TEST(DISABLED_IsolatedLoad, BrowserClassTaken) {
+TEST(IsolatedLoad, BrowserClassTaken) {
     PlatAddModulePath(
         (std::string(std::getenv("VES_FRAME_FAKES")) + "/fakeclient-complete").c_str());
     WNDCLASSA wc{};
@@ -275,8 +275,8 @@ const fs::path& IsolatedCopy() {
 std::string RunIsolated(const std::string& filter, const char* caseName, int* status) {
     std::string cmd =
         "env -u VES_MODULE_PATH VES_FRAME_CASE=" + std::string(caseName ? caseName : "") +
-        " VES_FRAME_FAKES=" FRAME_FAKE_DIR " " + (IsolatedCopy() / "bin" / "frame_tests").string() +
-        " --gtest_also_run_disabled_tests --gtest_filter=" + filter + " 2>&1";
+        " VES_FRAME_ISOLATED=1 VES_FRAME_FAKES=" FRAME_FAKE_DIR " " +
+        (IsolatedCopy() / "bin" / "frame_tests").string() + " --gtest_filter=" + filter + " 2>&1";
     std::string output;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
@@ -294,7 +294,7 @@ class ClientLoading : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ClientLoading, LoadUnloadLoadAgain) {
     int status = 0;
-    std::string output = RunIsolated("DISABLED_IsolatedLoad.Run", GetParam().name, &status);
+    std::string output = RunIsolated("IsolatedLoad.Run", GetParam().name, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
@@ -306,9 +306,21 @@ INSTANTIATE_TEST_SUITE_P(Clients, ClientLoading, ::testing::ValuesIn(kCases),
 
 TEST(LibraryLoad, FailsWhenTheBrowserClassIsTaken) {
     int status = 0;
-    std::string output = RunIsolated("DISABLED_IsolatedLoad.BrowserClassTaken", nullptr, &status);
+    std::string output = RunIsolated("IsolatedLoad.BrowserClassTaken", nullptr, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 } // namespace
+
+// The isolated cases only make sense in the copy; everywhere else (ctest's listing included) they
+// are filtered out.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("VES_FRAME_ISOLATED")) {
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += filter.find('-') == std::string::npos ? "-IsolatedLoad.*" : ":IsolatedLoad.*";
+        GTEST_FLAG_SET(filter, filter);
+    }
+    return RUN_ALL_TESTS();
+}
