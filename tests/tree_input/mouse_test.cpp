@@ -1,0 +1,493 @@
+// The mouse as the display delivers it: hit tests, clicks with Ctrl and Shift, sweeps with the
+// button held, automatic scrolling, double clicks, expand buttons and right presses.
+#include "tree_input/harness.h"
+
+namespace tree_input {
+namespace {
+
+const UINT S = MK_MOD_SHIFT, C = MK_MOD_CONTROL;
+const uint32_t MULTI = TREE_STYLE_MULTISELECT;
+
+TEST_F(TreeFixture, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
+    MakeFlatTree(MULTI, 20, 10);
+    SetFocusLine(tree, 2);
+    for (int i = 0; i <= 2; ++i)
+        SelectLine(tree, i, 1);
+    ClearNotes();
+    const int x = TextX(5), y = LineY(5);
+    bool looked = false;
+    WhileTracking([&](int call) {
+        if (call != 0) return;
+        looked = true;
+        EXPECT_EQ(Selected(), std::set<int>{5}) << "the press selects at once";
+        EXPECT_TRUE(notes.empty()) << "the owner hears nothing before the release";
+        EXPECT_EQ(ti()->mouseActive, 1);
+        Release(x, y);
+    });
+    Press(x, y);
+    Pump();
+    EXPECT_TRUE(looked);
+    ASSERT_EQ(notes.size(), 1u);
+    const Note& n = notes[0];
+    EXPECT_EQ(n.msg, (UINT)TN_SELCHANGE);
+    EXPECT_EQ(n.wParam, (WPARAM)tree);
+    EXPECT_EQ(n.info.node, Node(5));
+    EXPECT_EQ(n.info.flags & (NF_MOUSE | NF_TEXT | NF_SELECTED | NF_MULTIPLE | NF_KEYBOARD),
+              NF_MOUSE | NF_TEXT | NF_SELECTED);
+    EXPECT_EQ(n.info.partLeft, -1);
+    EXPECT_EQ(n.info.controlId, 7);
+    EXPECT_EQ(n.selected, std::set<int>{5});
+    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+struct ClickStep {
+    int line;
+    UINT modifiers;
+};
+
+struct ClickCase {
+    const char* name;
+    uint32_t style;
+    std::vector<ClickStep> clicks;
+    std::set<int> after;
+    int focusAfter;
+};
+
+class ClickSelection : public TreeFixture, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ClickSelection, SelectsByTheKeysHeld) {
+    const ClickCase& c = GetParam();
+    MakeFlatTree(c.style, 20, 12);
+    for (const ClickStep& k : c.clicks) {
+        Click(k.line, k.modifiers);
+        ASSERT_EQ(Consistency(), "") << "after the click on " << k.line;
+    }
+    EXPECT_EQ(Selected(), c.after);
+    EXPECT_EQ(ti()->focusLine, c.focusAfter);
+    std::vector<Note> sel = NotesOf(TN_SELCHANGE);
+    ASSERT_EQ(sel.size(), c.clicks.size()) << "one notification per click, at its release";
+    EXPECT_EQ(sel.back().selected, c.after);
+    EXPECT_EQ(sel.back().info.node, Node(c.focusAfter));
+    EXPECT_EQ(!!(sel.back().info.flags & NF_MULTIPLE), c.after.size() > 1);
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+const ClickCase kClickCases[] = {
+    {"CtrlClickAddsAndRemoves", MULTI, {{2, 0}, {5, C}, {7, C}, {5, C}}, {2, 7}, 5},
+    {"CtrlClickOffThenShiftClickSelectsFromThere",
+     MULTI,
+     {{2, 0}, {5, C}, {5, C}, {8, S}},
+     {2, 5, 6, 7, 8},
+     8},
+    {"ShiftClickInsideARangeShrinksIt", MULTI, {{1, 0}, {5, C}, {10, S}, {7, S}}, {1, 5, 6, 7}, 7},
+    {"ShiftClickAcrossTheAnchor", MULTI, {{5, 0}, {8, S}, {2, S}}, {2, 3, 4, 5}, 2},
+    {"ShiftClickFromAPlainClick", MULTI, {{4, 0}, {6, S}}, {4, 5, 6}, 6},
+    {"CtrlShiftClickAddsARange", MULTI, {{1, 0}, {6, C}, {8, S | C}}, {1, 6, 7, 8}, 8},
+    {"PlainClickAfterARange", MULTI, {{1, 0}, {6, S}, {3, 0}}, {3}, 3},
+    {"CtrlClickInSingleSelectionIsAPlainClick", 0, {{3, 0}, {5, C}}, {5}, 5},
+    {"ShiftClickInSingleSelectionIsAPlainClick", 0, {{3, 0}, {6, S}}, {6}, 6},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mouse, ClickSelection, ::testing::ValuesIn(kClickCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeFixture, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
+    MakeFlatTree(MULTI, 20, 12);
+    const int x = TextX(3);
+    bool looked = false;
+    WhileTracking([&](int call) {
+        if (call != 0) return;
+        looked = true;
+        for (int line = 4; line <= 6; ++line)
+            EXPECT_TRUE(InRange(line)) << "line " << line;
+        for (int line = 7; line <= 9; ++line)
+            EXPECT_FALSE(InRange(line)) << "line " << line;
+        EXPECT_EQ(ti()->focusLine, 6);
+        EXPECT_EQ(ti()->rangeEnd, 6);
+        EXPECT_EQ(ti()->sweepActive, 1);
+        EXPECT_TRUE(notes.empty());
+        Release(x, LineY(6));
+    });
+    Press(x, LineY(3));
+    Move(x, LineY(9));
+    Move(x, LineY(6));
+    Pump();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(Selected(), (std::set<int>{3, 4, 5, 6}));
+    for (int line = 0; line < 20; ++line)
+        EXPECT_FALSE(InRange(line));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].info.node, Node(6));
+    EXPECT_TRUE(notes[0].info.flags & NF_MOUSE);
+    EXPECT_EQ(Consistency(), "");
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+TEST_F(TreeFixture, SweepAboveTheAnchorThenRelease) {
+    MakeFlatTree(MULTI, 20, 12);
+    SelectLine(tree, 11, 1);
+    const int x = TextX(8);
+    Press(x, LineY(8));
+    Move(x, LineY(2));
+    Release(x, LineY(2));
+    Pump();
+    EXPECT_EQ(Selected(), (std::set<int>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ti()->focusLine, 2);
+}
+
+TEST_F(TreeFixture, SmallMovesBelowTheThresholdsAreNoSweep) {
+    MakeFlatTree(MULTI, 20, 12);
+    const int x = TextX(3), y = LineY(3);
+    Press(x, y);
+    Move(x + ti()->dragThresholdX - 1, y + ti()->dragThresholdY - 1);
+    Release(x, y);
+    Pump();
+    EXPECT_EQ(ti()->sweepActive, 0);
+    EXPECT_EQ(Selected(), std::set<int>{3});
+}
+
+TEST_F(TreeFixture, SweepInSingleSelectionMovesTheSelection) {
+    MakeFlatTree(0, 20, 12);
+    const int x = TextX(3);
+    bool looked = false;
+    WhileTracking([&](int call) {
+        if (call != 0) return;
+        looked = true;
+        EXPECT_EQ(Selected(), std::set<int>{7});
+        EXPECT_EQ(ti()->focusLine, 7);
+        Move(x, LineY(5));
+        Release(x, LineY(5));
+    });
+    Press(x, LineY(3));
+    Move(x, LineY(7));
+    Pump();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(Selected(), std::set<int>{5});
+    EXPECT_EQ(ti()->focusLine, 5);
+    EXPECT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+TEST_F(TreeFixture, HoldingBelowTheWindowScrollsOneLinePerTick) {
+    MakeFlatTree(MULTI, 50, 10);
+    const int x = TextX(5);
+    const int below = ti()->clientHeight + 30;
+    std::vector<int> tops, ends;
+    int ticks = 0;
+    bool stopped = false;
+    WhileTracking([&](int call) {
+        if (ticks < 6) {
+            tops.push_back(ti()->topLine);
+            ends.push_back(ti()->rangeEnd);
+            EXPECT_EQ(ti()->autoScrollTimer, 1);
+            ++ticks;
+            PlatAdvanceClock(50);
+        } else if (ticks == 6) {
+            ++ticks;
+            Move(x, LineY(ti()->topLine + 4)); // back inside
+        } else if (!stopped) {
+            stopped = true;
+            EXPECT_EQ(ti()->autoScrollTimer, 0) << "coming back inside stops the timer";
+            const int top = ti()->topLine;
+            PlatAdvanceClock(200);
+            tops.push_back(top);
+            Release(x, LineY(top + 4));
+        }
+    });
+    Press(x, LineY(5));
+    Move(x, below);
+    Pump();
+    ASSERT_EQ(tops.size(), 7u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(tops[i], i) << "tick " << i;
+        EXPECT_EQ(ends[i], tops[i] + ti()->visibleLineSpan + 1) << "tick " << i;
+    }
+    const int top = tops[6];
+    EXPECT_EQ(ti()->topLine, top) << "no scrolling after the pointer came back";
+    std::set<int> want;
+    for (int i = 5; i <= top + 4; ++i)
+        want.insert(i);
+    EXPECT_EQ(Selected(), want);
+    EXPECT_EQ(ti()->autoScrollTimer, 0);
+    EXPECT_EQ(Consistency(), "");
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+TEST_F(TreeFixture, HoldingAboveTheWindowScrollsUpUntilTheTop) {
+    MakeFlatTree(MULTI, 50, 10);
+    ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 3));
+    const int x = TextX(8);
+    WhileTracking([&](int call) {
+        if (call < 8) {
+            PlatAdvanceClock(50);
+            return;
+        }
+        if (call == 8) Release(x, -20);
+    });
+    Press(x, LineY(8));
+    Move(x, -20);
+    Pump();
+    EXPECT_EQ(ti()->topLine, 0);
+    EXPECT_EQ(ti()->focusLine, 0);
+    std::set<int> want;
+    for (int i = 0; i <= 8; ++i)
+        want.insert(i);
+    EXPECT_EQ(Selected(), want);
+    EXPECT_EQ(Consistency(), "");
+}
+
+TEST_F(TreeFixture, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivatesIt) {
+    MakeFlatTree(0, 20, 10, 0);
+    Resize(10, ti()->lineHeight / 2);
+    ASSERT_EQ(ti()->visibleLineSpan, 9);
+    const int x = TextX(10), y = 10 * ti()->lineHeight + 2;
+    Press(x, y);
+    Release(x, y);
+    Press(x, y);
+    Release(x, y);
+    Pump();
+    EXPECT_EQ(ti()->topLine, 1) << "the click brings the line in by one line, once";
+    EXPECT_EQ(ti()->focusLine, 10);
+    ASSERT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
+    ASSERT_EQ(NotesOf(TN_ACTIVATE).size(), 1u);
+    EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.node, Node(10));
+    EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.topLine, 1);
+    EXPECT_EQ(Selected(), std::set<int>{10});
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+TEST_F(TreeFixture, DoubleClickTellsTheNodeAndItsExpansion) {
+    MakeTree(MULTI, {{0, "A", true}, {1, "A1"}, {0, "B", true}}, 10);
+    TreeNode* seenNode = nullptr;
+    int seenExpanded = -1;
+    onNotify = [&](UINT msg, NotifyInfo*) {
+        if (msg != TN_ACTIVATE) return;
+        seenNode = GetEventNode(tree);
+        seenExpanded = IsEventNodeExpanded(tree);
+    };
+    SelectLine(tree, 2, 1);
+    DoubleClick(0);
+    EXPECT_EQ(seenNode, Node(0));
+    EXPECT_EQ(seenExpanded, 1);
+    EXPECT_EQ(Selected(), std::set<int>{0}) << "the first press acted as a click";
+    ASSERT_EQ(NotesOf(TN_ACTIVATE).size(), 1u);
+    EXPECT_TRUE(NotesOf(TN_ACTIVATE)[0].info.flags & NF_MOUSE);
+    DoubleClick(2);
+    EXPECT_EQ(seenNode, Node(2));
+    EXPECT_EQ(seenExpanded, 0);
+    EXPECT_EQ(GetEventNode(tree), Node(2));
+}
+
+TEST_F(TreeFixture, SingleClickButtonActivatesAtOnceWithoutSelecting) {
+    buttonOptions = BD_CLICKTOGGLES;
+    MakeTree(TREE_STYLE_ROOTCOLUMN, {{0, "A", true}, {0, "B", true}}, 10);
+    SetFocusLine(tree, 1);
+    SelectLine(tree, 1, 1);
+    ClearNotes();
+    int activeInside = -1;
+    onNotify = [&](UINT msg, NotifyInfo*) {
+        if (msg == TN_ACTIVATE) activeInside = ti()->buttonClickActive;
+    };
+    Press(ButtonX(0), LineY(0));
+    Release(ButtonX(0), LineY(0));
+    Pump();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, (UINT)TN_ACTIVATE);
+    EXPECT_EQ(notes[0].info.node, Node(0));
+    EXPECT_TRUE(notes[0].info.flags & NF_BUTTON);
+    EXPECT_EQ(activeInside, 1);
+    EXPECT_EQ(ti()->buttonClickActive, 0);
+    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(ti()->focusLine, 1);
+    EXPECT_EQ(Selected(), std::set<int>{1});
+}
+
+TEST_F(TreeFixture, ButtonWithoutTheSingleClickFlagSelectsLikeAClick) {
+    MakeTree(TREE_STYLE_ROOTCOLUMN, {{0, "A", true}, {0, "B", true}}, 10);
+    Press(ButtonX(0), LineY(0));
+    Release(ButtonX(0), LineY(0));
+    Pump();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].msg, (UINT)TN_SELCHANGE);
+    EXPECT_EQ(notes[0].info.flags & (NF_BUTTON | NF_INDENT), NF_BUTTON | NF_INDENT);
+    EXPECT_EQ(Selected(), std::set<int>{0});
+}
+
+struct RightCase {
+    const char* name;
+    int line; // -1: below the last line
+    bool onButton;
+    uint32_t part;
+};
+
+class RightPress : public TreeFixture, public ::testing::WithParamInterface<RightCase> {};
+
+TEST_P(RightPress, TellsTheHitWithoutMovingFocusOrSelection) {
+    const RightCase& c = GetParam();
+    MakeTree(TREE_STYLE_ROOTCOLUMN | MULTI, {{0, "A", true}, {1, "A1"}, {0, "B", true}}, 10);
+    SetFocusLine(tree, 2);
+    SelectLine(tree, 2, 1);
+    ClearNotes();
+    const int line = c.line < 0 ? 5 : c.line;
+    const int x = c.onButton ? ButtonX(c.line) : c.line < 0 ? 20 : TextX(c.line);
+    POINT p = ScreenOf(x, (line - ti()->topLine) * ti()->lineHeight + 3);
+    PlatMouseInput(WM_RBUTTONDOWN, p.x, p.y, 0);
+    PlatMouseInput(WM_RBUTTONUP, p.x, p.y, 0);
+    Pump();
+    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(Selected(), std::set<int>{2});
+    EXPECT_EQ(ti()->mouseActive, 0);
+    if (c.line < 0) {
+        EXPECT_TRUE(notes.empty());
+        return;
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    const NotifyInfo& n = notes[0].info;
+    EXPECT_EQ(notes[0].msg, (UINT)TN_RIGHTCLICK);
+    EXPECT_EQ(n.node, Node(c.line));
+    EXPECT_EQ(n.flags & (NF_RIGHTBUTTON | NF_MOUSE | NF_BUTTON | NF_INDENT | NF_TEXT),
+              NF_RIGHTBUTTON | NF_MOUSE | c.part);
+    if (c.onButton) {
+        EXPECT_EQ(n.pictureIndex, 0);
+        EXPECT_EQ(n.partLeft, ItemX(c.line) - ti()->levelIndent);
+    }
+}
+
+const RightCase kRightCases[] = {
+    {"OnTheButton", 0, true, NF_BUTTON | NF_INDENT},
+    {"OnTheText", 1, false, NF_TEXT},
+    {"BelowTheLastLine", -1, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mouse, RightPress, ::testing::ValuesIn(kRightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeFixture, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
+    MakeFlatTree(0, 20, 10);
+    const int x = TextX(2), y = LineY(2);
+    Press(x, y);
+    PlatKeyInput(VK_DOWN, TRUE);
+    PlatKeyInput(VK_DOWN, FALSE);
+    PlatCharInput('L');
+    Release(x, y);
+    Pump();
+    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(Selected(), std::set<int>{2});
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].info.flags & NF_MOUSE);
+    EXPECT_EQ(ti()->navKeyDown, 0);
+    Key(VK_DOWN);
+    EXPECT_EQ(ti()->focusLine, 3) << "keys work again after the release";
+}
+
+TEST_F(TreeFixture, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {
+    MakeFlatTree(MULTI, 5, 10);
+    SetFocusLine(tree, 1);
+    SelectLine(tree, 1, 1);
+    ClearNotes();
+    Press(20, 8 * ti()->lineHeight);
+    Release(20, 8 * ti()->lineHeight);
+    Pump();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(ti()->downX, -1);
+    EXPECT_EQ(Selected(), std::set<int>{1});
+    Key(VK_DOWN);
+    EXPECT_EQ(ti()->focusLine, 2);
+}
+
+TEST_F(TreeFixture, ClickEndsAddMode) {
+    MakeFlatTree(MULTI, 10, 10);
+    SetFocusLine(tree, 1);
+    Key(VK_F8, S);
+    ASSERT_EQ(ti()->addMode, 1);
+    Click(4);
+    EXPECT_EQ(ti()->addMode, 0);
+}
+
+// Hit parts across one line of level 1 with two picture slots and a button.
+struct HitCase {
+    const char* name;
+    int part; // 0 indent, 1 button column left edge, 2 button, 3 slot 0, 4 slot 1, 5 text,
+              // 6 last pixel of the text part, 7 right of the text
+    uint32_t flags;
+    int slot;
+    int pictureId;
+    int pictureIndex;
+    bool hasLeft;
+};
+
+class HitTest : public TreeFixture, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(HitTest, FillsTheRecordForThePartUnderTheMouse) {
+    const HitCase& c = GetParam();
+    MakeTree(TREE_STYLE_ROOTCOLUMN, {{0, "A", true}}, 10);
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+    ASSERT_EQ(DefinePicture(tree, 0, 77, bitmap, nullptr, 0), 0);
+    ASSERT_EQ(DefinePicture(tree, 1, 88, bitmap, nullptr, 0), 1);
+    SetPictureSlot(tree, 0, 16, 16, 0);
+    SetPictureSlot(tree, 1, 12, 12, 0);
+    NodeDef* defs = AllocNodeDefs(tree, 1);
+    SetNodeDefText(tree, defs, 0, 5, "child", 0);
+    SetNodeDefPicture(tree, defs, 0, 0, 0);
+    SetNodeDefPicture(tree, defs, 0, 1, 1);
+    SetNodeDefButton(tree, defs, 0, 0);
+    ASSERT_EQ(AddChildNodes(tree, Node(0), 1, defs), 0);
+    FreeNodeDefs(tree, defs);
+    TreeNode* node = Node(1);
+    ASSERT_EQ(LastPictureSlot(node), 1u);
+
+    const int x0 = ItemX(1), indent = ti()->levelIndent;
+    const int s0 = ti()->slots[0].width, s1 = ti()->slots[1].width;
+    const int textEnd = x0 + s0 + s1 + ti()->textGap + node->textWidth + ti()->textEndGap;
+    const int xs[] = {x0 - indent - 2, x0 - indent, x0 - indent + 3,
+                      x0 + 2,          x0 + s0 + 2, x0 + s0 + s1 + ti()->textGap + 1,
+                      textEnd,         textEnd + 1};
+    const int lefts[] = {-1, -1, x0 - indent, x0, x0 + s0, -1, -1, -1};
+    const int left = HitTestLine(tree, xs[c.part], 1);
+    const NotifyInfo* n = ti()->notifyInfo;
+    EXPECT_EQ(left, c.hasLeft ? lefts[c.part] : -1);
+    EXPECT_EQ(n->partLeft, left);
+    EXPECT_EQ(n->flags & (NF_INDENT | NF_BUTTON | NF_SLOT | NF_PICTURE | NF_TEXT | NF_RIGHTOFTEXT),
+              c.flags);
+    EXPECT_TRUE(n->flags & NF_MOUSE);
+    EXPECT_TRUE(n->flags & NF_COLLAPSED);
+    EXPECT_EQ(n->slot, c.slot);
+    EXPECT_EQ(n->pictureId, c.pictureId);
+    EXPECT_EQ(n->pictureIndex, c.pictureIndex);
+    EXPECT_EQ(n->reserved4, -1);
+    EXPECT_EQ(n->key, 0u);
+    EXPECT_EQ(n->node, node);
+    DeleteObject(bitmap);
+}
+
+const HitCase kHitCases[] = {
+    {"Indent", 0, NF_INDENT, -1, -1, -1, false},
+    {"LeftEdgeOfTheButtonColumnIsIndent", 1, NF_INDENT, -1, -1, -1, false},
+    {"Button", 2, NF_INDENT | NF_BUTTON, -1, -1, 0, true},
+    {"FirstSlot", 3, NF_SLOT | NF_PICTURE, 0, 77, 0, true},
+    {"SecondSlot", 4, NF_SLOT | NF_PICTURE, 1, 88, 1, true},
+    {"Text", 5, NF_TEXT, -1, -1, -1, false},
+    {"EndOfTheTextPart", 6, NF_TEXT, -1, -1, -1, false},
+    {"RightOfTheText", 7, NF_RIGHTOFTEXT, -1, -1, -1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mouse, HitTest, ::testing::ValuesIn(kHitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeFixture, HitTestPointOutsideTheLinesGivesNull) {
+    MakeFlatTree(0, 3, 10);
+    EXPECT_EQ(HitTestPoint(tree, -1, 2), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, 2, -1), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, ti()->clientWidth, 2), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, 2, ti()->clientHeight), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, 2, 3 * ti()->lineHeight), nullptr);
+    NotifyInfo* n = HitTestPoint(tree, TextX(2), 2 * ti()->lineHeight + 1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->node, Node(2));
+}
+
+} // namespace
+} // namespace tree_input
