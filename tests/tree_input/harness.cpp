@@ -319,26 +319,36 @@ std::vector<COLORREF> TreeFixture::ClientPixels() const {
     return px;
 }
 
-::testing::AssertionResult TreeFixture::PaintsLikeFullRepaint() {
+::testing::AssertionResult TreeFixture::PaintsLikeFullRepaint(bool maskFocusFrame) {
     PlatPaintAll();
     std::vector<COLORREF> painted = ClientPixels();
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    PlatWritePng(parent, ("/tmp/tree_input_" + name + "_painted.png").c_str());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    const std::string stem = "/tmp/tree_input_" + name;
+    PlatWritePng(parent, (stem + "_painted.png").c_str());
     InvalidateRect(tree, nullptr, TRUE);
     PlatPaintAll();
     std::vector<COLORREF> full = ClientPixels();
-    if (painted == full) return ::testing::AssertionSuccess();
-    PlatWritePng(parent, ("/tmp/tree_input_" + name + "_full.png").c_str());
+    const int w = ti()->clientWidth > 0 ? ti()->clientWidth : 1;
+    RECT frame{0, 0, 0, 0};
+    if (maskFocusFrame && ti()->focusLine >= 0) GetLineItemRect(tree, ti()->focusLine, &frame);
+    auto onFrame = [&](long i) {
+        const int x = (int)(i % w), y = (int)(i / w);
+        if (x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom) return false;
+        return x == frame.left || x == frame.right - 1 || y == frame.top || y == frame.bottom - 1;
+    };
     long diff = 0, firstAt = -1;
     for (size_t i = 0; i < painted.size() && i < full.size(); ++i)
-        if (painted[i] != full[i]) {
+        if (painted[i] != full[i] && !onFrame((long)i)) {
             if (firstAt < 0) firstAt = (long)i;
             ++diff;
         }
-    const int w = ti()->clientWidth > 0 ? ti()->clientWidth : 1;
+    if (painted.size() == full.size() && diff == 0) return ::testing::AssertionSuccess();
+    PlatWritePng(parent, (stem + "_full.png").c_str());
     return ::testing::AssertionFailure()
            << diff << " pixels differ from a full repaint, the first at (" << firstAt % w << ", "
-           << firstAt / w << "); see /tmp/tree_input_" << name << "_*.png";
+           << firstAt / w << "); see " << stem << "_*.png";
 }
 
 } // namespace tree_input

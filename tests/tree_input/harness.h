@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,11 +102,17 @@ class TreeFixture : public ::testing::Test {
     // Client pixels of the control as painted now.
     std::vector<COLORREF> ClientPixels() const;
     // The painted picture equals a full repaint of the same state.
-    ::testing::AssertionResult PaintsLikeFullRepaint();
+    // With maskFocusFrame the one-pixel frame of the focus line is left out of the comparison.
+    ::testing::AssertionResult PaintsLikeFullRepaint(bool maskFocusFrame = false);
 
   private:
     std::function<void()> afterMessage_;
 };
+
+// Table rows print as their names.
+template <typename T> auto PrintTo(const T& row, std::ostream* os) -> decltype(row.name, void()) {
+    *os << row.name;
+}
 
 #define MK_MOD_SHIFT 0x1u
 #define MK_MOD_CONTROL 0x2u

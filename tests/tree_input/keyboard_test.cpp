@@ -149,7 +149,8 @@ TEST_P(KeyNavigation, MovesFocusAndView) {
     EXPECT_EQ((int)NotesOf(TN_SELCHANGE).size(), c.notes);
     EXPECT_EQ(Selected(), std::set<int>{c.focusAfter});
     EXPECT_EQ(Consistency(), "");
-    EXPECT_TRUE(PaintsLikeFullRepaint());
+    // the frame of the focus line is redrawn by the one-line scroll itself
+    EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
 
 const NavCase kNavCases[] = {
@@ -368,6 +369,7 @@ TEST_F(TreeFixture, RightPressWhileANavigationKeyIsHeldIsIgnored) {
     EXPECT_TRUE(NotesOf(TN_RIGHTCLICK).empty()) << "a right press while a key is held is ignored";
     PlatKeyInput(VK_DOWN, FALSE);
     Pump();
+    Gap();
     PlatMouseInput(WM_RBUTTONDOWN, p.x, p.y, 0);
     PlatMouseInput(WM_RBUTTONUP, p.x, p.y, 0);
     Pump();

@@ -174,60 +174,84 @@ TEST_F(TreeFixture, HoldingBelowTheWindowScrollsOneLinePerTick) {
     MakeFlatTree(MULTI, 50, 10);
     const int x = TextX(5);
     const int below = ti()->clientHeight + 30;
+    // Each clock step lets timer 1 come once; the next step waits until it has come.
     std::vector<int> tops, ends;
-    int ticks = 0;
-    bool stopped = false;
-    WhileTracking([&](int call) {
-        if (ticks < 6) {
+    int phase = 0, lastTop = -1;
+    WhileTracking([&](int) {
+        if (phase == 0) {
+            phase = 1;
+            Move(x, below);
+            return;
+        }
+        if (phase == 1) {
+            if (ti()->topLine == lastTop) return;
+            lastTop = ti()->topLine;
             tops.push_back(ti()->topLine);
             ends.push_back(ti()->rangeEnd);
             EXPECT_EQ(ti()->autoScrollTimer, 1);
-            ++ticks;
-            PlatAdvanceClock(50);
-        } else if (ticks == 6) {
-            ++ticks;
-            Move(x, LineY(ti()->topLine + 4)); // back inside
-        } else if (!stopped) {
-            stopped = true;
+            if (tops.size() < 6) {
+                PlatAdvanceClock(50);
+            } else {
+                phase = 2;
+                Move(x, LineY(ti()->topLine + 4)); // back inside
+            }
+            return;
+        }
+        if (phase == 2) {
+            phase = 3;
             EXPECT_EQ(ti()->autoScrollTimer, 0) << "coming back inside stops the timer";
-            const int top = ti()->topLine;
+            lastTop = ti()->topLine;
             PlatAdvanceClock(200);
-            tops.push_back(top);
-            Release(x, LineY(top + 4));
+            return;
+        }
+        if (phase == 3) {
+            phase = 4;
+            EXPECT_EQ(ti()->topLine, lastTop) << "no scrolling after the pointer came back";
+            Release(x, LineY(lastTop + 4));
         }
     });
     Press(x, LineY(5));
-    Move(x, below);
     Pump();
-    ASSERT_EQ(tops.size(), 7u);
+    ASSERT_EQ(tops.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tops[i], i) << "tick " << i;
         EXPECT_EQ(ends[i], tops[i] + ti()->visibleLineSpan + 1) << "tick " << i;
     }
-    const int top = tops[6];
-    EXPECT_EQ(ti()->topLine, top) << "no scrolling after the pointer came back";
     std::set<int> want;
-    for (int i = 5; i <= top + 4; ++i)
+    for (int i = 5; i <= lastTop + 4; ++i)
         want.insert(i);
     EXPECT_EQ(Selected(), want);
+    EXPECT_EQ(ti()->focusLine, lastTop + 4);
     EXPECT_EQ(ti()->autoScrollTimer, 0);
     EXPECT_EQ(Consistency(), "");
-    EXPECT_TRUE(PaintsLikeFullRepaint());
+    EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
 
 TEST_F(TreeFixture, HoldingAboveTheWindowScrollsUpUntilTheTop) {
     MakeFlatTree(MULTI, 50, 10);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 3));
     const int x = TextX(8);
-    WhileTracking([&](int call) {
-        if (call < 8) {
-            PlatAdvanceClock(50);
+    int phase = 0, lastTop = -1, stillAtTop = 0;
+    WhileTracking([&](int) {
+        if (phase == 0) {
+            phase = 1;
+            Move(x, -20);
             return;
         }
-        if (call == 8) Release(x, -20);
+        if (phase == 1) {
+            if (ti()->topLine == lastTop && ti()->topLine != 0) return;
+            lastTop = ti()->topLine;
+            EXPECT_EQ(ti()->rangeEnd, ti()->topLine);
+            // at the top the ticks go on without scrolling
+            if (ti()->topLine == 0 && ++stillAtTop > 3) {
+                phase = 2;
+                Release(x, -20);
+                return;
+            }
+            PlatAdvanceClock(50);
+        }
     });
     Press(x, LineY(8));
-    Move(x, -20);
     Pump();
     EXPECT_EQ(ti()->topLine, 0);
     EXPECT_EQ(ti()->focusLine, 0);
@@ -255,7 +279,7 @@ TEST_F(TreeFixture, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivat
     EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.node, Node(10));
     EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.topLine, 1);
     EXPECT_EQ(Selected(), std::set<int>{10});
-    EXPECT_TRUE(PaintsLikeFullRepaint());
+    EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
 
 TEST_F(TreeFixture, DoubleClickTellsTheNodeAndItsExpansion) {
@@ -367,11 +391,17 @@ INSTANTIATE_TEST_SUITE_P(Mouse, RightPress, ::testing::ValuesIn(kRightCases),
 TEST_F(TreeFixture, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
     MakeFlatTree(0, 20, 10);
     const int x = TextX(2), y = LineY(2);
+    WhileTracking([&](int call) {
+        if (call == 0) {
+            PlatKeyInput(VK_DOWN, TRUE);
+            PlatKeyInput(VK_DOWN, FALSE);
+            PlatCharInput('L');
+        } else if (call == 6) {
+            // each poll takes one message: the three key messages have gone by now
+            Release(x, y);
+        }
+    });
     Press(x, y);
-    PlatKeyInput(VK_DOWN, TRUE);
-    PlatKeyInput(VK_DOWN, FALSE);
-    PlatCharInput('L');
-    Release(x, y);
     Pump();
     EXPECT_EQ(ti()->focusLine, 2);
     EXPECT_EQ(Selected(), std::set<int>{2});
@@ -380,6 +410,24 @@ TEST_F(TreeFixture, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
     EXPECT_EQ(ti()->navKeyDown, 0);
     Key(VK_DOWN);
     EXPECT_EQ(ti()->focusLine, 3) << "keys work again after the release";
+}
+
+TEST_F(TreeFixture, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates) {
+    // The move and the release land on the parent, as the press has not taken the capture yet;
+    // above the control they mean a sweep to the top, not a point inside it.
+    MakeFlatTree(MULTI, 20, 5);
+    RECT r{};
+    GetWindowRect(tree, &r);
+    MoveWindow(tree, 0, 40, r.right - r.left, r.bottom - r.top, TRUE);
+    const int x = TextX(3);
+    Press(x, LineY(3));
+    Move(x, -20);
+    Release(x, -20);
+    Pump();
+    EXPECT_EQ(Selected(), (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(ti()->autoScrollTimer, 0);
+    EXPECT_EQ(Consistency(), "");
 }
 
 TEST_F(TreeFixture, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {

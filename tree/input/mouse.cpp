@@ -137,8 +137,13 @@ void TrackMouse(HWND tree, UINT keys) {
             !PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) &&
             !PeekMessageA(&msg, tree, WM_TIMER, WM_TIMER, PM_REMOVE))
             continue;
-        const int x = GET_X_LPARAM(msg.lParam);
-        const int y = GET_Y_LPARAM(msg.lParam);
+        POINT pt{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+        if (msg.message != WM_TIMER && msg.hwnd && msg.hwnd != tree) {
+            // queued for another window before the capture began: its point is in that window
+            ClientToScreen(msg.hwnd, &pt);
+            ScreenToClient(tree, &pt);
+        }
+        const int x = pt.x, y = pt.y;
         if (msg.message == WM_TIMER) {
             if (msg.hwnd == tree && msg.wParam == AUTOSCROLL_TIMER_ID) AutoScrollStep(tree);
         } else if (msg.message == WM_LBUTTONUP) {
