@@ -257,7 +257,7 @@ TEST_F(TreeContentInsert, FirstNodeFailsAndTheTailGoesBack) {
     const std::string outline = Outline();
     const long before = PlatLiveAllocations();
     NodeDef* d = Defs({{"n0"}, {"n1"}});
-    for (int nth = 1; nth <= 2; ++nth) { // the node, then its text
+    for (int nth = 1; nth <= 1; ++nth) { // the node with its text
         PlatFailAllocation(nth, FALSE);
         EXPECT_EQ(InsertSiblingNodes(tree, roots[2], 1, 2, d), TREE_ERR_NOMEMORY);
         PlatFailAllocation(0, FALSE);
@@ -273,7 +273,7 @@ TEST_F(TreeContentInsert, ALaterNodeFailsAndTheFirstStay) {
     auto roots = Roots(4);
     ti->focusLine = 3;
     NodeDef* d = Defs({{"n0"}, {"n1"}, {"n2"}});
-    PlatFailAllocation(3, FALSE); // the second node
+    PlatFailAllocation(2, FALSE); // the second node
     EXPECT_EQ(InsertSiblingNodes(tree, roots[1], 0, 3, d), TREE_ERR_NOMEMORY);
     PlatFailAllocation(0, FALSE);
     EXPECT_EQ(Outline(), "r0/0 r1/0 n0/0 r2/0 r3/0");

@@ -82,8 +82,8 @@ TEST_F(TreeContentDefs, TextCopyOutOfMemory) {
     const long before = PlatLiveAllocations();
     NodeDef* d = AllocNodeDefs(tree, 1);
     ASSERT_EQ(SetNodeDefText(tree, d, 0, 3, "old", 0), 0);
-    PlatFailAllocation(1, FALSE);
-    EXPECT_EQ(SetNodeDefText(tree, d, 0, 3, "new", DEF_GRAYED), TREE_ERR_NOMEMORY);
+    PlatFailAllocation(1, FALSE); // a longer text needs a new block
+    EXPECT_EQ(SetNodeDefText(tree, d, 0, 5, "newer", DEF_GRAYED), TREE_ERR_NOMEMORY);
     EXPECT_EQ(d[0].text, nullptr);
     EXPECT_EQ(d[0].textLength, 0);
     EXPECT_FALSE(d[0].flags & DEF_GRAYED);

@@ -148,20 +148,20 @@ TEST_F(TreeContentNodes, WidestLineFollowsInsertions) {
     EXPECT_EQ(ti->contentWidth, ti->levelIndent + 23 + 4 + d->textWidth + ti->textEndGap);
 }
 
-// Each allocation of a node (node, user-data copy, text copy) can fail; what was made before it
-// stays, nothing leaks, and the failing definition has no node.
+// Each allocation of a node (the node with room for its text, its user-data copy) can fail;
+// what was made before it stays, nothing leaks, and the failing definition has no node.
 TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
     const long before = PlatLiveAllocations();
     TreeNode* root = Add1(nullptr, "root");
     int value = 1;
-    for (int nth = 1; nth <= 3; ++nth) {
+    for (int nth = 1; nth <= 2; ++nth) {
         NodeDef* d = AllocNodeDefs(tree, 2);
         SetNodeDefText(tree, d, 0, 5, "first", 0);
         SetNodeDefText(tree, d, 1, 6, "second", 0);
         SetNodeDefData(tree, d, 1, sizeof value, &value);
         const int32_t lines = ti->lineCount;
-        // the first node takes two allocations (node, text); the second three (node, data, text)
-        PlatFailAllocation(2 + nth, FALSE);
+        // the first node takes one allocation, the second two (node, data)
+        PlatFailAllocation(1 + nth, FALSE);
         EXPECT_EQ(AddChildNodes(tree, root, 2, d), TREE_ERR_NOMEMORY) << nth;
         PlatFailAllocation(0, FALSE);
         EXPECT_NE(GetNodeDefNode(tree, d, 0), nullptr) << nth;
@@ -170,6 +170,22 @@ TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
         ExpectConsistent();
         FreeNodeDefs(tree, d);
     }
+    ClearTree(tree);
+    EXPECT_EQ(PlatLiveAllocations(), before);
+}
+
+// A text stored later needs a block of its own; when that fails the node has no text.
+TEST_F(TreeContentNodes, StoredTextOutOfMemory) {
+    const long before = PlatLiveAllocations();
+    TreeNode* n = Add1(nullptr, "short");
+    EXPECT_EQ(StoreNodeText(tree, n, 11, "much longer", 0), 1);
+    EXPECT_STREQ(n->text, "much longer");
+    PlatFailAllocation(1, FALSE);
+    EXPECT_EQ(StoreNodeText(tree, n, 12, "longer still", 0), 0);
+    PlatFailAllocation(0, FALSE);
+    EXPECT_EQ(n->text, nullptr);
+    EXPECT_EQ(n->textLength, 0);
+    EXPECT_FALSE(n->flags & NODE_OWNS_TEXT);
     ClearTree(tree);
     EXPECT_EQ(PlatLiveAllocations(), before);
 }

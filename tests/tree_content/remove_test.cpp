@@ -148,7 +148,7 @@ TEST_F(TreeContentRemove, SecondBlockReleased) {
     EXPECT_EQ(table->blocks[1], nullptr);
     EXPECT_EQ(last->line, LINE_BLOCK_ENTRIES - 1);
     EXPECT_EQ(GetLineNode(tree, LINE_BLOCK_ENTRIES - 1), last);
-    EXPECT_EQ(PlatLiveAllocations(), before - 3); // node, its text, the block
+    EXPECT_EQ(PlatLiveAllocations(), before - 2); // the node with its text, the block
     ExpectConsistent();
 }
 

@@ -15,10 +15,10 @@ inline void* HeapGet(size_t bytes, bool zero) {
 inline void HeapPut(void* p) {
     if (p) HeapFree(GetProcessHeap(), 0, p);
 }
-// The heap hands the memory it no longer uses back to the system.
-inline void HeapGiveBack() {
-    HeapCompact(GetProcessHeap(), 0);
-}
+// The heap hands the memory it no longer uses back to the system. Small frees (a definition
+// block per listed object) are gathered until they amount to something worth a compaction,
+// which walks the whole heap; removals and clearing compact at once.
+void HeapGiveBack(size_t freedBytes = (size_t)-1);
 
 inline LineEntry* EntryAt(const LineTable* table, int32_t line) {
     return &table->blocks[(uint32_t)line / LINE_BLOCK_ENTRIES][(uint32_t)line % LINE_BLOCK_ENTRIES];
@@ -45,6 +45,14 @@ inline int32_t SubtreeEnd(const TreeInstance* ti, const LineTable* table, int32_
 // Moves count entries from line from to line to (the ranges may overlap, in either direction,
 // across block boundaries) and gives every moved node its new line.
 void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
+
+// The operations of the same names for callers that hold the window's state already (each
+// lookup of a window slot is a search in the window table).
+int ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count);
+TreeNode* MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line);
+int SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node, int32_t length,
+                  const char* text, uint32_t flags);
+void RefreshFromLineIn(HWND tree, TreeInstance* ti, int32_t first, int32_t count, int repaintAbove);
 
 // Releases the line blocks from keep on and leaves keep of them.
 void ReleaseLineBlocks(TreeInstance* ti, LineTable* table, int32_t keep);

@@ -71,7 +71,9 @@ struct TreeNode {
     int32_t childCount;
 };
 
-inline uint32_t LastPictureSlot(const TreeNode* n) { return n->flags & NODE_LASTSLOT_MASK; }
+inline uint32_t LastPictureSlot(const TreeNode* n) {
+    return n->flags & NODE_LASTSLOT_MASK;
+}
 
 // ---- line table
 
@@ -96,7 +98,9 @@ struct LineTable {
     LineEntry* blocks[LINE_BLOCK_COUNT];
 };
 
-inline int LineLevel(const LineEntry* e) { return (int)(e->state & LINE_LEVEL_MASK); }
+inline int LineLevel(const LineEntry* e) {
+    return (int)(e->state & LINE_LEVEL_MASK);
+}
 
 // ---- definition blocks (window first for uniformity; only picture/button setters use it)
 NodeDef* AllocNodeDefs(HWND tree, int32_t count);
@@ -140,7 +144,8 @@ int ShowLineSubtree(HWND tree, int32_t line);
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
 int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs);
 int SetSorted(HWND tree, TreeNode* node, int descendants);
-int InsertLines(HWND tree, int siblingMode, TreeNode* node, int before, int32_t count, NodeDef* defs);
+int InsertLines(HWND tree, int siblingMode, TreeNode* node, int before, int32_t count,
+                NodeDef* defs);
 int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
 struct SortedPosition {
     TreeNode* found;

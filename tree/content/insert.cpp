@@ -78,7 +78,7 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
         }
     }
 
-    if (ReserveLines(tree, n) != 0) {
+    if (content::ReserveLinesIn(ti, table, n) != 0) {
         ClearLeftOut(defs, 0, asked);
         return TREE_ERR_NOMEMORY;
     }
@@ -96,13 +96,13 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
     for (int32_t k = 0; k < n; ++k) {
         const int32_t j = i + k;
         NodeDef& d = defs[k];
-        TreeNode* node = MakeNode(tree, &d, parent, j);
+        TreeNode* node = content::MakeNodeIn(ti, &d, parent, j);
         if (!node) break;
         LineEntry* e = EntryAt(table, j);
         e->node = node;
         e->state = (uint32_t)level | LINE_HAS_PREV | LINE_HAS_NEXT;
         e->connectors = mask;
-        if (!SetNodeText(tree, dc, level, node, d.textLength, d.text, d.flags)) {
+        if (!content::SetNodeTextIn(tree, ti, dc, level, node, d.textLength, d.text, d.flags)) {
             FreeNode(tree, node);
             d.node = nullptr;
             e->node = nullptr;
@@ -207,7 +207,7 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
     else if (q == ti->focusLine && ti->focusLine != -1)
         ShowInsertedLines(tree, ti->focusLine, n + touched, firstChanged, repaintAbove, 0);
     else
-        RefreshFromLine(tree, firstChanged, n + touched, repaintAbove);
+        content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
 
     if (keepWidth && oldWidth > 0 && ti->contentWidth != oldWidth)
         InvalidateRect(tree, nullptr, TRUE);

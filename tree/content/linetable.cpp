@@ -19,6 +19,15 @@ void FreeBlock(LineEntry* block) {
 
 namespace content {
 
+void HeapGiveBack(size_t freedBytes) {
+    constexpr size_t kWorthCompacting = 256 * 1024;
+    static size_t gathered = 0;
+    gathered = freedBytes > kWorthCompacting - gathered ? kWorthCompacting : gathered + freedBytes;
+    if (gathered < kWorthCompacting) return;
+    gathered = 0;
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
     if (count <= 0 || from == to) return;
     const uint32_t per = LINE_BLOCK_ENTRIES;
@@ -77,10 +86,8 @@ LineEntry* GetLineEntry(HWND tree, int32_t line) {
     return &table->blocks[block][entry];
 }
 
-int ReserveLines(HWND tree, int32_t count) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || count < 0) return TREE_ERR_NOMEMORY;
+int content::ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count) {
+    if (count < 0) return TREE_ERR_NOMEMORY;
     const int64_t lines = (int64_t)ti->lineCount + count;
     const int64_t needed = (lines + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES;
     if (needed > LINE_BLOCK_COUNT) return TREE_ERR_NOMEMORY;
@@ -97,9 +104,15 @@ int ReserveLines(HWND tree, int32_t count) {
     return 0;
 }
 
-void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) {
+int ReserveLines(HWND tree, int32_t count) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti) return;
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table) return TREE_ERR_NOMEMORY;
+    return content::ReserveLinesIn(ti, table, count);
+}
+
+void content::RefreshFromLineIn(HWND tree, TreeInstance* ti, int32_t first, int32_t count,
+                                int repaintAbove) {
     const int32_t oldTop = ti->topLine;
     const int32_t oldLast = oldTop + ti->visibleLineSpan + 1;
     int32_t f = first;
@@ -122,6 +135,11 @@ void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) 
         RECT r{0, 0, ti->clientWidth, (f - top + count + 1) * lh};
         InvalidateRect(tree, &r, TRUE);
     }
+}
+
+void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (ti) content::RefreshFromLineIn(tree, ti, first, count, repaintAbove);
 }
 
 TreeNode* GetLineNode(HWND tree, int32_t line) {

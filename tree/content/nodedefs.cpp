@@ -31,18 +31,22 @@ int32_t ButtonCount(HWND tree) {
     return ti ? ti->buttonCount : 0;
 }
 
-void ForgetBlock(NodeDefBlock* block) {
+size_t BlockBytes(int32_t count) {
+    return offsetof(NodeDefBlock, defs) + (size_t)count * sizeof(NodeDef);
+}
+
+void ForgetBlock(NodeDefBlock* block, size_t freed) {
+    freed += BlockBytes(block->count);
     LiveBlocks().erase(block);
     content::HeapPut(block);
-    content::HeapGiveBack();
+    content::HeapGiveBack(freed);
 }
 
 } // namespace
 
 NodeDef* AllocNodeDefs(HWND tree, int32_t count) {
     if (count <= 0 || count > NODEDEF_MAX) return nullptr;
-    const size_t bytes = offsetof(NodeDefBlock, defs) + (size_t)count * sizeof(NodeDef);
-    auto* block = static_cast<NodeDefBlock*>(content::HeapGet(bytes, true));
+    auto* block = static_cast<NodeDefBlock*>(content::HeapGet(BlockBytes(count), true));
     if (!block) return nullptr;
     try {
         LiveBlocks().insert(block);
@@ -60,18 +64,25 @@ int FreeNodeDefs(HWND tree, NodeDef* first) {
     NodeDefBlock* block = HeaderOf(first);
     if (!LiveBlocks().count(block)) return TREE_ERR_BADPARAM;
     if (lstrcmpA(block->signature, kSignature) != 0 || block->count <= 0) return TREE_ERR_BADPARAM;
+    size_t freed = 0;
     for (int32_t k = 0; k < block->count; ++k) {
         NodeDef& d = block->defs[k];
-        if (d.text && !(d.flags & DEF_TEXT_BORROWED)) content::HeapPut(d.text);
-        if (d.dataLength != 0) content::HeapPut(d.data);
+        if (d.text && !(d.flags & DEF_TEXT_BORROWED)) {
+            freed += (size_t)d.textLength + 1;
+            content::HeapPut(d.text);
+        }
+        if (d.dataLength != 0) {
+            freed += d.dataLength;
+            content::HeapPut(d.data);
+        }
     }
-    ForgetBlock(block);
+    ForgetBlock(block, freed);
     return 0;
 }
 
 void ReleaseNodeDefs(HWND tree, NodeDef* first) {
     if (!first) return;
-    ForgetBlock(HeaderOf(first));
+    ForgetBlock(HeaderOf(first), 0);
 }
 
 int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const char* text,
@@ -93,19 +104,27 @@ int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const c
         d.flags |= flags;
         return 0;
     }
-    // A fresh block rather than a resize: text may point into the definition's own copy.
-    auto* copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
-    if (!copy) {
+    // lstrcpynA stops at the end of a shorter text: bytes after it are not text
+    const int32_t copied = (int32_t)strnlen(text, (size_t)length);
+    char* copy = d.text;
+    if (!copy || copied > d.textLength) {
+        // a fresh block rather than a resize: text may point into the definition's own copy
+        copy = static_cast<char*>(content::HeapGet((size_t)copied + 1, false));
+        if (!copy) {
+            content::HeapPut(d.text);
+            d.text = nullptr;
+            d.textLength = 0;
+            return TREE_ERR_NOMEMORY;
+        }
+        lstrcpynA(copy, text, copied + 1);
         content::HeapPut(d.text);
-        d.text = nullptr;
-        d.textLength = 0;
-        return TREE_ERR_NOMEMORY;
+    } else {
+        // the owned block is large enough (the usual case of one block reused for many nodes)
+        std::memmove(copy, text, (size_t)copied);
+        copy[copied] = '\0';
     }
-    lstrcpynA(copy, text, length + 1);
-    content::HeapPut(d.text);
     d.text = copy;
-    // A text shorter than the length given keeps its own length: bytes after its end are not text.
-    d.textLength = lstrlenA(copy);
+    d.textLength = copied;
     d.flags |= flags;
     return 0;
 }

@@ -5,8 +5,30 @@
 
 namespace {
 
-// Whether the first length characters of text hold c; stops at the text's end.
+// A node made from a definition with a text to copy carries room for that copy right behind it,
+// in the same heap block: one allocation per node instead of two.
+char* InlineText(TreeNode* node) {
+    return reinterpret_cast<char*>(node + 1);
+}
+TreeNode* g_roomyNode = nullptr; // the node last made, whose inline room is not used yet
+size_t g_room = 0;
+
+bool HasOwnBlock(TreeNode* node) {
+    return (node->flags & NODE_OWNS_TEXT) && node->text && node->text != InlineText(node);
+}
+
+void DropText(TreeNode* node) {
+    if (HasOwnBlock(node)) content::HeapPut(node->text);
+    node->flags &= ~(NODE_OWNS_TEXT | NODE_HAS_TAB | NODE_MULTILINE);
+    node->text = nullptr;
+    node->textLength = 0;
+}
+
+// Whether the first length characters of text hold c, stepping by characters of the code page.
 bool HoldsChar(const char* text, int32_t length, char c) {
+    // a TAB or line feed byte is never the second byte of a double-byte character, so a text
+    // without the byte cannot hold the character
+    if (!std::memchr(text, c, strnlen(text, (size_t)length))) return false;
     const char* p = text;
     while (p - text < length && *p != '\0') {
         if (*p == c) return true;
@@ -19,10 +41,13 @@ bool HoldsChar(const char* text, int32_t length, char c) {
 
 } // namespace
 
-TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    auto* node = static_cast<TreeNode*>(content::HeapGet(sizeof(TreeNode), true));
+TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line) {
+    const bool copiesText = def->text && def->textLength > 0 && !(def->flags & DEF_TEXT_BORROWED);
+    const size_t room = copiesText ? (size_t)def->textLength + 1 : 0;
+    auto* node = static_cast<TreeNode*>(content::HeapGet(sizeof(TreeNode) + room, true));
     def->node = node;
+    g_roomyNode = node;
+    g_room = room;
     if (!node) return nullptr;
     node->flags = NODE_COLLAPSED | ((def->flags & DEF_DISABLED) ? NODE_DISABLED : 0);
     if (def->dataLength != 0) {
@@ -30,6 +55,7 @@ TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
         if (!copy) {
             content::HeapPut(node);
             def->node = nullptr;
+            g_roomyNode = nullptr;
             return nullptr;
         }
         std::memcpy(copy, def->data, def->dataLength);
@@ -62,13 +88,14 @@ TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
     return node;
 }
 
+TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
+    return content::MakeNodeIn(GetTreeInstance(tree), def, parent, line);
+}
+
 int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, uint32_t flags) {
     if (!node) return 0;
     if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
-    if ((node->flags & NODE_OWNS_TEXT) && node->text) content::HeapPut(node->text);
-    node->flags &= ~(NODE_OWNS_TEXT | NODE_HAS_TAB | NODE_MULTILINE);
-    node->text = nullptr;
-    node->textLength = 0;
+    DropText(node);
     if (length <= 0 || !text) {
         node->textWidth = 0;
         return 1;
@@ -77,8 +104,14 @@ int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, u
         node->text = const_cast<char*>(text);
         node->textLength = length;
     } else {
-        auto* copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
-        if (!copy) return 0;
+        char* copy;
+        if (node == g_roomyNode && (size_t)length + 1 <= g_room) {
+            copy = InlineText(node);
+        } else {
+            copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
+            if (!copy) return 0;
+        }
+        if (node == g_roomyNode) g_roomyNode = nullptr;
         lstrcpynA(copy, text, length + 1);
         node->text = copy;
         // bytes after the end of a shorter text are not part of it
@@ -90,18 +123,14 @@ int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, u
     return 1;
 }
 
-int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, const char* text,
-                uint32_t flags) {
-    TreeInstance* ti = GetTreeInstance(tree);
+int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node,
+                           int32_t length, const char* text, uint32_t flags) {
     if (!ti || !node) return 0;
     if (length != 0 && text) {
         if (!StoreNodeText(tree, node, length, text, flags)) return 0;
         node->textWidth = MeasureNodeText(tree, dc, node);
     } else {
-        if ((node->flags & NODE_OWNS_TEXT) && node->text) content::HeapPut(node->text);
-        node->flags &= ~(NODE_OWNS_TEXT | NODE_HAS_TAB | NODE_MULTILINE);
-        node->text = nullptr;
-        node->textLength = 0;
+        DropText(node);
         node->textWidth = 0;
         if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
     }
@@ -117,9 +146,16 @@ int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, co
     return 1;
 }
 
+int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, const char* text,
+                uint32_t flags) {
+    return content::SetNodeTextIn(tree, GetTreeInstance(tree), dc, level, node, length, text,
+                                  flags);
+}
+
 void FreeNode(HWND tree, TreeNode* node) {
     if (!node) return;
-    if ((node->flags & NODE_OWNS_TEXT) && node->text) content::HeapPut(node->text);
+    if (node == g_roomyNode) g_roomyNode = nullptr;
+    if (HasOwnBlock(node)) content::HeapPut(node->text);
     if (node->flags & NODE_OWNS_DATA) content::HeapPut(node->userData);
     content::HeapPut(node);
 }

@@ -71,7 +71,7 @@ int RemoveLines(HWND tree, TreeNode* x) {
     }
 
     if (widestGone) UpdateTextWidths(tree, nullptr, 0);
-    RefreshFromLine(tree, q, r, repaintAbove);
+    content::RefreshFromLineIn(tree, ti, q, r, repaintAbove);
     if (ti->hScrollMax != oldHMax && ti->contentWidth != oldWidth && oldHPos != 0)
         InvalidateRect(tree, nullptr, TRUE);
 
