@@ -76,7 +76,7 @@ inline HMODULE LoadLibraryOnce(const std::string& moduleDir) {
 
 inline std::string BinaryDir() {
     const char* d = std::getenv("VES_BINARY_DIR");
-    return d ? d : ".";
+    return d && *d ? d : BROWSER_TEST_BINARY_DIR;
 }
 
 struct Line {

@@ -1,0 +1,192 @@
+// The listing's one-pass ordering against the one-object-at-a-time insertion it replaces
+// (FindInsertPosition, then InsertSiblingNodes in front of the sibling found or AddChildNodes),
+// on random containers: classes, names that tie and differ in case and punctuation, hook
+// verdicts, sorting and plain parents, the focus on the parent, a click on its button, and a
+// view scrolled so that the new lines push it.
+#include "browser/listing_order.h"
+#include "browser_host.h"
+#include "tree/input/input.h"
+#include "tree/render/render.h"
+
+#include <cstring>
+#include <random>
+
+using namespace browser_test;
+
+namespace {
+
+struct Object {
+    std::string name;
+    ObjectData data;
+    int picture;
+    int verdict; // 0, HOOK_SKIP or HOOK_DISABLE
+};
+
+struct Shape {
+    int rootsBefore, rootsAfter;
+    int sortMode; // 0 plain, 1 parent sorts, 2 parent sorts and passes it on, 3 root flags sort
+    bool focusOnParent, buttonClick;
+};
+
+class TreeUnderTest {
+  public:
+    explicit TreeUnderTest(const Shape& shape) {
+        LoadLibraryOnce("");
+        owner = CreateWindowExA(0, "BrowserTestHost", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 240,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        tree = CreateTreeWindow(g_library.moduleInstance, owner, 0, 0, 260, 200,
+                                TREE_STYLE_ROOTCOLUMN | WS_BORDER, 0, 221);
+        ShowWindow(tree, SW_SHOW);
+        button = DefineButton(tree, -1, 0, nullptr, nullptr, nullptr, nullptr, BD_CLICKTOGGLES);
+        for (int row = 0; row < 13; ++row)
+            DefinePicture(tree, -1, kObjectClassRows[row].id, g_library.objectClassPictures[row],
+                          nullptr, 0);
+        for (int i = 0; i < shape.rootsBefore; ++i)
+            AddRoot("before" + std::to_string(i));
+        parent = AddRoot("Parent");
+        for (int i = 0; i < shape.rootsAfter; ++i)
+            AddRoot("after" + std::to_string(i));
+        if (shape.sortMode == 1) SetSorted(tree, parent, 0);
+        if (shape.sortMode == 2) SetSorted(tree, parent, 1);
+        if (shape.sortMode == 3) SetSorted(tree, nullptr, 1);
+        if (shape.focusOnParent) SetFocusLine(tree, GetNodeLine(tree, parent));
+        GetTreeInstance(tree)->buttonClickActive = shape.buttonClick;
+    }
+    ~TreeUnderTest() { DestroyWindow(owner); }
+
+    TreeNode* AddRoot(const std::string& text) {
+        NodeDef* d = AllocNodeDefs(tree, 1);
+        SetNodeDefText(tree, d, 0, (int32_t)text.size(), text.c_str(), 0);
+        SetNodeDefButton(tree, d, 0, button);
+        ObjectData data = {DS_CONTAINER_ENTRY, 3, 0};
+        SetNodeDefData(tree, d, 0, sizeof data, &data);
+        AddChildNodes(tree, nullptr, 1, d);
+        TreeNode* n = GetNodeDefNode(tree, d, 0);
+        FreeNodeDefs(tree, d);
+        return n;
+    }
+
+    // The listing as one insertion per object.
+    void ListOneByOne(const std::vector<Object>& objects) {
+        int added = 0;
+        for (const Object& o : objects) {
+            if (o.verdict == HOOK_SKIP) continue;
+            NodeDef* d = AllocNodeDefs(tree, 1);
+            SetNodeDefText(tree, d, 0, (int32_t)o.name.size(), o.name.c_str(), 0);
+            SetNodeDefData(tree, d, 0, sizeof o.data, &o.data);
+            if (IsContainer(o)) SetNodeDefButton(tree, d, 0, button);
+            SetNodeDefPicture(tree, d, 0, 0, o.picture);
+            SetNodeDefDisabled(tree, d, 0, o.verdict == HOOK_DISABLE);
+            TreeNode* sibling = nullptr;
+            if (added) FindInsertPosition(tree, parent, &sibling, o.data.classId, o.name.c_str());
+            int rc = sibling ? InsertSiblingNodes(tree, sibling, 1, 1, d)
+                             : AddChildNodes(tree, parent, 1, d);
+            if (rc == 0) ++added;
+            FreeNodeDefs(tree, d);
+        }
+    }
+
+    void ListInOnePass(const std::vector<Object>& objects) {
+        ListingOrder order(tree, parent);
+        for (const Object& o : objects) {
+            if (o.verdict == HOOK_SKIP) continue;
+            ASSERT_EQ(order.Add(o.name.c_str(), o.data, o.picture, o.verdict == HOOK_DISABLE,
+                                IsContainer(o), button),
+                      0);
+        }
+        bool failed = false;
+        order.Flush(&failed);
+        ASSERT_FALSE(failed);
+    }
+
+    static bool IsContainer(const Object& o) {
+        return o.data.classId == 2 || o.data.classId == 3 || o.data.classId == 12;
+    }
+
+    // Everything a line shows or keeps, one string per line, and the view's state.
+    std::vector<std::string> Describe() {
+        std::vector<std::string> out;
+        TreeInstance* ti = GetTreeInstance(tree);
+        for (int i = 0; i < ti->lineCount; ++i) {
+            LineEntry* e = GetLineEntry(tree, i);
+            TreeNode* n = e->node;
+            std::string d = std::string(n->text ? n->text : "") + "|" + std::to_string(e->state) +
+                            "|" + std::to_string(e->connectors) + "|" + std::to_string(n->flags) +
+                            "|" + std::to_string(n->button) + "|" + std::to_string(n->picture[0]) +
+                            "|" + std::to_string(n->childCount) + "|" + std::to_string(n->line);
+            if (auto* data = static_cast<ObjectData*>(n->userData))
+                d += "|" + std::to_string(data->objectFlags) + "/" + std::to_string(data->classId);
+            out.push_back(d);
+        }
+        out.push_back("top " + std::to_string(ti->topLine) + " focus " +
+                      std::to_string(ti->focusLine) + " lines " + std::to_string(ti->lineCount) +
+                      " width " + std::to_string(ti->contentWidth));
+        return out;
+    }
+
+    HWND owner = nullptr, tree = nullptr;
+    TreeNode* parent = nullptr;
+    int button = 0;
+};
+
+std::vector<Object> RandomContainer(std::mt19937& rng, int count) {
+    static const uint32_t classes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 5, 5};
+    static const char alphabet[] = "aAbBzZ_-.1~ \xe9\xc9";
+    std::vector<Object> out;
+    for (int i = 0; i < count; ++i) {
+        Object o;
+        int length = 1 + (int)(rng() % 5);
+        for (int k = 0; k < length; ++k)
+            o.name += alphabet[rng() % (sizeof alphabet - 1)];
+        o.data = {0, classes[rng() % (sizeof classes / sizeof classes[0])], 0};
+        if (o.data.classId == 2 || o.data.classId == 3 || o.data.classId == 12)
+            o.data.objectFlags = DS_CONTAINER_ENTRY;
+        o.picture = (int)(rng() % 13);
+        unsigned v = rng() % 10;
+        o.verdict = v == 0 ? HOOK_SKIP : v == 1 ? HOOK_DISABLE : 0;
+        out.push_back(o);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(BrowserListingOrder, OnePassMatchesOneByOneOnRandomContainers) {
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 400; ++round) {
+        Shape shape = {(int)(rng() % 14), (int)(rng() % 3), (int)(rng() % 4), rng() % 2 == 0,
+                       rng() % 4 == 0};
+        int count = round % 50 == 0 ? 1 + (int)(rng() % 1500) : (int)(rng() % 80);
+        std::vector<Object> objects = RandomContainer(rng, count);
+        SCOPED_TRACE("round " + std::to_string(round) + " objects " + std::to_string(count) +
+                     " sort " + std::to_string(shape.sortMode) + " focus " +
+                     std::to_string(shape.focusOnParent) + " click " +
+                     std::to_string(shape.buttonClick) + " roots " +
+                     std::to_string(shape.rootsBefore));
+        TreeUnderTest plain(shape), fast(shape);
+        plain.ListOneByOne(objects);
+        fast.ListInOnePass(objects);
+        ASSERT_EQ(fast.Describe(), plain.Describe());
+        std::string why;
+        ASSERT_TRUE(CheckTreeInvariants(fast.tree, &why)) << why;
+    }
+}
+
+TEST(BrowserListingOrder, KeysFoldOnlyAsciiLettersAndCompareBytesUnsigned) {
+    struct Case {
+        int orderA;
+        const char* a;
+        int orderB;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {6, "Alice", 6, "bob", -1}, {6, "alice", 6, "ALICE", 0}, {6, "Zed", 12, "Abe", -1},
+        {6, "a_", 6, "aZ", 1},      {6, "\xe9", 6, "z", 1},      {6, "\xc9", 6, "\xe9", -1},
+        {6, "ab", 6, "a", 1},       {2, "zz", 3, "aa", -1},      {16, "", 16, "", 0},
+    };
+    for (const Case& c : cases) {
+        int r = CompareObjectKeys(c.orderA, c.a, c.orderB, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+}
