@@ -311,17 +311,20 @@ int OpenStartPath(HWND tree, uint32_t startFlags, TreeNode* root) {
         int32_t picture;
         ClassAndPicture(b, info.baseClass, &classId, &picture);
 
-        // A level whose node cannot be made is left out; the walk goes on below the last node.
+        // A level whose node cannot be made is reported and left out; the walk goes on below
+        // the last node made.
         NodeDef* defs = AllocNodeDefs(tree, 1);
+        int added = TREE_ERR_NOMEMORY;
         if (defs) {
             ObjectData data = {info.objectFlags, classId, 0};
             if (SetNodeDefText(tree, defs, 0, lengths[c], component, 0) >= 0 &&
                 SetNodeDefData(tree, defs, 0, sizeof data, &data) >= 0) {
                 SetNodeDefButton(tree, defs, 0, b->buttonSet);
                 SetNodeDefPicture(tree, defs, 0, 0, picture);
-                AddChildNodes(tree, parent, 1, defs);
+                added = AddChildNodes(tree, parent, 1, defs);
             }
         }
+        ShowControlError(tree, added, nullptr);
         rc = g_client.NWDSSetContext(b->context, DCK_NAME_CONTEXT, next);
         if (rc < 0) {
             if (defs) FreeNodeDefs(tree, defs);

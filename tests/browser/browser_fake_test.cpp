@@ -4,6 +4,8 @@
 #include "browser/listing_order.h"
 #include "fake_directory_access.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <random>
 
@@ -266,6 +268,7 @@ TEST_F(BrowserFake, SelectionChangesReachTheHost) {
     h.Pump();
     EXPECT_GT(h.Commands(BROWSE_CMD_SELCHANGE), before);
     EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 4);
+    EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 1);
 }
 
 TEST_F(BrowserFake, FailedStartsCloseWithTheirReason) {
@@ -382,7 +385,8 @@ TEST_F(BrowserFake, ClientFailuresAreShownOnceAndTheBrowserGoesOn) {
     const char* const entries[] = {"NWDSGetObjectCount", "NWDSGetObjectName", "NWDSSetContext"};
     for (const char* entry : entries) {
         SCOPED_TRACE(entry);
-        h.Activate(sales); // close
+        if (h.LineCount() > base) h.Activate(sales); // close
+        ASSERT_EQ(h.LineCount(), base);
         size_t boxes = Seen().boxes.size();
         f().failCall(entry, 1, ERR_NO_ACCESS, 0);
         h.Activate(sales);
@@ -474,4 +478,67 @@ TEST_F(BrowserFake, BatchesKeepClassAndNameOrder) {
     ASSERT_EQ(h.LineCount(), 3 + (int)expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_STREQ(GetLineText(h.Tree(), 3 + (int)i), expected[i].name.c_str()) << i;
+}
+
+namespace {
+
+// Runs step with the nth allocation from now failing, for n = 1, 2, ... until a run no longer
+// reaches its nth allocation. check sees each run's host after the step.
+template <typename Prepare, typename Step, typename Check>
+void SweepAllocationFailures(Prepare prepare, Step step, Check check) {
+    for (long nth = 1; nth < 5000; ++nth) {
+        SCOPED_TRACE("failing allocation " + std::to_string(nth));
+        long live = PlatLiveAllocations();
+        bool reached;
+        {
+            Host h;
+            prepare(h);
+            long before = PlatAllocationCount();
+            PlatFailAllocation(nth, FALSE);
+            step(h);
+            PlatFailAllocation(0, FALSE);
+            reached = PlatAllocationCount() - before >= nth;
+            check(h);
+        }
+        EXPECT_EQ(PlatLiveAllocations(), live);
+        EXPECT_EQ(Fake().liveHandles(), 0);
+        if (!reached || ::testing::Test::HasFailure()) return;
+    }
+    ADD_FAILURE() << "allocations never ran out";
+}
+
+} // namespace
+
+TEST_F(BrowserFake, AllocationFailuresInAStartEndInReasonsOrBoxesWithoutLeaks) {
+    f().setBatchSize(2);
+    { // the platform's and the library's first-use set-up is not a leak of a start
+        Host warm;
+        warm.Start(0);
+    }
+    SweepAllocationFailures([](Host&) {}, [](Host& h) { h.Start(0); },
+                            [](Host& h) {
+                                bool complete = IsWindow(h.browser) && h.Names() == kSalesLines;
+                                EXPECT_TRUE(complete || !Seen().closeReasons.empty() ||
+                                            !Seen().boxes.empty());
+                            });
+}
+
+TEST_F(BrowserFake, AllocationFailuresInAListingEndInBoxesWithoutLeaks) {
+    f().setNameContext("Acme");
+    f().setBatchSize(2);
+    int sales = -1, base = 0;
+    SweepAllocationFailures(
+        [&](Host& h) {
+            h.Start(0);
+            sales = h.LineOf("Sales.Acme");
+            base = h.LineCount();
+            Seen().boxes.clear();
+        },
+        [&](Host& h) { h.Activate(sales); },
+        [&](Host& h) {
+            ASSERT_GE(sales, 0);
+            EXPECT_TRUE(h.LineCount() == base + 6 || !Seen().boxes.empty());
+            std::string why;
+            EXPECT_TRUE(CheckTreeInvariants(h.Tree(), &why)) << why;
+        });
 }

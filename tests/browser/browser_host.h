@@ -11,8 +11,6 @@
 #include "tree/content/content.h"
 #include "tree/window/window.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -76,7 +74,11 @@ inline HMODULE LoadLibraryOnce(const std::string& moduleDir) {
 
 inline std::string BinaryDir() {
     const char* d = std::getenv("VES_BINARY_DIR");
+#ifdef BROWSER_TEST_BINARY_DIR
     return d && *d ? d : BROWSER_TEST_BINARY_DIR;
+#else
+    return d && *d ? d : ".";
+#endif
 }
 
 struct Line {

@@ -1,6 +1,8 @@
 // Without a complete directory client the browser refuses to browse, and says why.
 #include "browser_host.h"
 
+#include <gtest/gtest.h>
+
 using namespace browser_test;
 
 TEST(BrowserNoClient, StartClosesWithTheNoClientReason) {

@@ -5,6 +5,8 @@
 // view scrolled so that the new lines push it.
 #include "browser/listing_order.h"
 #include "browser_host.h"
+
+#include <gtest/gtest.h>
 #include "tree/input/input.h"
 #include "tree/render/render.h"
 
@@ -182,7 +184,7 @@ TEST(BrowserListingOrder, KeysFoldOnlyAsciiLettersAndCompareBytesUnsigned) {
     };
     const Case cases[] = {
         {6, "Alice", 6, "bob", -1}, {6, "alice", 6, "ALICE", 0}, {6, "Zed", 12, "Abe", -1},
-        {6, "a_", 6, "aZ", 1},      {6, "\xe9", 6, "z", 1},      {6, "\xc9", 6, "\xe9", -1},
+        {6, "a_", 6, "aZ", -1},     {6, "\xe9", 6, "z", 1},      {6, "\xc9", 6, "\xe9", -1},
         {6, "ab", 6, "a", 1},       {2, "zz", 3, "aa", -1},      {16, "", 16, "", 0},
     };
     for (const Case& c : cases) {

@@ -236,6 +236,7 @@ EXPORT void FakeDirAdd(const char* fullName, const char* baseClass, int containe
     std::string full = fullName, key = Lower(full);
     size_t dot = FirstDot(key);
     std::string parent = dot == std::string::npos ? "" : key.substr(dot + 1);
+    if (S().entries.count(key)) return; // one entry per name, as in a directory
     Entry e;
     e.leaf = dot == std::string::npos ? full : full.substr(0, dot);
     e.baseClass = baseClass;

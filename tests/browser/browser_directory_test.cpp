@@ -1,0 +1,237 @@
+// The browser as a host uses it on the real directory client: the shipped sample directory
+// through the LDIF backend, or the same data on the test LDAP server.
+#include "browser/listing_order.h"
+#include "browser_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+using namespace browser_test;
+
+#ifndef BROWSER_TEST_LDAP
+#define BROWSER_TEST_LDAP 0
+#endif
+
+namespace {
+
+std::string Setting(const char* name, const char* builtIn) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : builtIn;
+}
+
+// The client reads its configuration at every context creation, so each start may choose.
+void UseDirectory(const std::map<std::string, std::string>& extra = {}) {
+    const char* vars[] = {"VESDIR_CONFIG",  "VESDIR_LDIF", "VESDIR_URI",     "VESDIR_BASE",
+                          "VESDIR_CONTEXT", "VESDIR_TREE", "VESDIR_PAGESIZE"};
+    for (const char* v : vars)
+        unsetenv(v);
+    if (BROWSER_TEST_LDAP) {
+        setenv("VESDIR_URI", Setting("VES_SLAPD_URI", BROWSER_TEST_SLAPD_URI).c_str(), 1);
+        setenv("VESDIR_BASE", Setting("VES_SLAPD_BASE", BROWSER_TEST_SLAPD_BASE).c_str(), 1);
+    } else {
+        setenv("VESDIR_LDIF",
+               (std::string(BROWSER_TEST_SOURCE_DIR) + "/examples/acme.ldif").c_str(), 1);
+    }
+    setenv("VESDIR_CONTEXT", "Sales.Acme", 1);
+    for (const auto& [k, v] : extra)
+        setenv(k.c_str(), v.c_str(), 1);
+}
+
+class BrowserDirectory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadLibraryOnce("");
+        ASSERT_EQ(LibCompletedNDSInit(), 1) << "directory client not loaded";
+        UseDirectory();
+    }
+};
+
+std::string Leaf(const std::string& full) {
+    return full.substr(0, full.find('.'));
+}
+
+// Siblings below line `first` at `level`: in class order, then by name.
+void ExpectSiblingOrder(Host& h, int first, int level) {
+    std::vector<Line> lines = h.Lines();
+    const Line* previous = nullptr;
+    for (size_t i = first; i < lines.size() && lines[i].level >= level; ++i) {
+        if (lines[i].level != level) continue;
+        if (previous) {
+            int a = ClassOrderValue((uint32_t)previous->result);
+            int b = ClassOrderValue((uint32_t)lines[i].result);
+            EXPECT_LE(
+                CompareObjectKeys(a, Leaf(previous->name).c_str(), b, Leaf(lines[i].name).c_str()),
+                0)
+                << previous->name << " before " << lines[i].name;
+        }
+        previous = &lines[i];
+    }
+}
+
+intptr_t SkipAll(const char*, int32_t) {
+    return HOOK_SKIP;
+}
+intptr_t DisableBob(const char* name, int32_t) {
+    return std::string(name) == "bob" ? HOOK_DISABLE : 0;
+}
+
+} // namespace
+
+TEST_F(BrowserDirectory, SalesAcmeStart) {
+    Host h;
+    h.Start(0);
+    std::vector<Line> lines = h.Lines();
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[0].name, "[Root]");
+    EXPECT_EQ(lines[1].name, "Acme");
+    EXPECT_EQ(lines[2].name, "Sales.Acme");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].level, i);
+    EXPECT_EQ(lines[1].result, 2);
+    EXPECT_EQ(lines[2].result, 3);
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 2);
+    EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 1);
+    for (size_t i = 3; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].level, 3) << lines[i].name;
+        EXPECT_EQ(lines[i].name.substr(lines[i].name.size() - 11), ".Sales.Acme");
+        bool container = lines[i].result == 2 || lines[i].result == 3 || lines[i].result == 12;
+        EXPECT_EQ(lines[i].button != 0, container) << lines[i].name;
+    }
+    ExpectSiblingOrder(h, 3, 3);
+    int alice = h.LineOf("Alice.Sales.Acme"), bob = h.LineOf("bob.Sales.Acme");
+    ASSERT_GE(alice, 3);
+    EXPECT_LT(alice, bob);
+    EXPECT_EQ(lines[alice].result, 5);
+    EXPECT_GE(h.LineOf("East.Sales.Acme"), 3);
+    EXPECT_TRUE(Seen().boxes.empty());
+    EXPECT_TRUE(Seen().closeReasons.empty());
+}
+
+TEST_F(BrowserDirectory, SingleComponentTopAndTypedStarts) {
+    {
+        UseDirectory({{"VESDIR_CONTEXT", "Acme"}});
+        Host h;
+        h.Start(0);
+        std::vector<Line> lines = h.Lines();
+        ASSERT_GT(lines.size(), 3u);
+        EXPECT_EQ(lines[1].name, "Acme");
+        EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 1);
+        EXPECT_GE(h.LineOf("Sales.Acme"), 2);
+        ExpectSiblingOrder(h, 2, 2);
+    }
+    {
+        UseDirectory({{"VESDIR_CONTEXT", "[Root]"}});
+        Host h;
+        h.Start(0);
+        EXPECT_EQ(h.Names(), std::vector<std::string>{"[Root]"});
+        EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 0);
+        // Opened, the top lists its objects.
+        h.Activate(0);
+        EXPECT_GE(h.LineOf("Acme"), 1);
+    }
+    {
+        UseDirectory();
+        Host h;
+        h.Start(BROWSE_TYPED_NAMES);
+        std::vector<std::string> names = h.Names();
+        ASSERT_GT(names.size(), 3u);
+        EXPECT_EQ(names[1], "O=Acme");
+        EXPECT_EQ(names[2], "OU=Sales.O=Acme");
+        EXPECT_NE(std::find(names.begin(), names.end(), "CN=Alice.OU=Sales.O=Acme"), names.end());
+    }
+    EXPECT_TRUE(Seen().boxes.empty());
+}
+
+TEST_F(BrowserDirectory, HookSkipsAndDisables) {
+    {
+        Host h;
+        h.Start(0, nullptr, (void*)&SkipAll);
+        EXPECT_EQ(h.LineCount(), 3);
+        EXPECT_EQ(h.LineAt(2).button, 0);
+        EXPECT_EQ(Seen().beeps, 1);
+    }
+    Host h;
+    h.Start(0, nullptr, (void*)&DisableBob);
+    int bob = h.LineOf("bob.Sales.Acme");
+    ASSERT_GE(bob, 0);
+    EXPECT_EQ(h.LineAt(bob).result, BROWSE_DISABLED_CLASS);
+    int lines = h.LineCount(), activations = h.Commands(BROWSE_CMD_ACTIVATE);
+    h.Activate(bob);
+    EXPECT_EQ(h.LineCount(), lines);
+    EXPECT_EQ(h.Commands(BROWSE_CMD_ACTIVATE), activations + 1);
+}
+
+TEST_F(BrowserDirectory, ActivationClosesAndReopens) {
+    Host h;
+    h.Start(0);
+    int east = h.LineOf("East.Sales.Acme");
+    ASSERT_GE(east, 0);
+    int base = h.LineCount();
+    h.Activate(east);
+    int opened = h.LineCount();
+    EXPECT_GT(opened, base);
+    EXPECT_EQ(h.LineAt(east + 1).level, 4);
+    ExpectSiblingOrder(h, east + 1, 4);
+    h.Activate(east);
+    EXPECT_EQ(h.LineCount(), base);
+    h.Activate(east);
+    EXPECT_EQ(h.LineCount(), opened);
+    EXPECT_EQ(h.Commands(BROWSE_CMD_ACTIVATE), 3);
+    EXPECT_TRUE(Seen().boxes.empty());
+}
+
+TEST_F(BrowserDirectory, ClassFilterFromTheHostList) {
+    struct Case {
+        std::vector<const char*> classes;
+        std::vector<LRESULT> allowed;
+    };
+    const Case cases[] = {
+        {{"User", nullptr}, {5}},
+        {{"uSER", nullptr}, {5}},
+        {{"User", "Group", "Organizational Unit", nullptr}, {5, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classes[0]);
+        Host h;
+        h.Start(0, c.classes.data());
+        std::vector<Line> lines = h.Lines();
+        ASSERT_GT(lines.size(), 3u);
+        std::vector<LRESULT> seen;
+        for (size_t i = 3; i < lines.size(); ++i) {
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), lines[i].result),
+                      c.allowed.end())
+                << lines[i].name;
+            if (std::find(seen.begin(), seen.end(), lines[i].result) == seen.end())
+                seen.push_back(lines[i].result);
+        }
+        EXPECT_EQ(seen.size(), c.allowed.size());
+        EXPECT_GE(h.LineOf("Alice.Sales.Acme"), 3);
+        ExpectSiblingOrder(h, 3, 3);
+        EXPECT_TRUE(Seen().boxes.empty());
+    }
+}
+
+TEST_F(BrowserDirectory, UnreachableDirectoryIsShownOnce) {
+    if (BROWSER_TEST_LDAP) {
+        // The server is first asked on the way down the start path; the "[Root]" node stays.
+        UseDirectory({{"VESDIR_URI", "ldap://127.0.0.1:1/"}});
+        Host h;
+        h.Start(0);
+        ASSERT_EQ(Seen().boxes.size(), 1u);
+        EXPECT_EQ(Seen().boxes[0].text, "NWDSReadObjectInfo error -625 ");
+        EXPECT_EQ(h.Names(), std::vector<std::string>{"[Root]"});
+        EXPECT_TRUE(Seen().closeReasons.empty());
+        return;
+    }
+    UseDirectory({{"VESDIR_LDIF", "/nonexistent/directory.ldif"}});
+    Host h;
+    h.Start(0);
+    EXPECT_EQ(Seen().closeReasons, std::vector<LPARAM>{BROWSE_CLOSE_START});
+    ASSERT_EQ(Seen().boxes.size(), 1u);
+    EXPECT_EQ(Seen().boxes[0].caption, "Control Error!");
+    EXPECT_EQ(Seen().boxes[0].text, "Create Context Failed with 'ERR_CONTEXT_CREATION'");
+    EXPECT_FALSE(IsWindow(h.browser));
+}
