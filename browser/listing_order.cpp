@@ -31,7 +31,11 @@ ListingOrder::~ListingOrder() {
 }
 
 bool ListingOrder::Greater(int32_t a, int32_t b) const {
-    return CompareObjectKeys(items_[a].order, NameOf(a), items_[b].order, NameOf(b)) > 0;
+    const unsigned char* ka = reinterpret_cast<const unsigned char*>(names_ + items_[a].keyOffset);
+    const unsigned char* kb = reinterpret_cast<const unsigned char*>(names_ + items_[b].keyOffset);
+    while (*ka && *ka == *kb)
+        ++ka, ++kb;
+    return *ka > *kb;
 }
 
 void ListingOrder::Update(int32_t t) {
@@ -44,33 +48,41 @@ void ListingOrder::Update(int32_t t) {
         it.maxItem = items_[it.right].maxItem;
 }
 
-void ListingOrder::Split(int32_t t, int32_t k, int32_t* a, int32_t* b) {
-    if (t < 0) {
-        *a = *b = -1;
-        return;
-    }
-    Item& it = items_[t];
-    if (SizeOf(it.left) >= k) {
-        Split(it.left, k, a, &items_[t].left);
-        *b = t;
-    } else {
-        Split(it.right, k - SizeOf(it.left) - 1, &items_[t].right, b);
-        *a = t;
-    }
+int32_t ListingOrder::RotateRight(int32_t t) {
+    int32_t l = items_[t].left;
+    items_[t].left = items_[l].right;
+    items_[l].right = t;
     Update(t);
+    Update(l);
+    return l;
 }
 
-int32_t ListingOrder::Merge(int32_t a, int32_t b) {
-    if (a < 0) return b;
-    if (b < 0) return a;
-    if (items_[a].priority > items_[b].priority) {
-        items_[a].right = Merge(items_[a].right, b);
-        Update(a);
-        return a;
+int32_t ListingOrder::RotateLeft(int32_t t) {
+    int32_t r = items_[t].right;
+    items_[t].right = items_[r].left;
+    items_[r].left = t;
+    Update(t);
+    Update(r);
+    return r;
+}
+
+// Puts item x at position in subtree t; isMax says that no key in t is above x's.
+int32_t ListingOrder::InsertAt(int32_t t, int32_t position, int32_t x, bool isMax) {
+    if (t < 0) return x;
+    Item& it = items_[t];
+    ++it.size;
+    if (isMax || Greater(x, it.maxItem)) it.maxItem = x;
+    int32_t ls = SizeOf(it.left);
+    if (position <= ls) {
+        int32_t l = InsertAt(it.left, position, x, isMax);
+        items_[t].left = l;
+        if (items_[l].priority > items_[t].priority) return RotateRight(t);
+    } else {
+        int32_t r = InsertAt(it.right, position - ls - 1, x, isMax);
+        items_[t].right = r;
+        if (items_[r].priority > items_[t].priority) return RotateLeft(t);
     }
-    items_[b].left = Merge(a, items_[b].left);
-    Update(b);
-    return b;
+    return t;
 }
 
 // Position of the first sibling whose key is above item x's, or -1.
@@ -156,7 +168,7 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     if (levelLimited_) return TREE_ERR_LEVELLIMIT;
     if (count_ >= capacity_) return TREE_ERR_TOOMANYNODES;
     int32_t length = lstrlenA(name);
-    if (!Reserve(count_ + 1, nameUsed_ + (uint32_t)length + 1)) return TREE_ERR_NOMEMORY;
+    if (!Reserve(count_ + 1, nameUsed_ + 2 * ((uint32_t)length + 1) + 1)) return TREE_ERR_NOMEMORY;
 
     int32_t x = count_;
     Item& it = items_[x];
@@ -165,6 +177,17 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     lstrcpynA(names_ + nameUsed_, name ? name : "", length + 1);
     nameUsed_ += (uint32_t)length + 1;
     it.order = ClassOrderValue(data.classId);
+    it.keyOffset = nameUsed_;
+    char* key = names_ + nameUsed_;
+    // Order values are below 256 in this table (identifiers of 13 and more stand for
+    // themselves, and the browser only makes 2 to 12 and 16), so one byte holds them.
+    key[0] = (char)(unsigned char)((it.order < 0 ? 0 : it.order > 254 ? 254 : it.order) + 1);
+    for (int32_t i = 0; i < length; ++i) {
+        char c = names_[it.nameOffset + i];
+        key[1 + i] = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+    }
+    key[1 + length] = 0;
+    nameUsed_ += (uint32_t)length + 2;
     it.data = data;
     it.picture = picture;
     it.button = container ? button : -1;
@@ -180,13 +203,30 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
 
     // The single insertion's choice: in front of the first sibling with a greater key; else an
     // append, or, under a sorting parent, the tree's own text-ordered insertion.
+    if (!sorted_) {
+        if (count_ == 0) {
+            childModeCount_ = 1;
+            focusShow_ = 1;
+            maxSoFar_ = x;
+        } else if (!Greater(maxSoFar_, x)) {
+            childModeCount_ = count_ + 1;
+            if (count_ == 1) focusShow_ = 2;
+            maxSoFar_ = x;
+        } else {
+            arrivedUnsorted_ = true;
+        }
+        ++count_;
+        return 0;
+    }
     int32_t position;
+    bool isMax = false;
     if (count_ == 0) {
         position = 0;
         it.inherit = sorted_;
         childModeCount_ = 1;
         focusShow_ = 1;
     } else if ((position = FirstGreater(x)) < 0) {
+        isMax = true;
         if (sorted_) {
             position = TextPosition(x);
             it.inherit = 1;
@@ -196,11 +236,39 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
             if (count_ == 1) focusShow_ = 2;
         }
     }
-    int32_t a, b;
-    Split(root_, position, &a, &b);
-    root_ = Merge(Merge(a, x), b);
+    root_ = InsertAt(root_, position, x, isMax);
     ++count_;
     return 0;
+}
+
+// A stable bottom-up merge sort of item numbers by key.
+void ListingOrder::SortByKey(int32_t* sequence, int32_t* scratch, int32_t n) const {
+    int32_t* from = sequence;
+    int32_t* to = scratch;
+    for (int32_t width = 1; width < n; width *= 2) {
+        for (int32_t lo = 0; lo < n; lo += 2 * width) {
+            int32_t mid = lo + width < n ? lo + width : n;
+            int32_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+            int32_t i = lo, j = mid, k = lo;
+            if (mid == hi || !Greater(from[mid - 1], from[mid])) {
+                while (i < hi)
+                    to[k++] = from[i++]; // already in order
+                continue;
+            }
+            while (i < mid && j < hi)
+                to[k++] = Greater(from[i], from[j]) ? from[j++] : from[i++];
+            while (i < mid)
+                to[k++] = from[i++];
+            while (j < hi)
+                to[k++] = from[j++];
+        }
+        int32_t* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != sequence)
+        for (int32_t i = 0; i < n; ++i)
+            sequence[i] = from[i];
 }
 
 int ListingOrder::Flush(bool* blockFailed) {
@@ -216,7 +284,12 @@ int ListingOrder::Flush(bool* blockFailed) {
     }
     int32_t* stack = sequence + count_;
     int32_t depth = 0, n = 0;
-    for (int32_t t = root_; t >= 0 || depth > 0;) {
+    if (!sorted_) {
+        for (n = 0; n < count_; ++n)
+            sequence[n] = n;
+        if (arrivedUnsorted_) SortByKey(sequence, stack, n);
+    }
+    for (int32_t t = sorted_ ? root_ : -1; t >= 0 || depth > 0;) {
         if (t >= 0) {
             stack[depth++] = t;
             t = items_[t].left;
@@ -236,12 +309,17 @@ int ListingOrder::Flush(bool* blockFailed) {
     if (focusOnParent) ti->focusLine = -1;
     ti->buttonClickActive = 0;
 
+    // One block serves every chunk: freeing a block makes the heap give memory back, which is
+    // too dear to do per chunk of a large container.
     int added = 0;
+    NodeDef* defs = AllocNodeDefs(tree_, n < NODEDEF_MAX ? n : NODEDEF_MAX);
     for (int32_t done = 0; done < n && !*blockFailed;) {
         int32_t k = n - done < NODEDEF_MAX ? n - done : NODEDEF_MAX;
-        NodeDef* defs = AllocNodeDefs(tree_, k);
         bool made = defs != nullptr;
         for (int32_t j = 0; made && j < k; ++j) {
+            defs[j].node = nullptr;
+            if (defs[j].button && items_[sequence[done + j]].button < 0)
+                SetNodeDefButton(tree_, defs, j, -1);
             const Item& it = items_[sequence[done + j]];
             made = SetNodeDefText(tree_, defs, j, it.nameLength, names_ + it.nameOffset, 0) >= 0 &&
                    SetNodeDefData(tree_, defs, j, sizeof(ObjectData), &it.data) >= 0 &&
@@ -250,7 +328,6 @@ int ListingOrder::Flush(bool* blockFailed) {
                    SetNodeDefDisabled(tree_, defs, j, it.disabled) >= 0;
         }
         if (!made) {
-            if (defs) FreeNodeDefs(tree_, defs);
             ti->focusLine = savedFocus;
             ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
             if (focusOnParent) ti->focusLine = -1;
@@ -276,9 +353,9 @@ int ListingOrder::Flush(bool* blockFailed) {
             ti->buttonClickActive = 0;
             pos += a + 1;
         }
-        FreeNodeDefs(tree_, defs);
         done += k;
     }
+    if (defs) FreeNodeDefs(tree_, defs);
     HeapFree(heap, 0, sequence);
 
     ti->focusLine = savedFocus;

@@ -32,6 +32,7 @@ class ListingOrder {
   private:
     struct Item {
         uint32_t nameOffset;
+        uint32_t keyOffset; // order value + 1, then the name with A to Z folded, as one string
         int32_t nameLength;
         int32_t order;
         ObjectData data;
@@ -49,8 +50,9 @@ class ListingOrder {
     bool Greater(int32_t a, int32_t b) const; // key of item a above key of item b
     int32_t SizeOf(int32_t t) const { return t < 0 ? 0 : items_[t].size; }
     void Update(int32_t t);
-    void Split(int32_t t, int32_t k, int32_t* a, int32_t* b);
-    int32_t Merge(int32_t a, int32_t b);
+    int32_t InsertAt(int32_t t, int32_t position, int32_t x, bool isMax);
+    int32_t RotateRight(int32_t t);
+    int32_t RotateLeft(int32_t t);
     int32_t FirstGreater(int32_t x) const;
     int32_t At(int32_t position) const;
     int32_t TextPosition(int32_t x) const;
@@ -67,6 +69,12 @@ class ListingOrder {
     uint32_t nameUsed_ = 0, nameCapacity_ = 0;
     int32_t root_ = -1;
     uint32_t seed_ = 0x9E3779B9u;
+    // A parent that does not sort keeps its children in key order, each new one after the
+    // equal keys: the one-by-one result is the arrivals stably sorted by key, so the treap is
+    // only needed under a sorting parent.
+    int32_t maxSoFar_ = -1;
+    bool arrivedUnsorted_ = false;
+    void SortByKey(int32_t* sequence, int32_t* scratch, int32_t n) const;
     int32_t childModeCount_ = 0; // children after the last insertion in child mode
     int32_t focusShow_ = 0;      // lines the focus-line insertions would have brought into view
 };

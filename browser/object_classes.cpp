@@ -22,15 +22,34 @@ int ClassOrderValue(uint32_t classId) {
     return classId < 13 ? order[classId] : (int)classId;
 }
 
+static bool SameBytes(const char* a, const char* b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 int FindObjectClass(const char* className, uint32_t* classId) {
     if (!className) return 0;
-    for (int row = 2; row < 13; ++row) {
-        if (lstrcmpiA(kObjectClassRows[row].name, className) == 0) {
-            if (classId) *classId = kObjectClassRows[row].id;
-            return 1;
-        }
+    // The objects of a container mostly share a few classes: the last answer is kept for the
+    // same bytes, so that a listing does not collate every name against every row.
+    static char lastName[sizeof(Object_Info_T::baseClass)];
+    static int lastRow = -1;
+    static UINT lastCodePage;
+    if (lastName[0] && GetACP() == lastCodePage && SameBytes(lastName, className)) {
+        if (lastRow >= 0 && classId) *classId = kObjectClassRows[lastRow].id;
+        return lastRow >= 0;
     }
-    return 0;
+    int found = -1;
+    for (int row = 2; row < 13 && found < 0; ++row)
+        if (lstrcmpiA(kObjectClassRows[row].name, className) == 0) found = row;
+    if (lstrlenA(className) < (int)sizeof lastName) {
+        lstrcpynA(lastName, className, sizeof lastName);
+        lastRow = found;
+        lastCodePage = GetACP();
+    }
+    if (found < 0) return 0;
+    if (classId) *classId = kObjectClassRows[found].id;
+    return 1;
 }
 
 int32_t ClassPictureOf(BrowserInstance* browser, uint32_t classId) {
