@@ -124,14 +124,34 @@ Weight NextWeight(const BYTE*& p, bool* ignorable) {
     return {kSymbolBase + c, 0, 0};
 }
 
+// The ligatures of 1252 sort as their two letters (ss, ae, oe), marked at the accent level.
+bool SecondOfPair(BYTE c, const Weight& first, Weight* second) {
+    if (g_codePage != 1252) return false;
+    BYTE lower = Lower1252(c);
+    char letter = lower == 0xDF ? 's' : (lower == 0xE6 || lower == 0x9C) ? 'e' : 0;
+    if (!letter) return false;
+    *second = {Letter(letter), first.accent, first.upper};
+    return true;
+}
+
 // Walks a string's weights, skipping the ignorable characters.
 struct Cursor {
     const BYTE* p;
+    bool hasPending = false;
+    Weight pending{};
     bool Next(Weight* w) {
+        if (hasPending) {
+            hasPending = false;
+            *w = pending;
+            return true;
+        }
         while (*p) {
             bool ignorable;
+            BYTE c = *p;
             *w = NextWeight(p, &ignorable);
-            if (!ignorable) return true;
+            if (ignorable) continue;
+            hasPending = SecondOfPair(c, *w, &pending);
+            return true;
         }
         return false;
     }
@@ -154,11 +174,12 @@ std::vector<std::pair<size_t, BYTE>> Ignorables(LPCSTR s) {
     size_t count = 0;
     for (const BYTE* p = reinterpret_cast<const BYTE*>(s); *p;) {
         bool ignorable;
-        Weight w = NextWeight(p, &ignorable);
+        BYTE c = *p;
+        Weight w = NextWeight(p, &ignorable), second;
         if (ignorable)
             out.emplace_back(count, static_cast<BYTE>(w.primary));
         else
-            ++count;
+            count += SecondOfPair(c, w, &second) ? 2 : 1;
     }
     return out;
 }

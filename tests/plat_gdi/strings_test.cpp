@@ -30,6 +30,14 @@ TEST(PlatGdiCollation, CaseInsensitiveOrderIsAlphabetical) {
         {"Abc", "abcd"},
         {"coop", "co-op", "cop"}, // hyphens count last
         {"x1", "x10", "x2"},
+        {"strasse",
+         "stra\xDF"
+         "e",
+         "strast"}, // sharp s and the ligatures are two letters
+        {"ad", "ae", "\xE6", "af"},
+        {"oe", "\x9C",
+         "\x8C"
+         "f"},
     };
     for (const auto& order : orders)
         for (size_t i = 0; i + 1 < order.size(); ++i) {
