@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -411,14 +413,29 @@ int MessageBoxHandler(void*, HWND owner, const char* text, const char* caption, 
     return chosen;
 }
 
+// A visible bell: the window's picture inverted for a moment. (Window-manager flashing is not
+// available everywhere and can fail on windows the manager does not know.)
 void Beep(void*, UINT) {
+    if (isatty(STDERR_FILENO)) std::fputc('\a', stderr);
     HWND focus = GetFocus();
     for (HWND w = focus; w; w = GetParent(w)) {
         auto it = g_windows.find(w);
-        if (it != g_windows.end() && it->second.window) {
-            SDL_FlashWindow(it->second.window, SDL_FLASH_BRIEFLY);
-            return;
+        if (it == g_windows.end() || !it->second.window || !it->second.shown) continue;
+        SDL_Surface* surface = SDL_GetWindowSurface(it->second.window);
+        if (!surface) return;
+        Present(it->second);
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (int y = 0; y < surface->h; y++) {
+            auto* row = static_cast<Uint8*>(surface->pixels) + (size_t)y * surface->pitch;
+            for (int x = 0; x < surface->w * surface->format->BytesPerPixel; x++)
+                row[x] ^= 0xFF;
         }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(it->second.window);
+        SDL_Delay(60);
+        it->second.dirty = true;
+        Present(it->second);
+        return;
     }
 }
 
