@@ -1,0 +1,164 @@
+// Listing 30,000 users: the LDIF backend, the LDAP backend, and plain libldap doing the same
+// paged one-level search, in one run. Each iteration starts cold: a new context (a new
+// connection, nothing cached) against a new libldap connection.
+#include "client/nwapi.h"
+#include "client/service.h"
+
+#include <benchmark/benchmark.h>
+#include <ldap.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+NWDSContextHandle NWDSCreateContext(void);
+NWDSCCODE NWDSFreeContext(NWDSContextHandle);
+NWDSCCODE NWDSSetContext(NWDSContextHandle, int, const void*);
+NWDSCCODE NWDSAllocBuf(size_t, pBuf_T*);
+NWDSCCODE NWDSFreeBuf(pBuf_T);
+NWDSCCODE NWDSList(NWDSContextHandle, const char*, int32_t*, pBuf_T);
+NWDSCCODE NWDSGetObjectCount(NWDSContextHandle, pBuf_T, uint32_t*);
+NWDSCCODE NWDSGetObjectName(NWDSContextHandle, pBuf_T, char*, uint32_t*, Object_Info_T*);
+}
+
+namespace {
+
+const std::string kDir = VES_BENCH_SLAPD_DIR;
+const int kPort = VES_BENCH_SLAPD_PORT;
+const std::string kBase = VES_BENCH_SLAPD_BASE;
+const std::string kUri = "ldap://127.0.0.1:" + std::to_string(kPort) + "/";
+const std::string kBig = "ou=Big," + kBase;
+
+int Script(const std::string& args) {
+    std::string cmd = std::string(VES_BENCH_SOURCE_DIR) + "/scripts/slapd.sh " + args;
+    return system(cmd.c_str());
+}
+
+void Use(const char* var, const std::string& value) {
+    setenv(var, value.c_str(), 1);
+}
+
+// Lists Big through the entry points; returns the objects handed out.
+long ListBig() {
+    Vesc_DropCachedDirectories();
+    NWDSContextHandle ctx = NWDSCreateContext();
+    if (ctx < 0) return -1;
+    NWDSSetContext(ctx, DCK_NAME_CONTEXT, "Big");
+    pBuf_T buf;
+    NWDSAllocBuf(NW_DEFAULT_BUFFER_SIZE, &buf);
+    int32_t iter = NW_NO_MORE_ITERATIONS;
+    long objects = 0;
+    do {
+        if (NWDSList(ctx, "", &iter, buf) != 0) {
+            objects = -1;
+            break;
+        }
+        uint32_t count = 0;
+        NWDSGetObjectCount(ctx, buf, &count);
+        for (uint32_t i = 0; i < count; ++i) {
+            char name[NW_MAX_DN_CHARS + 1];
+            Object_Info_T info;
+            NWDSGetObjectName(ctx, buf, name, nullptr, &info);
+            benchmark::DoNotOptimize(name[0]);
+            ++objects;
+        }
+    } while (iter != NW_NO_MORE_ITERATIONS);
+    NWDSFreeBuf(buf);
+    NWDSFreeContext(ctx);
+    return objects;
+}
+
+void Finish(benchmark::State& state, long objects, long requests) {
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["requests"] =
+        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+    if (objects != 30000) state.SkipWithError("did not get 30000 objects");
+}
+
+void BM_LdifBackend(benchmark::State& state) {
+    unsetenv("VESDIR_URI");
+    Use("VESDIR_LDIF", kDir + "/data.ldif");
+    Use("VESDIR_BASE", kBase);
+    long objects = 0;
+    for (auto _ : state)
+        objects = ListBig();
+    Finish(state, objects, 0);
+}
+
+void BM_LdapBackend(benchmark::State& state) {
+    unsetenv("VESDIR_LDIF");
+    Use("VESDIR_URI", kUri);
+    Use("VESDIR_BASE", kBase);
+    long objects = 0;
+    long before = Vesc_LdapRequestCount();
+    for (auto _ : state)
+        objects = ListBig();
+    Finish(state, objects, Vesc_LdapRequestCount() - before);
+}
+
+void BM_PlainLibldapPagedSearch(benchmark::State& state) {
+    long objects = 0, requests = 0;
+    for (auto _ : state) {
+        objects = 0;
+        LDAP* ld = nullptr;
+        ldap_initialize(&ld, kUri.c_str());
+        int version = LDAP_VERSION3;
+        ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+        berval cookie{0, nullptr};
+        const char* attrs[] = {"objectClass", nullptr};
+        do {
+            LDAPControl* page = nullptr;
+            ldap_create_page_control(ld, 1000, &cookie, 1, &page);
+            LDAPControl* ctrls[] = {page, nullptr};
+            LDAPMessage* res = nullptr;
+            ++requests;
+            int rc =
+                ldap_search_ext_s(ld, kBig.c_str(), LDAP_SCOPE_ONELEVEL, "(objectClass=*)",
+                                  const_cast<char**>(attrs), 0, ctrls, nullptr, nullptr, 0, &res);
+            ldap_control_free(page);
+            ber_memfree(cookie.bv_val);
+            cookie = {0, nullptr};
+            if (rc != LDAP_SUCCESS) {
+                ldap_msgfree(res);
+                break;
+            }
+            for (LDAPMessage* m = ldap_first_entry(ld, res); m; m = ldap_next_entry(ld, m)) {
+                char* dn = ldap_get_dn(ld, m);
+                berval** oc = ldap_get_values_len(ld, m, "objectClass");
+                benchmark::DoNotOptimize(dn[0]);
+                ldap_value_free_len(oc);
+                ldap_memfree(dn);
+                ++objects;
+            }
+            LDAPControl** back = nullptr;
+            ldap_parse_result(ld, res, &rc, nullptr, nullptr, nullptr, &back, 0);
+            if (LDAPControl* pc = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, back, nullptr)) {
+                ber_int_t estimate;
+                ldap_parse_pageresponse_control(ld, pc, &estimate, &cookie);
+            }
+            ldap_controls_free(back);
+            ldap_msgfree(res);
+        } while (cookie.bv_len > 0);
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+    }
+    Finish(state, objects, requests);
+}
+
+BENCHMARK(BM_LdifBackend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainLibldapPagedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LdapBackend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (Script("start " + kDir + " " + std::to_string(kPort) + " >/dev/null") != 0) {
+        fprintf(stderr, "client_bench: the benchmark's slapd did not start\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Script("stop " + kDir);
+    return 0;
+}

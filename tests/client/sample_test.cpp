@@ -1,0 +1,233 @@
+// The client as shipped: the modules found by their Windows names, the sample directory used
+// when nothing is configured, and every bad setting or bad LDIF file refused with a message.
+#include "client_support.h"
+
+#include "platform/win32.h"
+
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vestest;
+
+namespace {
+
+std::string Temp(const std::string& name, const std::string& text) {
+    std::string path = Setting("VES_BINARY_DIR") + "/tests/client/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+template <typename F> F Proc(HMODULE h, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
+}
+
+TEST(Modules, AreFoundByTheirWindowsNamesWithTheirEntryPoints) {
+    const std::map<std::string, std::vector<const char*>> exports = {
+        {"NETWIN32.DLL",
+         {"NWDSCreateContext", "NWDSFreeContext", "NWDSGetContext", "NWDSSetContext",
+          "NWDSCanonicalizeName", "NWDSRemoveAllTypes", "NWDSAllocBuf", "NWDSFreeBuf",
+          "NWDSInitBuf", "NWDSAllocFilter", "NWDSAddFilterToken", "NWDSPutFilter", "NWDSList",
+          "NWDSSearch", "NWDSGetObjectCount", "NWDSGetObjectName", "NWDSReadObjectInfo"}},
+        {"LOCWIN32.DLL", {"NWLlocaleconv", "NWInitUnicodeTables", "NWFreeUnicodeTables"}},
+        {"CLXWIN32.DLL", {"NWCCGetConnInfo"}},
+    };
+    for (const auto& [module, names] : exports) {
+        OFSTRUCT of{};
+        EXPECT_NE(HFILE_ERROR, OpenFile(module.c_str(), &of, OF_EXIST)) << module;
+        HMODULE h = LoadLibraryA(module.c_str());
+        ASSERT_NE(nullptr, h) << module;
+        for (const char* n : names)
+            EXPECT_NE(nullptr, GetProcAddress(h, n)) << module << " " << n;
+        // Each module has its own entry points only; the shared library's insides stay hidden.
+        for (const auto& [other, otherNames] : exports) {
+            if (other != module) {
+                EXPECT_EQ(nullptr, GetProcAddress(h, otherNames[0])) << module;
+            }
+        }
+        EXPECT_EQ(nullptr, GetProcAddress(
+                               h, "_ZN4vesc9FoldAnsiESt17basic_string_viewIcSt11char_traitsIcEE"));
+        FreeLibrary(h);
+    }
+    // One state behind all three: the code page given to LOCWIN32 is what NETWIN32 converts to.
+    HMODULE loc = LoadLibraryA("LOCWIN32.DLL");
+    HMODULE net = LoadLibraryA("NETWIN32.DLL");
+    auto init = Proc<PFN_NWInitUnicodeTables>(loc, "NWInitUnicodeTables");
+    auto create = Proc<PFN_NWDSCreateContext>(net, "NWDSCreateContext");
+    auto read = Proc<PFN_NWDSReadObjectInfo>(net, "NWDSReadObjectInfo");
+    ClientEnv env({});
+    ASSERT_EQ(0, init(1, 850));
+    NWDSContextHandle ctx = create();
+    ASSERT_GT(ctx, 0);
+    char full[NW_MAX_DN_CHARS + 1];
+    Object_Info_T info;
+    EXPECT_EQ(0, read(ctx, ".Z\x81rich.Acme", full, &info)); // u-umlaut is 0x81 in 850
+    EXPECT_STREQ("OU=Z\x81rich.O=Acme", full); // typed: the flags a context starts with
+    ASSERT_EQ(0, init(1, 1252));
+    NWDSFreeContext(ctx);
+    FreeLibrary(net);
+    FreeLibrary(loc);
+}
+
+TEST(Sample, IsTheDirectoryWhenNothingIsConfigured) {
+    ClientEnv env({});
+    NWDSContextHandle ctx = NWDSCreateContext();
+    ASSERT_GT(ctx, 0);
+    SetFlags(ctx, true);
+    EXPECT_EQ("Sales.Acme", GetNameContext(ctx));
+    std::vector<std::string> names = Names(ReadAll(ctx, ""));
+    EXPECT_TRUE(std::count(names.begin(), names.end(), "Alice"));
+    EXPECT_TRUE(std::count(names.begin(), names.end(), "bob"));
+    char out[NW_MAX_DN_CHARS + 1];
+    SetFlags(ctx, false);
+    ASSERT_EQ(0, NWDSCanonicalizeName(ctx, "x", out));
+    EXPECT_STREQ("CN=x.OU=Sales.O=Acme", out);
+    // A few hundred objects, every kind the library has a picture for.
+    ASSERT_EQ(0, NWDSSetContext(ctx, DCK_NAME_CONTEXT, "[Root]"));
+    Listing all = ReadAll(ctx, "", nullptr, DS_SEARCH_SUBTREE, true);
+    EXPECT_EQ(0, all.rc);
+    EXPECT_GT(all.objects.size(), 200u);
+    std::set<std::string> classes;
+    for (const auto& o : all.objects)
+        classes.insert(o.baseClass);
+    for (const char* c : {"Organization", "Organizational Unit", "Group", "User", "Computer",
+                          "Organizational Person", "Organizational Role", "Person", "NCP Server",
+                          "Volume", "Country", "Locality"})
+        EXPECT_TRUE(classes.count(c)) << c;
+    NWDSFreeContext(ctx);
+}
+
+TEST(Sample, TreeNameComesPaddedForAKnownConnection) {
+    ClientEnv env({});
+    char buf[64];
+    ASSERT_EQ(0, NWCCGetConnInfo(1, NWCC_INFO_TREE_NAME, sizeof buf, buf));
+    EXPECT_EQ("ACME" + std::string(NWCC_TREE_NAME_CHARS - 4, '_'), buf);
+    EXPECT_EQ(NWCC_ERR_INVALID_CONNECTION,
+              NWCCGetConnInfo(0, NWCC_INFO_TREE_NAME, sizeof buf, buf));
+    EXPECT_STREQ("", buf);
+    EXPECT_EQ(NWCC_ERR_BAD_INFO_TYPE, NWCCGetConnInfo(1, 5, sizeof buf, buf));
+    EXPECT_EQ(NWCC_ERR_BUFFER_OVERFLOW, NWCCGetConnInfo(1, NWCC_INFO_TREE_NAME, 20, buf));
+    EXPECT_STREQ("", buf);
+}
+
+TEST(Locale, ReportsTheConfiguredCodePage) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        int32_t codePage;
+    };
+    const Case cases[] = {{{}, 1252}, {{{"VESDIR_CODEPAGE", "932"}}, 932}};
+    for (const Case& c : cases) {
+        ClientEnv env(c.vars);
+        LCONV l;
+        memset(&l, 0x55, sizeof l);
+        ASSERT_EQ(&l, NWLlocaleconv(&l));
+        EXPECT_EQ(c.codePage, l.codePage);
+        EXPECT_EQ(1, l.country);
+    }
+    EXPECT_EQ(nullptr, NWLlocaleconv(nullptr));
+    EXPECT_EQ(NWU_ERR_UNSUPPORTED_CODE_PAGE, NWInitUnicodeTables(1, 424242));
+    EXPECT_EQ(0, NWInitUnicodeTables(1, 1252));
+    EXPECT_EQ(0, NWFreeUnicodeTables());
+}
+
+TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
+    std::string sample = Setting("VES_SOURCE_DIR") + "/examples/acme.ldif";
+    std::string unknownKey = Temp("unknown.conf", "ldif = " + sample + "\n\ncolour = blue\n");
+    std::string noEquals = Temp("noequals.conf", "ldif " + sample + "\n");
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"VESDIR_STARTTLS", "maybe"}}, "VESDIR_STARTTLS: expected yes or no"},
+        {{{"VESDIR_URI", "http://127.0.0.1/"}}, "VESDIR_URI: expected an ldap://"},
+        {{{"VESDIR_LDIF", "/no/such/file.ldif"}}, "/no/such/file.ldif does not exist"},
+        {{{"VESDIR_LDIF", sample}, {"VESDIR_URI", "ldap://127.0.0.1:1/"}}, "both set"},
+        {{{"VESDIR_URI", "ldap://127.0.0.1:1/"}, {"VESDIR_BINDDN", "cn=x"}},
+         "needs a password file"},
+        {{{"VESDIR_PASSWORD", "hunter2"}}, "VESDIR_PASSWORD is not read"},
+        {{{"VESDIR_PAGESIZE", "-1"}}, "VESDIR_PAGESIZE: expected 0"},
+        {{{"VESDIR_TIMEOUT", "soon"}}, "VESDIR_TIMEOUT: expected seconds"},
+        {{{"VESDIR_CLASSMAP", "device"}}, "VESDIR_CLASSMAP: class mapping 'device'"},
+        {{{"VESDIR_CONTEXT", "Sales\\"}}, "name context 'Sales\\' is not a valid name"},
+        {{{"VESDIR_TREE", std::string(40, 'T')}}, "VESDIR_TREE: a tree name of 1 to 32"},
+        {{{"VESDIR_CONFIG", unknownKey}}, "unknown.conf:3: unknown setting 'colour'"},
+        {{{"VESDIR_CONFIG", noEquals}}, "noequals.conf:1: expected key = value"},
+        {{{"VESDIR_CONFIG", "/no/such.conf"}}, "/no/such.conf: cannot be read"},
+        {{{"VESDIR_URI", "ldap://127.0.0.1:1/"},
+          {"VESDIR_STARTTLS", "yes"},
+          {"VESDIR_CACERT", "/no/ca.pem"}},
+         "CA certificate file /no/ca.pem does not exist"},
+    };
+    for (const Case& c : cases) {
+        ClientEnv env(c.vars);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext()) << c.message;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(c.message)) << said;
+        EXPECT_EQ(std::string::npos, said.find("hunter2")) << "a secret was shown";
+    }
+}
+
+TEST(Configuration, AFileNamesTheDirectoryRelativeToItselfAndMapsClasses) {
+    std::string dir = Setting("VES_BINARY_DIR") + "/tests/client";
+    std::string ldif = Temp("small.ldif", "dn: o=Tiny\nobjectClass: organization\n\n"
+                                          "dn: cn=PC1,o=Tiny\nobjectClass: device\n\n"
+                                          "dn: cn=Kim,o=Tiny\nobjectClass: inetOrgPerson\n");
+    std::string conf = Temp("tiny.conf", "# a small directory\nldif = small.ldif\n"
+                                         "context = Tiny\ntree = TINY\n"
+                                         "class = device: Workstation\n");
+    ClientEnv env({{"VESDIR_CONFIG", conf}});
+    NWDSContextHandle ctx = NWDSCreateContext();
+    ASSERT_GT(ctx, 0);
+    SetFlags(ctx, true);
+    EXPECT_EQ("Tiny", GetNameContext(ctx));
+    Listing l = ReadAll(ctx, "");
+    ASSERT_EQ(2u, l.objects.size());
+    for (const auto& o : l.objects)
+        EXPECT_EQ(o.name == "PC1" ? "Workstation" : "User", o.baseClass);
+    pBuf_T f = ClassFilter(ctx, {"Workstation"});
+    EXPECT_EQ(std::vector<std::string>{"PC1"}, Names(ReadAll(ctx, "", f)));
+    NWDSFreeBuf(f);
+    NWDSFreeContext(ctx);
+    // Variables win over the file.
+    ClientEnv env2({{"VESDIR_CONFIG", conf}, {"VESDIR_CONTEXT", "[Root]"}});
+    ctx = NWDSCreateContext();
+    ASSERT_GT(ctx, 0);
+    EXPECT_EQ("[Root]", GetNameContext(ctx));
+    NWDSFreeContext(ctx);
+}
+
+TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
+    const std::string good = "dn: o=Acme\nobjectClass: organization\n\n"
+                             "dn: ou=Sales,o=Acme\nobjectClass: organizationalUnit\n\n";
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {good + "dn: cn=x,ou=Sales,o=Acme\nobjectClass: person\ncn:: %%%\n",
+         ": line 9: broken base64"},
+        {good + "dn: cn=x,ou=Gone,o=Acme\nobjectClass: person\n", ": line 7: the parent of"},
+        {good + "dn: OU=sales,o=acme\nobjectClass: organizationalUnit\n",
+         ": line 7: duplicate entry 'OU=sales,o=acme' (first at line 4)"},
+        {good + "dn: cn=x,ou=Sales,o=Acme\nobjectClass person\n",
+         ": line 8: expected 'name: value'"},
+        {good + "dn: cn=x,ou=Sales,o=Acme\ncn: x\n",
+         ": line 7: entry 'cn=x,ou=Sales,o=Acme' has no objectClass"},
+        {good + "dn: cn=x,,o=Acme\nobjectClass: person\n", ": line 7: bad distinguished name"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = Temp("bad" + std::to_string(n++) + ".ldif", c.text);
+        ClientEnv env({{"VESDIR_LDIF", path}});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext()) << c.message;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(path)) << said;
+        EXPECT_NE(std::string::npos, said.find(c.message)) << said;
+    }
+}
+
+} // namespace
