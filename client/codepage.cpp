@@ -1,5 +1,6 @@
 #include "client/codepage.h"
 
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -9,7 +10,8 @@ namespace {
 
 struct Converters {
     int32_t codePage = 0;
-    uint32_t generation = 1;
+    std::atomic<int32_t> shownPage{1252}; // read without the lock by the per-byte checks
+    std::atomic<uint32_t> generation{1};
     iconv_t toAnsi = reinterpret_cast<iconv_t>(-1);
     iconv_t fromAnsi = reinterpret_cast<iconv_t>(-1);
 };
@@ -38,6 +40,7 @@ bool Open(Converters& s, int32_t codePage) {
     s.toAnsi = to;
     s.fromAnsi = from;
     s.codePage = codePage;
+    s.shownPage.store(codePage, std::memory_order_release);
     ++s.generation;
     return true;
 }
@@ -72,12 +75,12 @@ int32_t CurrentCodePage() {
 }
 
 uint32_t CodePageGeneration() {
-    std::lock_guard<std::mutex> g(Lock());
-    return Ready().generation;
+    return State().generation.load(std::memory_order_acquire);
 }
 
 bool IsLeadByte(unsigned char c) {
-    int32_t cp = CurrentCodePage();
+    if (c < 0x80) return false;
+    int32_t cp = State().shownPage.load(std::memory_order_acquire);
     switch (cp) {
     case 932:
         return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -150,7 +153,7 @@ bool AnsiToUtf8(std::string_view ansi, std::string& out) {
 
 std::string FoldAnsi(std::string_view ansi) {
     std::string out(ansi);
-    bool latin = CurrentCodePage() == 1252;
+    bool latin = State().shownPage.load(std::memory_order_acquire) == 1252;
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z')

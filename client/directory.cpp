@@ -15,6 +15,12 @@ const std::string& Entry::Ansi() const {
     return ansi_;
 }
 
+std::string Entry::Dn() const {
+    if (!parent) return rdn;
+    std::string up = parent->Dn();
+    return up.empty() ? rdn : rdn + "," + up;
+}
+
 int Entry::Depth() const {
     int d = 0;
     for (const Entry* p = parent; p; p = p->parent)
@@ -40,19 +46,19 @@ NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, Entry*& out)
 }
 
 Entry* Backend::MakeRoot(const std::string& dn, const std::string& key) {
+    static const ClassMap::Result top{"Tree Root", true, {}};
     auto e = std::make_unique<Entry>();
-    e->dn = dn;
+    e->rdn = dn;
     e->key = key;
-    e->baseClass = "Tree Root";
+    e->cls = &top;
     e->container = true;
     root_ = e.get();
     entries_.push_back(std::move(e));
     return root_;
 }
 
-Entry* Backend::Adopt(Entry* parent, const std::string& dn, const std::string& key,
-                      const std::string& type, const std::string& value,
-                      const ClassMap::Result& cls) {
+Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std::string& type,
+                      std::string value, const ClassMap::Result* cls) {
     auto it = parent->childByKey.find(key);
     Entry* e;
     if (it != parent->childByKey.end()) {
@@ -62,22 +68,42 @@ Entry* Backend::Adopt(Entry* parent, const std::string& dn, const std::string& k
         e = owned.get();
         entries_.push_back(std::move(owned));
         e->parent = parent;
-        e->key = key;
         parent->children.push_back(e);
         parent->childByKey.emplace(key, e);
+        e->key = std::move(key);
     }
-    e->dn = dn;
-    e->type = type;
-    e->value = value;
-    e->baseClass = cls.baseClass;
-    e->container = cls.container;
-    e->classes = cls.classes;
+    if (e->rdn != rdn) e->rdn = std::move(rdn);
+    if (e->type != type) e->type = type;
+    if (e->value != value) e->value = std::move(value);
+    e->cls = cls;
+    e->container = cls->container;
     e->gone = false;
-    RegisterType(type);
+    if (type != lastType_) {
+        RegisterType(type);
+        lastType_ = type;
+    }
     return e;
 }
 
+const ClassMap::Result* Backend::Classify(const ClassMap& map, const std::string& key) {
+    auto it = classCache_.find(key);
+    if (it == classCache_.end()) {
+        std::vector<std::string> names;
+        size_t start = 0, nl;
+        while ((nl = key.find('\n', start)) != std::string::npos) {
+            names.push_back(key.substr(start, nl - start));
+            start = nl + 1;
+        }
+        it = classCache_.emplace(key, map.Classify(names)).first;
+    }
+    return &it->second;
+}
+
 std::string RelativeName(const Entry* e, const Entry* context, bool typed) {
+    if (e->parent == context) {
+        if (!typed || e->type.empty()) return EscapeValue(e->Ansi());
+        return e->type + "=" + EscapeValue(e->Ansi());
+    }
     // Ancestors of the context, to find the common one.
     std::vector<const Entry*> up;
     for (const Entry* p = context; p; p = p->parent)
@@ -120,9 +146,10 @@ void FillObjectInfo(const Entry* e, Object_Info_T* info) {
     memset(info, 0, sizeof *info);
     info->objectFlags = e->container ? DS_CONTAINER_ENTRY : 0;
     info->subordinateCount = e->subordinates;
-    size_t n = e->baseClass.size();
+    const std::string& base = e->cls->baseClass;
+    size_t n = base.size();
     if (n >= sizeof info->baseClass) n = sizeof info->baseClass - 1;
-    memcpy(info->baseClass, e->baseClass.data(), n);
+    memcpy(info->baseClass, base.data(), n);
 }
 
 } // namespace vesc

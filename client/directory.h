@@ -19,15 +19,14 @@ struct Filter;
 
 struct Entry {
     Entry* parent = nullptr;
-    std::string dn;    // the backend's name for it (UTF-8)
-    std::string key;   // normalised dn
+    std::string rdn;   // its own part of the directory name (the whole base for the top)
+    std::string key;   // rdn normalised, unique among its siblings
     std::string type;  // NDS naming type
     std::string value; // UTF-8 naming value
-    std::string baseClass;
+    const ClassMap::Result* cls = nullptr; // shared by every entry of the same classes
     bool container = false;
     bool gone = false; // the server no longer has it
     uint32_t subordinates = 0;
-    std::vector<std::string> classes; // folded object classes and their mapped names
     std::map<std::string, std::vector<std::string>> attributes; // LDIF only: lower-case names
 
     std::vector<Entry*> children; // as far as known
@@ -35,6 +34,7 @@ struct Entry {
 
     // The naming value in the current code page; cached per code page.
     const std::string& Ansi() const;
+    std::string Dn() const; // the directory name, built from the parents' parts
     NameComponent Component() const { return NameComponent{type, Ansi()}; }
     int Depth() const;
 
@@ -70,9 +70,14 @@ class Backend {
         return ERR_NO_SUCH_ENTRY;
     }
     // Makes or updates the entry of dn under parent.
-    Entry* Adopt(Entry* parent, const std::string& dn, const std::string& key,
-                 const std::string& type, const std::string& value, const ClassMap::Result& cls);
+    Entry* Adopt(Entry* parent, std::string rdn, std::string key, const std::string& type,
+                 std::string value, const ClassMap::Result* cls);
     Entry* MakeRoot(const std::string& dn, const std::string& key);
+    // The class of an object with these object classes (one line each in key).
+    const ClassMap::Result* Classify(const ClassMap& map, const std::string& key);
+
+    std::unordered_map<std::string, ClassMap::Result> classCache_;
+    std::string lastType_;
 
     std::vector<std::unique_ptr<Entry>> entries_;
     Entry* root_ = nullptr;

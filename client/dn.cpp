@@ -26,7 +26,7 @@ std::string Lower(std::string_view s) {
 
 } // namespace
 
-bool ParseDn(std::string_view dn, std::vector<Rdn>& out) {
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
     out.clear();
     size_t i = 0;
     auto skipSpaces = [&] {
@@ -90,6 +90,7 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out) {
             continue;
         }
         ++i; // ',' or ';'
+        if (leafOnly) break;
         rdns.emplace_back();
     }
     out = std::move(rdns);

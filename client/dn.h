@@ -13,8 +13,8 @@ struct Ava {
 };
 using Rdn = std::vector<Ava>;
 
-// Leaf first. False for a malformed name.
-bool ParseDn(std::string_view dn, std::vector<Rdn>& out);
+// Leaf first. False for a malformed name. With leafOnly, stops after the first RDN.
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly = false);
 std::string EscapeDnValue(std::string_view value);
 std::string FormatDn(const std::vector<Rdn>& rdns);
 // A key that compares names the way a directory does: types and values folded.

@@ -201,11 +201,11 @@ bool FilterMatches(const Filter& f, const Entry& e) {
     }
     if (f.attribute == "object class") {
         std::string want = FoldAnsi(f.value);
-        for (const auto& c : e.classes)
+        for (const auto& c : e.cls->classes)
             if (FoldAnsi(Utf8ToAnsi(c)) == want) return true;
         return false;
     }
-    if (f.attribute == "base class") return FoldAnsi(e.baseClass) == FoldAnsi(f.value);
+    if (f.attribute == "base class") return FoldAnsi(e.cls->baseClass) == FoldAnsi(f.value);
     const char* ldap = LdapAttribute(f.attribute);
     if (!ldap) return false;
     auto it = e.attributes.find(Lower(ldap));

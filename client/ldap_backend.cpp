@@ -95,8 +95,9 @@ class LdapBackend;
 class LdapCursor : public Cursor {
   public:
     LdapCursor(LdapBackend* b, Entry* base, int scope, std::string filter)
-        : backend_(b), base_(base), scope_(scope), filter_(std::move(filter)) {}
-    ~LdapCursor() override { ber_memfree(cookie_.bv_val); }
+        : backend_(b), base_(base), baseDn_(base->Dn()), scope_(scope), filter_(std::move(filter)) {
+    }
+    ~LdapCursor() override;
     NWDSCCODE Next(Entry*& out) override;
     NWDSCCODE FetchPage();
 
@@ -104,6 +105,7 @@ class LdapCursor : public Cursor {
     friend class LdapBackend;
     LdapBackend* backend_;
     Entry* base_;
+    std::string baseDn_;
     int scope_;
     std::string filter_;
     berval cookie_{0, nullptr};
@@ -111,6 +113,7 @@ class LdapCursor : public Cursor {
     bool done_ = false;
     NWDSCCODE after_ = 0; // reported once the entries before it are out
     uint64_t connection_ = 0;
+    int pending_ = -1; // the next page, asked for while this one is handed out
     std::vector<Entry*> page_;
     size_t next_ = 0;
 };
@@ -141,16 +144,16 @@ class LdapBackend : public Backend {
         }
         ldap_unbind_ext_s(probe, nullptr, nullptr);
         std::string key = NormalizeDn(rdns);
-        Entry* r = MakeRoot(c.base, key);
-        byKey_.emplace(key, r);
+        MakeRoot(c.base, key);
+        baseDepth_ = rdns.size();
         return true;
     }
 
     NWDSCCODE Refresh(Entry* e) override {
         if (e == root_) return 0;
         std::vector<Entry*> found;
-        NWDSCCODE rc = Search(e->dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr,
-                              true, e->parent);
+        NWDSCCODE rc = Search(e->Dn(), LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found,
+                              nullptr, true, e->parent);
         if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
         if (rc == 0 && found.empty()) {
             e->gone = true;
@@ -183,8 +186,9 @@ class LdapBackend : public Backend {
                      LdapCursor* paged, std::vector<Entry*>& found, NWDSCCODE* after, bool retry,
                      Entry* parent) {
         found.clear();
-        if (paged && paged->started_ && paged->connection_ != connection_)
+        if (paged && paged->started_ && (paged->connection_ != connection_ || !ld_))
             return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
+        if (paged && paged->pending_ >= 0) return Collected(paged, scope, parent, found, after);
         bool fresh = false;
         if (!ld_) {
             NWDSCCODE rc = Connect();
@@ -237,7 +241,7 @@ class LdapBackend : public Backend {
         std::vector<Entry*> found;
         NWDSCCODE rc;
         if (!c.type.empty()) {
-            std::string dn = LdapTypeOf(c.type) + "=" + EscapeDnValue(value) + "," + parent->dn;
+            std::string dn = LdapTypeOf(c.type) + "=" + EscapeDnValue(value) + "," + parent->Dn();
             rc = Search(dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr, true,
                         parent);
         } else {
@@ -246,7 +250,7 @@ class LdapBackend : public Backend {
             for (const char* t : {"cn", "ou", "o", "c", "l", "st", "uid", "dc"})
                 f += std::string("(") + t + "=" + v + ")";
             f += ")";
-            rc = Search(parent->dn, LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
+            rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
                         parent);
         }
         if (rc) return rc;
@@ -262,7 +266,54 @@ class LdapBackend : public Backend {
         return ERR_NO_SUCH_ENTRY;
     }
 
+    // Sends the request for a cursor's next page and returns without waiting for it, so that
+    // the server prepares it while the client hands out the current one.
+    void Prefetch(LdapCursor* c) {
+        if (!ld_ || c->connection_ != connection_ || c->cookie_.bv_len == 0) return;
+        LDAPControl* page = nullptr;
+        if (ldap_create_page_control(ld_, config_.pageSize, &c->cookie_, 1, &page) != LDAP_SUCCESS)
+            return;
+        LDAPControl* ctrls[2] = {page, nullptr};
+        static const char* attrs[] = {"objectClass", nullptr};
+        timeval tv{config_.timeoutSeconds, 0};
+        int msgid = -1;
+        ++gRequests;
+        if (ldap_search_ext(ld_, c->baseDn_.c_str(), c->scope_, c->filter_.c_str(),
+                            const_cast<char**>(attrs), 0, ctrls, nullptr, &tv, 0,
+                            &msgid) == LDAP_SUCCESS)
+            c->pending_ = msgid;
+        ldap_control_free(page);
+    }
+
+    void Abandon(LdapCursor* c) {
+        if (c->pending_ >= 0 && ld_ && c->connection_ == connection_)
+            ldap_abandon_ext(ld_, c->pending_, nullptr, nullptr);
+        c->pending_ = -1;
+    }
+
   private:
+    // The answer to a prefetched page.
+    NWDSCCODE Collected(LdapCursor* paged, int scope, Entry* parent, std::vector<Entry*>& found,
+                        NWDSCCODE* after) {
+        LDAPMessage* res = nullptr;
+        timeval tv{config_.timeoutSeconds, 0};
+        int r = ldap_result(ld_, paged->pending_, LDAP_MSG_ALL, &tv, &res);
+        paged->pending_ = -1;
+        if (r <= 0) {
+            ldap_msgfree(res);
+            Disconnect();
+            return ERR_TRANSPORT_FAILURE;
+        }
+        NWDSCCODE rc = Collect(res, scope, parent, found, LDAP_SUCCESS, paged);
+        ldap_msgfree(res);
+        if (rc == ERR_TRANSPORT_FAILURE) Disconnect();
+        if (rc == ERR_SIZE_LIMIT_EXCEEDED && after) {
+            *after = rc;
+            return 0;
+        }
+        return rc;
+    }
+
     // How servers say no to the control on a first page: unavailable critical extension,
     // or an administrative limit / unwilling to perform without any entry sent.
     bool RefusesPaging(int lrc, LDAPMessage* res) {
@@ -334,31 +385,31 @@ class LdapBackend : public Backend {
         return MapResult(rc);
     }
 
-    // The entry of a dn the server sent, made or updated.
+    // The entry of a dn the server sent, made or updated. A subtree search may name entries
+    // whose parents it has not sent yet: those are made as containers of no known class, to be
+    // filled in when they come.
     Entry* Place(const char* dn, const std::string& classKey, Entry* parent) {
         std::vector<Rdn> rdns;
-        if (!ParseDn(dn, rdns) || rdns.empty()) return nullptr;
-        std::string key = NormalizeDn(rdns);
+        if (!ParseDn(dn, rdns, parent != nullptr) || rdns.empty()) return nullptr;
         if (!parent) {
-            std::vector<Rdn> up(rdns.begin() + 1, rdns.end());
-            auto it = byKey_.find(NormalizeDn(up));
-            if (it == byKey_.end()) return nullptr; // above what is known: not shown
-            parent = it->second;
-        }
-        auto cls = classCache_.find(classKey);
-        if (cls == classCache_.end()) {
-            std::vector<std::string> names;
-            size_t start = 0, nl;
-            while ((nl = classKey.find('\n', start)) != std::string::npos) {
-                names.push_back(classKey.substr(start, nl - start));
-                start = nl + 1;
+            if (rdns.size() <= baseDepth_) return nullptr;
+            parent = root_;
+            for (size_t i = rdns.size() - baseDepth_ - 1; i > 0; --i) {
+                std::string key = NormalizeDn({rdns[i]});
+                auto it = parent->childByKey.find(key);
+                if (it != parent->childByKey.end()) {
+                    parent = it->second;
+                    continue;
+                }
+                static const ClassMap::Result unknown{"Top", true, {}};
+                parent = Adopt(parent, FormatDn({rdns[i]}), key, NdsTypeOf(rdns[i][0].type),
+                               rdns[i][0].value, &unknown);
             }
-            cls = classCache_.emplace(classKey, config_.classes.Classify(names)).first;
         }
-        Entry* e =
-            Adopt(parent, dn, key, NdsTypeOf(rdns[0][0].type), rdns[0][0].value, cls->second);
-        byKey_[key] = e;
-        return e;
+        std::string rdn = FormatDn({rdns[0]});
+        std::string key = NormalizeDn({rdns[0]});
+        return Adopt(parent, std::move(rdn), std::move(key), NdsTypeOf(rdns[0][0].type),
+                     std::move(rdns[0][0].value), Classify(config_.classes, classKey));
     }
 
     NWDSCCODE Connect() {
@@ -421,16 +472,21 @@ class LdapBackend : public Backend {
     uint64_t connection_ = 0;
     long connects_ = 0;
     bool pagingUsable_ = true;
-    std::unordered_map<std::string, Entry*> byKey_;
+    size_t baseDepth_ = 0;
     std::unordered_map<std::string, ClassMap::Result> classCache_;
 };
+
+LdapCursor::~LdapCursor() {
+    backend_->Abandon(this);
+    ber_memfree(cookie_.bv_val);
+}
 
 NWDSCCODE LdapCursor::FetchPage() {
     page_.clear();
     next_ = 0;
     bool first = !started_;
     NWDSCCODE rc =
-        backend_->Search(base_->dn, scope_, filter_, 0, this, page_, &after_, first, base_);
+        backend_->Search(baseDn_, scope_, filter_, 0, this, page_, &after_, first, base_);
     if (rc) {
         done_ = true;
         return rc;
@@ -438,6 +494,7 @@ NWDSCCODE LdapCursor::FetchPage() {
     if (!backend_->pagingUsable_ || backend_->config_.pageSize == 0 || cookie_.bv_len == 0)
         done_ = true;
     if (scope_ == LDAP_SCOPE_BASE) done_ = true;
+    if (!done_) backend_->Prefetch(this);
     return 0;
 }
 

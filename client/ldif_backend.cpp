@@ -129,16 +129,20 @@ class LdifBackend : public Backend {
             auto it = byKey.find(NormalizeDn(parentRdns));
             if (it == byKey.end())
                 return fail(p.record->line, "the parent of '" + p.record->dn + "' is missing");
-            std::vector<std::string> classes;
+            std::string classKey;
             std::map<std::string, std::vector<std::string>> attrs;
             for (const auto& a : p.record->attributes) {
-                if (a.first == "objectclass") classes.push_back(a.second);
-                attrs[a.first].push_back(a.second);
+                if (a.first == "objectclass") {
+                    classKey += a.second;
+                    classKey.push_back('\n');
+                } else {
+                    attrs[a.first].push_back(a.second);
+                }
             }
-            ClassMap::Result cls = config.classes.Classify(classes);
             const Ava& naming = p.rdns[0][0];
             Entry* e =
-                Adopt(it->second, p.record->dn, p.key, NdsTypeOf(naming.type), naming.value, cls);
+                Adopt(it->second, FormatDn({p.rdns[0]}), NormalizeDn({p.rdns[0]}),
+                      NdsTypeOf(naming.type), naming.value, Classify(config.classes, classKey));
             e->attributes = std::move(attrs);
             it->second->subordinates++;
             byKey.emplace(p.key, e);

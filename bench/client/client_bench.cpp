@@ -41,7 +41,7 @@ void Use(const char* var, const std::string& value) {
 
 // Lists Big through the entry points; returns the objects handed out.
 long ListBig() {
-    Vesc_DropCachedDirectories();
+    if (!getenv("WARM")) Vesc_DropCachedDirectories();
     NWDSContextHandle ctx = NWDSCreateContext();
     if (ctx < 0) return -1;
     NWDSSetContext(ctx, DCK_NAME_CONTEXT, "Big");

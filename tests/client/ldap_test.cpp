@@ -167,7 +167,7 @@ class SpareServer : public ::testing::Test {
         ASSERT_EQ(0, Script("start " + dir_ + " " + std::to_string(port_)));
         env_ = std::make_unique<ClientEnv>(
             Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(port_) + "/"},
-                  {"VESDIR_PAGESIZE", "40"},
+                  {"VESDIR_PAGESIZE", "10"}, // a batch spans pages: the next one needs the server
                   {"VESDIR_TIMEOUT", "3"}}));
     }
     void TearDown() override {
