@@ -112,6 +112,8 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         // The parent has the first say, as on the desktop.
         if (w->parent && SendMessageA(w->parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
         if (!(w = Find(hwnd))) return FALSE;
+        // Asked on behalf of a child: the child's own class cursor is the one to show.
+        if (reinterpret_cast<HWND>(wParam) != hwnd) return FALSE;
         if (LOWORD(lParam) == HTCLIENT) {
             if (w->cls->wc.hCursor) {
                 SetCursor(w->cls->wc.hCursor);

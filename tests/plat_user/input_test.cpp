@@ -292,12 +292,19 @@ TEST_F(Input, ClassCursorIsSetOverTheClientArea) {
     wc.lpszClassName = "PuIBeam";
     static bool registered = RegisterClassA(&wc);
     ASSERT_TRUE(registered);
-    HWND top = Top();
-    Child(top, 0, 0, 50, 50, WS_VISIBLE, 0, "PuIBeam");
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    wc.hCursor = LoadCursorA(nullptr, IDC_WAIT);
+    wc.lpszClassName = "PuWaitCursor";
+    static bool registeredWait = RegisterClassA(&wc);
+    ASSERT_TRUE(registeredWait);
+    HWND top = Top("PuWaitCursor");
+    HWND mid = Child(top, 0, 0, 100, 100, WS_VISIBLE, 0, "PuWaitCursor");
+    Child(mid, 0, 0, 50, 50, WS_VISIBLE, 0, "PuIBeam");
     PlatMouseInput(WM_MOUSEMOVE, 110, 60, 0);
     Pump();
-    EXPECT_EQ(GetCursor(), ibeam);
+    EXPECT_EQ(GetCursor(), ibeam) << "the parents with cursors of their own do not override";
+    PlatMouseInput(WM_MOUSEMOVE, 170, 60, 0);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
 }
 
 TEST_F(Input, QueuedInputGoesWhereCaptureAndFocusSayWhenItIsRetrieved) {
