@@ -44,6 +44,9 @@ TEST_F(TreeRenderPaint, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
     // level 1 has no later sibling (nothing); level 2 runs from the top to mid (blue)
     for (int y = top; y < top + 20; ++y)
         EXPECT_EQ(Pixel(10, y), RGB(255, 0, 0)) << "y " << y;
+    // on the tree's first line it starts at mid
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(Pixel(10, y), y < 10 ? window : RGB(255, 0, 0)) << "y " << y;
     for (int y = top; y < top + 20; ++y)
         EXPECT_EQ(Pixel(30, y), window) << "y " << y;
     EXPECT_EQ(Pixel(50, top), RGB(0, 0, 255));
@@ -149,10 +152,11 @@ TEST_F(TreeRenderPaint, PicturesAreCentredInTheirSlotAndEmptySlotsKeepTheirRoom)
 
 TEST_F(TreeRenderPaint, MultiLineTextStopsAtTheFirstEmptyPiece) {
     MakeLayoutTree(false);
-    AddAll({{-1, "A\n\nB"}, {-1, "A"}});
+    AddAll({{-1, "A\n\nB"}, {-1, "A"}, {-1, "Wide\nW"}});
     Show();
     ASSERT_TRUE(nodes[0]->flags & NODE_MULTILINE);
     EXPECT_EQ(nodes[0]->textWidth, TextWidth("A"));
+    EXPECT_EQ(nodes[2]->textWidth, TextWidth("Wide")); // the widest piece
     EXPECT_EQ(nodes[0]->textWidth, nodes[1]->textWidth);
     // only the A shows: nothing is drawn right of it, nor below the line
     const int x = TextX(nodes[0]);
@@ -223,6 +227,21 @@ TEST_F(TreeRenderPaint, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
         EXPECT_EQ(Pixel(xx, 20), hi) << "x " << xx;
     EXPECT_EQ(Pixel(upper.right - 2, 20), window);
 
+    // selecting the upper line alone, under a lower frame already drawn whole, takes the
+    // shared part of the lower frame's top edge away
+    Entry(0)->state &= ~LINE_SELECTED;
+    Repaint();
+    ASSERT_EQ(Pixel(x, 20), hi);
+    Entry(0)->state |= LINE_SELECTED;
+    PaintLineState(tree, 0, 0, 0, nullptr, nullptr);
+    edges.clear();
+    for (int y = 0; y < 40; ++y)
+        if (Pixel(x, y) == hi) edges.push_back(y);
+    EXPECT_EQ(edges, (std::vector<int>{0, 19, 39}));
+    for (int xx = upper.right; xx < lower.right; ++xx)
+        EXPECT_EQ(Pixel(xx, 20), hi) << "x " << xx;
+    EXPECT_EQ(Pixel(lower.left, 20), hi);
+
     // the upper line repainted unselected gives the lower frame its full top edge back
     Entry(0)->state &= ~LINE_SELECTED;
     PaintLineState(tree, 0, 0, 1, nullptr, nullptr);
@@ -230,6 +249,25 @@ TEST_F(TreeRenderPaint, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
         EXPECT_EQ(Pixel(xx, 20), hi) << "x " << xx;
     EXPECT_NE(Pixel(x, 0), hi);
     EXPECT_NE(Pixel(x, 19), hi);
+}
+
+TEST_F(TreeRenderPaint, ASelectedLineBelowADeeperOneDrawsTheTopEdgeWhereItReachesFurther) {
+    MakeLayoutTree(false);
+    AddAll({{-1, "root"}, {0, "child"}, {-1, "next root with a long text"}});
+    Entry(1)->state |= LINE_SELECTED;
+    Entry(2)->state |= LINE_SELECTED;
+    Show();
+    const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+    RECT upper, lower;
+    ASSERT_EQ(GetLineItemRect(tree, 1, &upper), 0);
+    ASSERT_EQ(GetLineItemRect(tree, 2, &lower), 0);
+    ASSERT_GT(upper.left, lower.left);
+    ASSERT_LT(upper.right, lower.right);
+    for (int x = lower.left; x < lower.right; ++x) {
+        const bool shared = x >= upper.left && x < upper.right;
+        EXPECT_EQ(Pixel(x, 40) == hi, !shared) << "x " << x;
+        EXPECT_EQ(Pixel(x, 39) == hi, shared) << "x " << x;
+    }
 }
 
 TEST_F(TreeRenderPaint, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) {
@@ -413,6 +451,152 @@ TEST_F(TreeRenderPaint, ItemRectanglesAndTextStart) {
     EXPECT_EQ(untouched.right, 3);
     EXPECT_EQ(GetLineItemRect(tree, 2, &untouched), TREE_ERR_BADPARAM);
     DeleteObject(green);
+}
+
+TEST_F(TreeRenderPaint, ButtonAndPictureBitmapsFollowTheNodeAndControlState) {
+    MakeLayoutTree(false);
+    const COLORREF expanded = RGB(10, 200, 10), expandedAlt = RGB(10, 100, 10);
+    const COLORREF collapsed = RGB(200, 10, 10), collapsedAlt = RGB(100, 10, 10);
+    const COLORREF onlyCollapsed = RGB(10, 10, 200);
+    const COLORREF normal = RGB(200, 200, 10), alternate = RGB(100, 100, 10);
+    std::vector<HBITMAP> owned;
+    auto solid = [&](int w, int h, COLORREF c) {
+        owned.push_back(SolidBitmap(w, h, c));
+        return owned.back();
+    };
+    ASSERT_EQ(DefineButton(tree, -1, 0, solid(9, 9, expanded), solid(9, 9, expandedAlt),
+                           solid(9, 9, collapsed), solid(9, 9, collapsedAlt), 0),
+              0);
+    ASSERT_EQ(DefineButton(tree, -1, 0, nullptr, nullptr, solid(9, 9, onlyCollapsed), nullptr, 0),
+              1);
+    ASSERT_EQ(DefinePicture(tree, -1, 1, solid(16, 16, normal), solid(16, 16, alternate), 0), 0);
+    auto spec = [](const char* text, int button) {
+        NodeSpec s{-1, text};
+        s.button = button;
+        s.pictures[0] = 0;
+        return s;
+    };
+    NodeSpec disabled = spec("disabled", 0);
+    disabled.disabled = true;
+    NodeSpec grayed = spec("grayed", 0);
+    grayed.textFlags = DEF_GRAYED;
+    AddAll({spec("plain", 0),
+            spec("open", 0),
+            {1, "child"},
+            disabled,
+            grayed,
+            spec("open, one bitmap", 1),
+            {5, "child"}});
+    Show();
+
+    struct Case {
+        int line;
+        COLORREF button, picture;
+        COLORREF buttonDisabled, pictureDisabled; // with the control disabled
+    };
+    const Case cases[] = {
+        {0, collapsed, normal, collapsedAlt, alternate},
+        {1, expanded, normal, expandedAlt, alternate},
+        {3, collapsedAlt, alternate, collapsedAlt, alternate},
+        {4, collapsedAlt, normal, collapsedAlt, alternate},
+        {5, onlyCollapsed, normal, onlyCollapsed, alternate},
+    };
+    for (bool off : {false, true}) {
+        if (off) {
+            EnableWindow(tree, FALSE);
+            PlatPaintAll();
+        }
+        for (const Case& c : cases) {
+            const int top = Top(c.line);
+            EXPECT_EQ(Pixel(20 - 20 + 6 + 4, top + 10), off ? c.buttonDisabled : c.button)
+                << "line " << c.line << (off ? " disabled control" : "");
+            EXPECT_EQ(Pixel(20 + 3 + 8, top + 9), off ? c.pictureDisabled : c.picture)
+                << "line " << c.line << (off ? " disabled control" : "");
+        }
+    }
+    for (HBITMAP b : owned)
+        DeleteObject(b);
+}
+
+TEST_F(TreeRenderPaint, ALargeButtonIsCutToItsColumnAndLine) {
+    MakeLayoutTree(false);
+    HBITMAP big = SolidBitmap(30, 26, RGB(0, 150, 150));
+    ASSERT_EQ(DefineButton(tree, -1, 0, big, nullptr, big, nullptr, 0), 0);
+    NodeSpec child{0, "child"};
+    child.button = 0;
+    AddAll({{-1, "root"}, child, {-1, "after"}});
+    Show();
+    // the child's column is [20, 40) on line 1
+    RECT box = InkBox(RECT{0, 0, 200, 60}, window);
+    const COLORREF teal = RGB(0, 150, 150);
+    EXPECT_EQ(CountColour(RECT{20, 20, 40, 40}, teal), 20 * 20);
+    EXPECT_EQ(CountColour(RECT{0, 0, 200, 20}, teal), 0);
+    EXPECT_EQ(CountColour(RECT{0, 40, 200, 60}, teal), 0);
+    EXPECT_EQ(CountColour(RECT{40, 20, 200, 40}, teal), 0);
+    EXPECT_GT(box.right, 40);
+    DeleteObject(big);
+}
+
+TEST_F(TreeRenderPaint, OwnTextColoursMarksAndTabs) {
+    MakeLayoutTree(false);
+    const COLORREF own = RGB(0, 120, 0);
+    NodeSpec coloured{-1, "Coloured"};
+    coloured.colour = own;
+    NodeSpec marked{-1, "Marked"};
+    marked.textFlags = DEF_TEXTMARK;
+    AddAll({coloured, marked, {-1, "a\tb"}, {-1, "ab"}});
+    Show();
+    auto textArea = [&](int line) {
+        TreeNode* n = nodes[line];
+        return RECT{TextX(n), Top(line), TextX(n) + n->textWidth, Top(line) + 20};
+    };
+    EXPECT_GT(CountColour(textArea(0), own), 0);
+    EXPECT_EQ(CountColour(textArea(0), GetSysColor(COLOR_WINDOWTEXT)), 0);
+    const COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
+    EXPECT_GT(CountColour(textArea(1), gray), 0);
+    EXPECT_EQ(CountColour(textArea(1), GetSysColor(COLOR_WINDOWTEXT)), 0);
+
+    // a selected line with the focus shows the highlight text colour, not its own
+    SetFocus(tree);
+    Entry(0)->state |= LINE_SELECTED;
+    ti->focusLine = 0;
+    Repaint();
+    EXPECT_EQ(CountColour(textArea(0), own), 0);
+    EXPECT_GT(CountColour(textArea(0), GetSysColor(COLOR_HIGHLIGHTTEXT)), 0);
+
+    // a tab expands to the next stop, measured and drawn the same way
+    ASSERT_TRUE(nodes[2]->flags & NODE_HAS_TAB);
+    HDC dc = GetDC(tree);
+    const int tabbed = LOWORD(GetTabbedTextExtentA(dc, "a\tb", 3, 0, nullptr));
+    ReleaseDC(tree, dc);
+    EXPECT_EQ(nodes[2]->textWidth, tabbed);
+    EXPECT_GT(nodes[2]->textWidth, nodes[3]->textWidth);
+    RECT ink = InkBox(textArea(2), window);
+    EXPECT_GT(ink.right, TextX(nodes[2]) + nodes[3]->textWidth);
+}
+
+TEST_F(TreeRenderPaint, SweptLinesTakeTheLookTheRangeGives) {
+    MakeLayoutTree(false);
+    AddAll({{-1, "selected, swept off"}, {-1, "swept on"}, {-1, "plain"}});
+    Entry(0)->state |= LINE_SELECTED | LINE_INRANGE;
+    Entry(1)->state |= LINE_INRANGE;
+    const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+    struct Case {
+        uint32_t anchorSelected;
+        bool line0Framed, line1Framed;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, true}};
+    Show();
+    for (const Case& c : cases) {
+        ti->anchorSelected = c.anchorSelected;
+        Repaint();
+        RECT r0, r1;
+        ASSERT_EQ(GetLineItemRect(tree, 0, &r0), 0);
+        ASSERT_EQ(GetLineItemRect(tree, 1, &r1), 0);
+        EXPECT_EQ(Pixel(r0.left, Top(0) + 10) == hi, c.line0Framed) << c.anchorSelected;
+        EXPECT_EQ(Pixel(r1.left, Top(1) + 10) == hi, c.line1Framed) << c.anchorSelected;
+        EXPECT_NE(Pixel(TextX(nodes[2]) - 1, Top(2) + 10), hi);
+    }
 }
 
 } // namespace

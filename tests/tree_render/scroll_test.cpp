@@ -236,6 +236,11 @@ TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     // sideways as well: the same picture as a repaint at every position
     Add({-1, std::string(70, 'W')});
     ASSERT_GT(ti->hScrollMax, 1);
+    // a last step shorter than a column, so that leaving the end moves by less as well
+    if ((ti->contentWidth - ti->clientWidth) % ti->charWidth == 0)
+        SetTextEndGap(tree, ti->textEndGap + 1);
+    ASSERT_NE((ti->contentWidth - ti->clientWidth) % ti->charWidth, 0);
+    ScrollVertical(tree, SB_BOTTOM); // the long line in view
     Repaint();
     for (WPARAM code :
          {(WPARAM)SB_LINERIGHT, (WPARAM)SB_RIGHT, (WPARAM)SB_LINELEFT, (WPARAM)SB_LEFT}) {

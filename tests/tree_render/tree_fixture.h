@@ -30,6 +30,8 @@ struct NodeSpec {
     int pictures[4] = {-1, -1, -1, -1};
     int button = -1;
     bool disabled = false;
+    uint32_t textFlags = 0; // definition flags given with the text (DEF_GRAYED, DEF_TEXTMARK)
+    COLORREF colour = CLR_INVALID;
 };
 
 class TreeFixture : public ::testing::Test {
@@ -101,7 +103,8 @@ class TreeFixture : public ::testing::Test {
         NodeDef* def = AllocNodeDefs(tree, 1);
         EXPECT_NE(def, nullptr);
         if (!def) return nullptr;
-        SetNodeDefText(tree, def, 0, (int32_t)spec.text.size(), spec.text.c_str(), 0);
+        SetNodeDefText(tree, def, 0, (int32_t)spec.text.size(), spec.text.c_str(), spec.textFlags);
+        if (spec.colour != CLR_INVALID) SetNodeDefColor(tree, def, 0, spec.colour);
         for (int s = 0; s < 4; ++s) {
             if (spec.pictures[s] >= 0) {
                 EXPECT_EQ(SetNodeDefPicture(tree, def, 0, s, spec.pictures[s]), 0);
