@@ -1,6 +1,7 @@
 #include "tree_input/harness.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace tree_input {
 
@@ -33,9 +34,15 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+bool g_inIdle = false;
+
 void Idle(void* ctx) {
     TreeFixture* f = static_cast<TreeFixture*>(ctx);
-    if (!f->tree || GetCapture() != f->tree) return;
+    if (g_inIdle || !f->tree || GetCapture() != f->tree) return;
+    struct Guard {
+        Guard() { g_inIdle = true; }
+        ~Guard() { g_inIdle = false; }
+    } guard;
     const int call = f->trackingCalls++;
     if (call > 20000) {
         ADD_FAILURE() << "the capture loop still runs after " << call << " idle polls";
@@ -245,6 +252,20 @@ void TreeFixture::Pump() {
 void TreeFixture::WhileTracking(std::function<void(int call)> step) {
     trackingStep = std::move(step);
     trackingCalls = 0;
+}
+
+bool TreeFixture::MouseMessageWaiting() {
+    MSG m;
+    return PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) != 0;
+}
+
+void TreeFixture::WhileTrackingSteps(std::vector<std::function<void()>> steps) {
+    auto next = std::make_shared<size_t>(0);
+    auto all = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    WhileTracking([this, next, all](int) {
+        if (*next >= all->size() || MouseMessageWaiting()) return;
+        (*all)[(*next)++]();
+    });
 }
 
 void TreeFixture::Gap() {

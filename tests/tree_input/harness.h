@@ -88,6 +88,10 @@ class TreeFixture : public ::testing::Test {
     // left without its release fails the test instead of hanging it.
     void WhileTracking(std::function<void(int call)> step);
     std::function<void(int)> trackingStep;
+    // Steps run one by one while the button is held, each once the mouse message of the one
+    // before has been taken (the platform merges mouse moves that wait in the queue).
+    void WhileTrackingSteps(std::vector<std::function<void()>> steps);
+    bool MouseMessageWaiting();
     int trackingCalls = 0;
 
     // ---- state
@@ -110,8 +114,8 @@ class TreeFixture : public ::testing::Test {
 };
 
 // Table rows print as their names.
-template <typename T> auto PrintTo(const T& row, std::ostream* os) -> decltype(row.name, void()) {
-    *os << row.name;
+template <typename T> auto operator<<(std::ostream& os, const T& row) -> decltype(row.name, os) {
+    return os << row.name;
 }
 
 #define MK_MOD_SHIFT 0x1u

@@ -5,6 +5,8 @@
 namespace tree_input {
 namespace {
 
+using tree_input::operator<<;
+
 const UINT S = MK_MOD_SHIFT, C = MK_MOD_CONTROL;
 const uint32_t MULTI = TREE_STYLE_MULTISELECT;
 

@@ -5,6 +5,8 @@
 namespace tree_input {
 namespace {
 
+using tree_input::operator<<;
+
 const UINT S = MK_MOD_SHIFT, C = MK_MOD_CONTROL;
 const uint32_t MULTI = TREE_STYLE_MULTISELECT;
 
@@ -97,22 +99,28 @@ TEST_F(TreeFixture, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
     MakeFlatTree(MULTI, 20, 12);
     const int x = TextX(3);
     bool looked = false;
-    WhileTracking([&](int call) {
-        if (call != 0) return;
-        looked = true;
-        for (int line = 4; line <= 6; ++line)
-            EXPECT_TRUE(InRange(line)) << "line " << line;
-        for (int line = 7; line <= 9; ++line)
-            EXPECT_FALSE(InRange(line)) << "line " << line;
-        EXPECT_EQ(ti()->focusLine, 6);
-        EXPECT_EQ(ti()->rangeEnd, 6);
-        EXPECT_EQ(ti()->sweepActive, 1);
-        EXPECT_TRUE(notes.empty());
-        Release(x, LineY(6));
+    WhileTrackingSteps({
+        [&] { Move(x, LineY(9)); },
+        [&] {
+            for (int line = 3; line <= 9; ++line)
+                EXPECT_TRUE(InRange(line)) << "line " << line;
+            EXPECT_EQ(ti()->focusLine, 9);
+            Move(x, LineY(6));
+        },
+        [&] {
+            looked = true;
+            for (int line = 4; line <= 6; ++line)
+                EXPECT_TRUE(InRange(line)) << "line " << line;
+            for (int line = 7; line <= 9; ++line)
+                EXPECT_FALSE(InRange(line)) << "line " << line;
+            EXPECT_EQ(ti()->focusLine, 6);
+            EXPECT_EQ(ti()->rangeEnd, 6);
+            EXPECT_EQ(ti()->sweepActive, 1);
+            EXPECT_TRUE(notes.empty());
+            Release(x, LineY(6));
+        },
     });
     Press(x, LineY(3));
-    Move(x, LineY(9));
-    Move(x, LineY(6));
     Pump();
     EXPECT_TRUE(looked);
     EXPECT_EQ(Selected(), (std::set<int>{3, 4, 5, 6}));
@@ -125,16 +133,25 @@ TEST_F(TreeFixture, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, SweepAboveTheAnchorThenRelease) {
+TEST_F(TreeFixture, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
     MakeFlatTree(MULTI, 20, 12);
     SelectLine(tree, 11, 1);
     const int x = TextX(8);
+    WhileTrackingSteps({
+        [&] { Move(x, LineY(10)); },
+        [&] { Move(x, LineY(2)); },
+        [&] {
+            for (int line = 9; line <= 10; ++line)
+                EXPECT_FALSE(InRange(line)) << "line " << line;
+            Release(x, LineY(2));
+        },
+    });
     Press(x, LineY(8));
-    Move(x, LineY(2));
-    Release(x, LineY(2));
     Pump();
     EXPECT_EQ(Selected(), (std::set<int>{2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(Consistency(), "");
+    EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
 TEST_F(TreeFixture, SmallMovesBelowTheThresholdsAreNoSweep) {

@@ -7,6 +7,8 @@
 namespace tree_input {
 namespace {
 
+using tree_input::operator<<;
+
 const UINT S = MK_MOD_SHIFT, C = MK_MOD_CONTROL;
 
 // Expands a collapsed node by listing three children, collapses an expanded one.
@@ -197,11 +199,21 @@ TEST_P(RandomInput, KeepsTheInvariantsAfterEveryMessage) {
             ModifiersDown(mods);
             Pump();
             const int x = valid ? TextX(line) : 30;
+            std::vector<std::function<void()>> steps;
+            for (int m = pick(4); m >= 0; --m) {
+                const int mx = x + pick(40) - 20, my = pick(ti()->clientHeight + 80) - 40;
+                const bool tick = pick(3) == 0;
+                steps.push_back([this, mx, my, tick] {
+                    Move(mx, my);
+                    if (tick) PlatAdvanceClock(20); // lets an automatic scroll step come
+                });
+            }
+            const int ry = pick(ti()->clientHeight);
+            steps.push_back([this, x, ry] { Release(x, ry); });
+            WhileTrackingSteps(std::move(steps));
             Press(x, y);
-            for (int m = pick(4); m >= 0; --m)
-                Move(x + pick(40) - 20, pick(ti()->clientHeight + 80) - 40);
-            Release(x, pick(ti()->clientHeight));
             Pump();
+            WhileTracking(nullptr);
             ModifiersUp(mods);
             Pump();
             Gap();

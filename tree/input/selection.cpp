@@ -87,7 +87,10 @@ int32_t FindSelectedLine(HWND tree, int32_t from, int32_t to) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || ti->selectedCount == 0 || !ValidLine(ti, from)) return -1;
-    for (int32_t i = from; i < ti->lineCount && i <= to; ++i)
+    // no selected line lies before firstSelectedLine
+    int32_t start = from;
+    if (ti->firstSelectedLine > start) start = ti->firstSelectedLine;
+    for (int32_t i = start; i < ti->lineCount && i <= to; ++i)
         if (IsSelected(EntryAt(table, i))) return i;
     return -1;
 }

@@ -13,19 +13,27 @@ unsigned char FoldAscii(unsigned char c) {
 
 bool BeginsWith(const TreeNode* node, const unsigned char key[3]) {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
-    if (!text || text[0] == 0) return false;
-    const int n = IsDBCSLeadByte(text[0]) ? 2 : 1;
-    for (int i = 0; i < n; ++i) {
-        if (FoldAscii(text[i]) != FoldAscii(key[i])) return false;
-        if (text[i] == 0) break;
-    }
-    return true;
+    if (!text || text[0] == 0 || FoldAscii(text[0]) != FoldAscii(key[0])) return false;
+    // a lead byte makes the character two bytes long
+    return !IsDBCSLeadByte(text[0]) || FoldAscii(text[1]) == FoldAscii(key[1]);
 }
 
-int32_t FindFrom(const TreeInstance* ti, const LineTable* table, int32_t from, int32_t to,
-                 const unsigned char key[3]) {
-    for (int32_t i = from; i <= to; ++i)
-        if (BeginsWith(EntryAt(table, i)->node, key)) return i;
+int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, const unsigned char key[3]) {
+    // Block by block, without an index division per line. Nodes and texts lie apart on the
+    // heap: they are asked for a few lines ahead of the comparison.
+    constexpr int32_t kNodeAhead = 16, kTextAhead = 8;
+    for (int32_t i = from; i <= to;) {
+        const LineEntry* block = table->blocks[(uint32_t)i / LINE_BLOCK_ENTRIES];
+        int32_t e = (int32_t)((uint32_t)i % LINE_BLOCK_ENTRIES);
+        const int32_t blockEnd = i - e + LINE_BLOCK_ENTRIES - 1;
+        const int32_t last = to < blockEnd ? to : blockEnd;
+        const int32_t lastEntry = e + (last - i);
+        for (; i <= last; ++i, ++e) {
+            if (e + kNodeAhead <= lastEntry) __builtin_prefetch(block[e + kNodeAhead].node);
+            if (e + kTextAhead <= lastEntry) __builtin_prefetch(block[e + kTextAhead].node->text);
+            if (BeginsWith(block[e].node, key)) return i;
+        }
+    }
     return -1;
 }
 
@@ -38,8 +46,8 @@ void TypeAhead(HWND tree, UINT character) {
     const unsigned char key[3] = {(unsigned char)(character & 0xFF),
                                   (unsigned char)((character >> 8) & 0xFF), 0};
     const int32_t focus = ValidLine(ti, ti->focusLine) ? ti->focusLine : -1;
-    int32_t found = FindFrom(ti, table, focus + 1, ti->lineCount - 1, key);
-    if (found == -1 && focus != -1) found = FindFrom(ti, table, 0, focus, key);
+    int32_t found = FindFrom(table, focus + 1, ti->lineCount - 1, key);
+    if (found == -1 && focus != -1) found = FindFrom(table, 0, focus, key);
     if (found == -1) return;
 
     for (int32_t i = GetFirstSelectedLine(tree); i != -1; i = GetNextSelectedLine(tree, i))
