@@ -28,6 +28,9 @@ void OnCreate(HWND hwnd) {
     SetWindowLongA(hwnd, BROWSER_SLOT_INSTANCE, (LONG_PTR)b);
 
     uint32_t own = (uint32_t)GetWindowLongA(hwnd, GWL_STYLE);
+    // The tree covers the whole client area: the browser's own background must never be
+    // painted over it (its first WM_PAINT comes after the tree has shown itself).
+    SetWindowLongA(hwnd, GWL_STYLE, (LONG_PTR)(own | WS_CLIPCHILDREN));
     uint32_t style = TREE_STYLE_ROOTCOLUMN | WS_BORDER |
                      (own & (TREE_STYLE_MULTISELECT | TREE_STYLE_HOMEEND_LEFT));
     RECT rc = {};

@@ -87,6 +87,16 @@ TEST_F(BrowserFake, StartAtSalesShowsPathSelectionAndObjectsInClassOrder) {
     EXPECT_EQ(h.Send(AMT_ISFIRSTSELECTED, 3), 0);
     EXPECT_TRUE(IsWindowVisible(h.Tree()));
     EXPECT_EQ(GetFocus(), h.Tree());
+    // The tree has painted and nothing painted over it: right of the short "[Root]" text the
+    // tree's own background shows, and the root's blue text is there.
+    RECT rc;
+    GetClientRect(h.Tree(), &rc);
+    EXPECT_EQ(PlatGetClientPixel(h.Tree(), rc.right - 4, 4), GetSysColor(COLOR_WINDOW));
+    bool blue = false;
+    for (int x = 0; x < rc.right / 2 && !blue; ++x)
+        for (int y = 0; y < 16 && !blue; ++y)
+            blue = PlatGetClientPixel(h.Tree(), x, y) == 0xFF0000;
+    EXPECT_TRUE(blue);
     EXPECT_TRUE(Seen().boxes.empty());
     EXPECT_EQ(Seen().beeps, 0);
     EXPECT_TRUE(Seen().closeReasons.empty());
