@@ -232,9 +232,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     bool child = style & WS_CHILD;
     if (child && !parentWin) return nullptr;
-    if (x == CW_USEDEFAULT) x = 0, y = (y == CW_USEDEFAULT ? 0 : y);
+    // A default place is the screen's corner; a default size 640 x 480 (nothing for a child).
+    if (x == CW_USEDEFAULT) {
+        x = 0;
+        y = 0;
+    }
     if (y == CW_USEDEFAULT) y = 0;
-    if (width == CW_USEDEFAULT) width = child ? 0 : 640, height = child ? 0 : 480;
+    if (width == CW_USEDEFAULT) {
+        width = child ? 0 : 640;
+        height = child ? 0 : 480;
+    }
     if (height == CW_USEDEFAULT) height = child ? 0 : 480;
     width = std::max(0, width);
     height = std::max(0, height);
