@@ -119,12 +119,17 @@ class ContentTree : public ::testing::Test {
         return nodes;
     }
 
-    // n root nodes "r0" ... each without children.
+    // n root nodes "r0" ... each without children, added in blocks of at most 512.
     std::vector<TreeNode*> Roots(int n, const char* prefix = "r") {
-        std::vector<Spec> specs;
-        for (int k = 0; k < n; ++k)
-            specs.push_back({prefix + std::to_string(k)});
-        return Add(nullptr, specs);
+        std::vector<TreeNode*> nodes;
+        for (int first = 0; first < n; first += NODEDEF_MAX) {
+            std::vector<Spec> specs;
+            for (int k = first; k < n && k < first + NODEDEF_MAX; ++k)
+                specs.push_back({prefix + std::to_string(k)});
+            for (TreeNode* node : Add(nullptr, specs))
+                nodes.push_back(node);
+        }
+        return nodes;
     }
 
     LineEntry* Line(int32_t i) { return GetLineEntry(tree, i); }

@@ -285,3 +285,77 @@ TEST_F(TreeContentInsert, ALaterNodeFailsAndTheFirstStay) {
 }
 
 } // namespace
+
+namespace {
+
+// Every allocation an insertion makes fails in turn: the call reports it (or succeeds when the
+// failure fell after its last allocation), the tree stays consistent and nothing leaks.
+TEST_F(TreeContentInsert, EachAllocationFailsInTurn) {
+    enum Kind { Append, Sorted, SortedEmpty, Before, After, NewBlock };
+    struct Case {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"append children", Append},
+                 {"sorted among children", Sorted},
+                 {"sorted into no children", SortedEmpty},
+                 {"siblings before", Before},
+                 {"siblings after", After},
+                 {"children needing a new line block", NewBlock}};
+    int value = 9;
+    for (const Case& c : cases) {
+        bool reachedTheEnd = false;
+        for (int nth = 1; nth < 40 && !reachedTheEnd; ++nth) {
+            const long baseline = PlatLiveAllocations();
+            auto roots = Roots(c.kind == NewBlock ? LINE_BLOCK_ENTRIES - 2 : 6);
+            TreeNode* p = roots[3];
+            if (c.kind == Sorted || c.kind == SortedEmpty) SetSorted(tree, p, 1);
+            if (c.kind != SortedEmpty) Add(p, {{"b"}, {"d"}, {"f"}});
+            NodeDef* d = Defs({{"e"}, {"a"}, {"g"}, {"c"}});
+            SetNodeDefData(tree, d, 1, sizeof value, &value);
+            SetNodeDefData(tree, d, 2, sizeof value, &value);
+            const std::string outline = Outline();
+
+            PlatFailAllocation(nth, FALSE);
+            const long attempts = PlatAllocationCount();
+            int r = 0;
+            TreeNode* firstKid = GetFirstChild(tree, p);
+            switch (c.kind) {
+            case Before:
+                r = InsertSiblingNodes(tree, firstKid, 1, 4, d);
+                break;
+            case After:
+                r = InsertSiblingNodes(tree, firstKid, 0, 4, d);
+                break;
+            default:
+                r = AddChildNodes(tree, c.kind == NewBlock ? roots.back() : p, 4, d);
+                break;
+            }
+            const bool failed = PlatAllocationCount() - attempts >= nth;
+            PlatFailAllocation(0, FALSE);
+            if (failed) {
+                EXPECT_EQ(r, TREE_ERR_NOMEMORY) << c.what << " #" << nth;
+            } else {
+                EXPECT_EQ(r, 0) << c.what << " #" << nth;
+                reachedTheEnd = true;
+            }
+            int made = 0;
+            for (int k = 0; k < 4; ++k)
+                made += GetNodeDefNode(tree, d, k) != nullptr;
+            EXPECT_EQ(ti->lineCount,
+                      (int32_t)(roots.size() + (c.kind == SortedEmpty ? 0 : 3) + made))
+                << c.what << " #" << nth;
+            if (made == 0) {
+                EXPECT_EQ(Outline(), outline) << c.what << " #" << nth;
+            }
+            std::string why;
+            EXPECT_TRUE(CheckTreeInvariants(tree, &why)) << c.what << " #" << nth << ": " << why;
+            FreeNodeDefs(tree, d);
+            ClearTree(tree);
+            EXPECT_EQ(PlatLiveAllocations(), baseline) << c.what << " #" << nth;
+            if (HasFailure()) return;
+        }
+        EXPECT_TRUE(reachedTheEnd) << c.what;
+    }
+}
+
+} // namespace

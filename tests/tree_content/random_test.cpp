@@ -5,6 +5,7 @@
 // sequence nothing is left allocated.
 #include "content_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -128,6 +129,18 @@ class TreeContentRandom : public ContentTree {
         }
         std::string why;
         ASSERT_TRUE(CheckTreeInvariants(tree, &why)) << why;
+        // the widest line, kept up incrementally, is the widest there is
+        int32_t widest = 0;
+        for (int32_t line = 0; line < ti->lineCount; ++line) {
+            TreeNode* node = GetLineNode(tree, line);
+            widest = std::max(widest, TextStartX(tree, node) + node->textWidth + ti->textEndGap);
+        }
+        ASSERT_EQ(ti->contentWidth, widest);
+        if (ti->lineCount > 0) {
+            ASSERT_NE(ti->widestNode, nullptr);
+            ASSERT_EQ(TextStartX(tree, ti->widestNode) + ti->widestNode->textWidth + ti->textEndGap,
+                      widest);
+        }
         // keys of removed nodes are never followed: only listed nodes are looked up
         if (ordered[nullptr]) CheckOrder(nullptr);
         for (int32_t line = 0; line < ti->lineCount; ++line) {
