@@ -94,11 +94,14 @@ NWDSCCODE CopyOut(const std::string& s, char* out) {
 }
 
 std::string BackendKey(const Config& c) {
+    // A changed LDIF or password file makes a new directory, so that the change is seen.
     std::string key = c.Fingerprint();
-    struct stat st;
-    if (!c.ldifPath.empty() && stat(c.ldifPath.c_str(), &st) == 0)
-        key += "\n" + std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) + "." +
-               std::to_string(st.st_mtim.tv_nsec);
+    for (const std::string* f : {&c.ldifPath, &c.passwordFile}) {
+        struct stat st;
+        if (!f->empty() && stat(f->c_str(), &st) == 0)
+            key += "\n" + std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) +
+                   "." + std::to_string(st.st_mtim.tv_nsec);
+    }
     return key;
 }
 

@@ -158,7 +158,17 @@ TEST_F(Directory, ResolvesNamesRelativeToTheNameContext) {
         {"Acme", "O=Acme.", 0, "Acme", "Organization"},
         {"Springfield.Globex.US", "Plant", 0, "Plant.Springfield.Globex.US", ""},
         {"Marketing.Acme", "J\\. Random Hacker", 0, "J\\. Random Hacker.Marketing.Acme", "User"},
+        {"Marketing.Acme", "CN=Smith, John", 0, "Smith, John.Marketing.Acme", "User"},
+        {"Marketing.Acme", "smith, john", 0, "Smith, John.Marketing.Acme", "User"},
         {"Sales.Acme", "Nobody", ERR_NO_SUCH_ENTRY, "", ""},
+        // Filter and DN syntax in a name is only ever the name itself.
+        {"Sales.Acme", "*", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "CN=*", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "A*", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "Alice)(cn\\=*", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "CN=Alice\\,ou\\=Sales", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "CN=Alice\\\\", ERR_NO_SUCH_ENTRY, "", ""},
+        {"Sales.Acme", "CN=Alice\\+sn\\=Smith", ERR_NO_SUCH_ENTRY, "", ""},
         {"Sales.Acme", "US.", ERR_NO_SUCH_ENTRY, "", ""},
         {"Sales.Acme", "CN=Sales.", ERR_NO_SUCH_ENTRY, "", ""},   // Sales is a unit
         {"Sales.Acme", "Alice....", ERR_ILLEGAL_DS_NAME, "", ""}, // above the top
