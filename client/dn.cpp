@@ -75,7 +75,7 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
                     keep = ava.value.size();
                     continue;
                 }
-                if (c == '"' || c == '<' || c == '>' || c == '=') return false;
+                if (c == '"' || c == '<' || c == '>') return false; // '=' may stand unescaped
                 ava.value.push_back(c);
                 if (c != ' ') keep = ava.value.size();
                 ++i;

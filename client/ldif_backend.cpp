@@ -57,6 +57,18 @@ class LdifCursor : public Cursor {
     std::vector<Level> stack_;
 };
 
+// A normalised name without its first part: values are escaped, so the first unescaped comma
+// ends it.
+std::string ParentKey(const std::string& key) {
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '\\')
+            ++i;
+        else if (key[i] == ',')
+            return key.substr(i + 1);
+    }
+    return "";
+}
+
 class LdifBackend : public Backend {
   public:
     bool Load(const Config& config, std::string& error) {
@@ -105,10 +117,13 @@ class LdifBackend : public Backend {
                 return fail(r.line, "duplicate entry '" + r.dn + "' (first at line " +
                                         std::to_string(it->second) + ")");
             if (p.key == baseKey) continue; // the base stands for [Root]
-            size_t n = baseRdns.size();
-            bool under = p.rdns.size() > n;
-            for (size_t k = 0; under && k < n; ++k)
-                under = NormalizeDn({p.rdns[p.rdns.size() - n + k]}) == NormalizeDn({baseRdns[k]});
+            bool under = p.rdns.size() > baseRdns.size();
+            if (under && !baseKey.empty()) {
+                std::string up = p.key;
+                for (size_t k = baseRdns.size(); k < p.rdns.size(); ++k)
+                    up = ParentKey(up);
+                under = up == baseKey;
+            }
             if (!under)
                 return fail(r.line,
                             "entry '" + r.dn + "' is not under the base '" + config.base + "'");
@@ -125,8 +140,7 @@ class LdifBackend : public Backend {
         std::unordered_map<std::string, Entry*> byKey;
         byKey.emplace(baseKey, root_);
         for (const auto& p : parsed) {
-            std::vector<Rdn> parentRdns(p.rdns.begin() + 1, p.rdns.end());
-            auto it = byKey.find(NormalizeDn(parentRdns));
+            auto it = byKey.find(ParentKey(p.key));
             if (it == byKey.end())
                 return fail(p.record->line, "the parent of '" + p.record->dn + "' is missing");
             std::string classKey;

@@ -99,6 +99,7 @@ TEST(LdapNames, ParseAndEscape) {
         {"cn=\\23hash\\20,o=x", true, {{"cn", "#hash "}, {"o", "x"}}},
         {"cn=Z\\C3\\BCrich", true, {{"cn", "Z\xC3\xBCrich"}}},
         {"cn=a+sn=b,o=x", true, {{"cn", "a"}, {"o", "x"}}},
+        {"cn=a=b,o=x", true, {{"cn", "a=b"}, {"o", "x"}}},
         {"", true, {}},
         {"cn=", false, {}},
         {"=x", false, {}},

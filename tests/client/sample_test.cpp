@@ -228,6 +228,15 @@ TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
         EXPECT_NE(std::string::npos, said.find(path)) << said;
         EXPECT_NE(std::string::npos, said.find(c.message)) << said;
     }
+    // An escaped comma does not make a name end in the base.
+    std::string outside = Temp("outside.ldif", "dn: o=Acme\nobjectClass: organization\n\n"
+                                               "dn: cn=x\\,o=Acme\nobjectClass: person\n");
+    ClientEnv env({{"VESDIR_LDIF", outside}, {"VESDIR_BASE", "o=Acme"}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("line 4: entry 'cn=x\\,o=Acme' is not under the base"))
+        << said;
 }
 
 } // namespace
