@@ -1,11 +1,15 @@
 // Full repaint of an 800 x 600 tree window and a one-line scroll, at 100 and 32,767 lines, with
-// the built-in font and a TrueType font.
+// the built-in font and a TrueType font. On a shared machine run it with
+//   --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true
+// and compare the medians.
 #include "frame/frame.h"
 #include "platform/vesplat.h"
 #include "tree/window/window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -67,7 +71,10 @@ struct Scene {
                 parent = container;
                 picture = made % 7 == 0 ? 1 : 2;
             }
-            std::string text = (parent ? "Object " : "Container ") + std::to_string(made);
+            // the same text lengths whatever the line count, so that only the count differs
+            char number[16];
+            std::snprintf(number, sizeof number, "%05d", made);
+            std::string text = (parent ? "Object " : "Container ") + std::string(number);
             SetNodeDefText(tree, def, 0, (int32_t)text.size(), text.c_str(), 0);
             SetNodeDefPicture(tree, def, 0, 0, picture);
             SetNodeDefButton(tree, def, 0, parent ? -1 : 0);
@@ -120,14 +127,10 @@ void OneLineScroll(benchmark::State& state) {
 BENCHMARK(FullRepaint)
     ->ArgsProduct({{100, 32767}, {0, 1}})
     ->ArgNames({"lines", "truetype"})
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneLineScroll)
     ->ArgsProduct({{100, 32767}, {0, 1}})
     ->ArgNames({"lines", "truetype"})
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
