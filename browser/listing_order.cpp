@@ -5,6 +5,8 @@
 #include "tree/input/input.h"
 #include "tree/window/window.h"
 
+#include <cstring>
+
 int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nameB) {
     if (orderA != orderB) return orderA < orderB ? -1 : 1;
     const unsigned char* a = reinterpret_cast<const unsigned char*>(nameA ? nameA : "");
@@ -241,34 +243,68 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     return 0;
 }
 
-// A stable bottom-up merge sort of item numbers by key.
-void ListingOrder::SortByKey(int32_t* sequence, int32_t* scratch, int32_t n) const {
-    int32_t* from = sequence;
-    int32_t* to = scratch;
+namespace {
+
+// A key's first eight bytes as one number, so that most comparisons of a sort touch no string;
+// equal prefixes of keys that end inside them are equal keys.
+struct SortEntry {
+    uint64_t prefix;
+    int32_t item;
+    int32_t shortKey;
+};
+
+uint64_t KeyPrefix(const char* key, int32_t* shortKey) {
+    uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && key[i]; ++i)
+        prefix |= (uint64_t)(unsigned char)key[i] << (56 - 8 * i);
+    *shortKey = i < 8;
+    return prefix;
+}
+
+} // namespace
+
+// A stable bottom-up merge sort of item numbers by key. False when its memory cannot be had.
+bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
+    auto* entries =
+        static_cast<SortEntry*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SortEntry) * 2 * n));
+    if (!entries) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        entries[i].item = sequence[i];
+        entries[i].prefix = KeyPrefix(names_ + items_[sequence[i]].keyOffset, &entries[i].shortKey);
+    }
+    auto greater = [this](const SortEntry& a, const SortEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix > b.prefix;
+        if (a.shortKey || b.shortKey) return false;
+        return Greater(a.item, b.item);
+    };
+    SortEntry* from = entries;
+    SortEntry* to = entries + n;
     for (int32_t width = 1; width < n; width *= 2) {
         for (int32_t lo = 0; lo < n; lo += 2 * width) {
             int32_t mid = lo + width < n ? lo + width : n;
             int32_t hi = lo + 2 * width < n ? lo + 2 * width : n;
             int32_t i = lo, j = mid, k = lo;
-            if (mid == hi || !Greater(from[mid - 1], from[mid])) {
+            if (mid == hi || !greater(from[mid - 1], from[mid])) {
                 while (i < hi)
                     to[k++] = from[i++]; // already in order
                 continue;
             }
             while (i < mid && j < hi)
-                to[k++] = Greater(from[i], from[j]) ? from[j++] : from[i++];
+                to[k++] = greater(from[i], from[j]) ? from[j++] : from[i++];
             while (i < mid)
                 to[k++] = from[i++];
             while (j < hi)
                 to[k++] = from[j++];
         }
-        int32_t* t = from;
+        SortEntry* t = from;
         from = to;
         to = t;
     }
-    if (from != sequence)
-        for (int32_t i = 0; i < n; ++i)
-            sequence[i] = from[i];
+    for (int32_t i = 0; i < n; ++i)
+        sequence[i] = from[i].item;
+    HeapFree(GetProcessHeap(), 0, entries);
+    return true;
 }
 
 int ListingOrder::Flush(bool* blockFailed) {
@@ -287,7 +323,12 @@ int ListingOrder::Flush(bool* blockFailed) {
     if (!sorted_) {
         for (n = 0; n < count_; ++n)
             sequence[n] = n;
-        if (arrivedUnsorted_) SortByKey(sequence, stack, n);
+        if (arrivedUnsorted_ && !SortByKey(sequence, n)) {
+            HeapFree(heap, 0, sequence);
+            ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
+            *blockFailed = true;
+            return 0;
+        }
     }
     for (int32_t t = sorted_ ? root_ : -1; t >= 0 || depth > 0;) {
         if (t >= 0) {
@@ -321,11 +362,16 @@ int ListingOrder::Flush(bool* blockFailed) {
             if (defs[j].button && items_[sequence[done + j]].button < 0)
                 SetNodeDefButton(tree_, defs, j, -1);
             const Item& it = items_[sequence[done + j]];
-            made = SetNodeDefText(tree_, defs, j, it.nameLength, names_ + it.nameOffset, 0) >= 0 &&
-                   SetNodeDefData(tree_, defs, j, sizeof(ObjectData), &it.data) >= 0 &&
-                   (it.button < 0 || SetNodeDefButton(tree_, defs, j, it.button) >= 0) &&
-                   SetNodeDefPicture(tree_, defs, j, 0, it.picture) >= 0 &&
-                   SetNodeDefDisabled(tree_, defs, j, it.disabled) >= 0;
+            // A definition reused from the last chunk already owns a copy of the right size;
+            // refilling it spares the heap a block per object.
+            bool ownsData = defs[j].dataLength == sizeof(ObjectData) && defs[j].data;
+            if (ownsData) std::memcpy(defs[j].data, &it.data, sizeof(ObjectData));
+            made =
+                SetNodeDefText(tree_, defs, j, it.nameLength, names_ + it.nameOffset, 0) >= 0 &&
+                (ownsData || SetNodeDefData(tree_, defs, j, sizeof(ObjectData), &it.data) >= 0) &&
+                (it.button < 0 || SetNodeDefButton(tree_, defs, j, it.button) >= 0) &&
+                SetNodeDefPicture(tree_, defs, j, 0, it.picture) >= 0 &&
+                SetNodeDefDisabled(tree_, defs, j, it.disabled) >= 0;
         }
         if (!made) {
             ti->focusLine = savedFocus;

@@ -74,7 +74,7 @@ class ListingOrder {
     // only needed under a sorting parent.
     int32_t maxSoFar_ = -1;
     bool arrivedUnsorted_ = false;
-    void SortByKey(int32_t* sequence, int32_t* scratch, int32_t n) const;
+    bool SortByKey(int32_t* sequence, int32_t n) const;
     int32_t childModeCount_ = 0; // children after the last insertion in child mode
     int32_t focusShow_ = 0;      // lines the focus-line insertions would have brought into view
 };

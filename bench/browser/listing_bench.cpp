@@ -169,9 +169,7 @@ void ClientAlone(benchmark::State& state, bool ldap, int size, int order) {
     }
     if ((int)names.size() != size) state.SkipWithError("client listed a different count");
     state.counters["objects"] = (double)names.size();
-    state.counters["us_per_object"] =
-        benchmark::Counter((double)size * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * size);
     c.freeBuf(buf);
     c.free(ctx);
 }
@@ -196,9 +194,7 @@ void BrowserListing(benchmark::State& state, bool ldap, int size, int order) {
     }
     if (listed != size || !Seen().boxes.empty()) state.SkipWithError("browser listed wrongly");
     state.counters["objects"] = listed;
-    state.counters["us_per_object"] =
-        benchmark::Counter((double)size * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * size);
 }
 
 } // namespace
