@@ -110,4 +110,22 @@ TEST_F(TreeContentLines, WalkEdgeCases) {
     ExpectConsistent();
 }
 
+TEST_F(TreeContentLines, ShowLineSubtreeBringsTheSubtreeIntoView) {
+    auto roots = Roots(20);
+    Add(roots[8], {{"c0"}, {"c1"}, {"c2"}, {"c3"}, {"c4"}});
+    struct Case {
+        int32_t top, line, wantTop;
+    } cases[] = {
+        {0, 8, 4},               // the five children below line 8 come into view under it
+        {0, 2, 0},               // nothing listed below: nothing moves
+        {0, 15, 15},             // below the view: the line goes to the top
+        {0, -1, 0},  {0, 25, 0}, // invalid lines change nothing
+    };
+    for (const Case& c : cases) {
+        ti->topLine = c.top;
+        EXPECT_EQ(ShowLineSubtree(tree, c.line), 0);
+        EXPECT_EQ(ti->topLine, c.wantTop) << c.line;
+    }
+}
+
 } // namespace
