@@ -434,7 +434,7 @@ TEST_F(TreeFixture, TypeAheadLeavesOnlyTheFoundLineSelectedAndToldUnselected) {
     Char('b');
     EXPECT_EQ(Selected(), std::set<int>{2});
     ASSERT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
-    const Note& n = NotesOf(TN_SELCHANGE)[0];
+    const Note n = NotesOf(TN_SELCHANGE)[0];
     EXPECT_EQ(n.info.node, Node(2));
     EXPECT_FALSE(n.info.flags & NF_SELECTED) << "the line is selected after the notification";
     EXPECT_FALSE(n.info.flags & NF_KEYBOARD);

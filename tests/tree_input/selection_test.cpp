@@ -69,7 +69,7 @@ TEST_F(TreeFixture, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
     EXPECT_EQ(SetFocusLine(tree, 0), 0);
     EXPECT_EQ(GetCurrentNode(tree), Node(0));
     ASSERT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
-    const NotifyInfo& n = NotesOf(TN_SELCHANGE)[0].info;
+    const NotifyInfo n = NotesOf(TN_SELCHANGE)[0].info;
     EXPECT_EQ(n.node, Node(0));
     EXPECT_EQ(n.flags & (NF_MULTIPLE | NF_KEYBOARD | NF_MOUSE | NF_SELECTED), 0u);
     EXPECT_EQ(n.key, 0u);
