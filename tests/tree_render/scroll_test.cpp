@@ -253,6 +253,36 @@ TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     }
 }
 
+TEST_F(TreeRenderScroll, DottedLinesStayInStepWhenScrolledByAnOddAmount) {
+    MakeTree(200, 200);
+    SetDottedLines(tree, 1);
+    SetLevelIndent(tree, 20);
+    for (int i = 0; i < 12; ++i)
+        Add({i == 0 ? -1 : 0, i == 11 ? std::string(40, 'W') : "child " + std::to_string(i)});
+    Add({-1, "second root"});
+    Show();
+    ASSERT_EQ(ti->charWidth % 2, 1) << "the built-in font's columns are even";
+    struct Step {
+        bool vertical;
+        WPARAM code;
+    };
+    const Step steps[] = {{false, SB_LINERIGHT}, {false, SB_LINERIGHT}, {true, SB_LINEDOWN},
+                          {false, SB_RIGHT},     {false, SB_LINELEFT},  {true, SB_LINEUP}};
+    for (const Step& s : steps) {
+        const int before = LineOrigin(tree), top = ti->topLine;
+        if (s.vertical)
+            ScrollVertical(tree, s.code);
+        else
+            ScrollHorizontal(tree, s.code);
+        ASSERT_TRUE(LineOrigin(tree) != before || ti->topLine != top);
+        PlatPaintAll();
+        const std::vector<uint32_t> moved = Frame();
+        const std::vector<uint32_t> again = Repainted();
+        EXPECT_TRUE(moved == again)
+            << "code " << s.code << ": " << Differences(moved, again, "tree_render_dotted");
+    }
+}
+
 TEST_F(TreeRenderScroll, ScrollLineToTopKeepsTheViewFull) {
     MakeScrollTree(20);
     EXPECT_EQ(ScrollLineToTop(tree, 29), 0);

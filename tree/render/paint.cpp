@@ -203,6 +203,12 @@ void PaintTree(HWND tree) {
     const int origin = LineOrigin(tree);
     const int half = ti->lineHeight / 2;
     const int stub = ti->levelIndent / 2;
+    // The dot pattern is anchored to the content, not to the window: pixels moved by a scroll
+    // then match the ones painted afresh beside them.
+    POINT previousOrigin{0, 0};
+    const bool anchored =
+        dotted && SetBrushOrgEx(dc, ((origin % 8) + 8) % 8,
+                                ((-ti->topLine * ti->lineHeight) % 8 + 8) % 8, &previousOrigin);
 
     for (int32_t j = first; j < end; ++j) {
         const LineEntry* e = render::LineAt(table, j);
@@ -244,6 +250,7 @@ void PaintTree(HWND tree) {
         }
     }
 
+    if (anchored) SetBrushOrgEx(dc, previousOrigin.x, previousOrigin.y, nullptr);
     if (memDC) DeleteDC(memDC);
     if (previousFont) SelectObject(dc, previousFont);
     if (previousBrush) SelectObject(dc, previousBrush);
