@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+// Leaks inside the system libraries SDL drives (D-Bus, X11) are not ours to find.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+}
+
 namespace {
 
 struct Seen {
