@@ -100,6 +100,25 @@ TEST_F(TreeRenderSettings, AWiderIndentCanMakeADeeperLineTheWidest) {
     EXPECT_EQ(ti->hScrollPos, 0);
 }
 
+TEST_F(TreeRenderSettings, RecomputingWidthsNeverKeepsAWidestNodeWithoutALine) {
+    MakeTree(200, 100);
+    AddAll({{-1, "root"}, {0, "the widest line of all"}, {-1, "other"}});
+    ASSERT_EQ(ti->widestNode, nodes[1]);
+    ASSERT_EQ(RemoveChildNodes(tree, nodes[0]), 0);
+    EXPECT_NE(ti->widestNode, nodes[1]);
+    int widest = 0;
+    for (TreeNode* n : {nodes[0], nodes[2]})
+        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
+    EXPECT_EQ(ti->contentWidth, widest);
+    // with no line left there is no widest node to point at
+    ClearTree(tree);
+    UpdateTextWidths(tree, nullptr, 0);
+    EXPECT_EQ(ti->widestNode, nullptr);
+    EXPECT_EQ(ti->contentWidth, 0);
+    SetLevelIndent(tree, 30); // reads the widest node
+    EXPECT_EQ(ti->contentWidth, ti->textGap + ti->textEndGap + 30); // root column
+}
+
 TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
     HFONT font =
         CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
