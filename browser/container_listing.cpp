@@ -123,6 +123,8 @@ int ListContainer(HWND tree, TreeNode* node) {
     int32_t iteration = NW_NO_MORE_ITERATIONS;
     ListingOrder order(tree, node);
     bool blockFailed = false;
+    const int kMaxEmptyBatches = 1000;
+    int emptyBatches = 0;
 
     // Ends the listing after a failure: what was read so far stays in the tree.
     auto fail = [&](int code, const char* entry) {
@@ -149,13 +151,16 @@ int ListContainer(HWND tree, TreeNode* node) {
         if (rc < 0) return fail(rc, "NWDSGetObjectCount");
 
         if (count == 0) {
-            // An empty batch ends the reading; only a container left without children loses
-            // its button.
+            // A filtered batch may hold nothing while more follow: reading goes on as long as
+            // the client says so (within reason), and only a container left without children
+            // loses its button.
+            if (iteration != NW_NO_MORE_ITERATIONS && ++emptyBatches < kMaxEmptyBatches) continue;
             int added = order.Flush(&blockFailed);
             if (!blockFailed && added == 0) MarkEmpty(tree, node);
             EndWait();
             return 0;
         }
+        emptyBatches = 0;
 
         for (uint32_t i = 0; i < count; ++i) {
             char name[NW_MAX_DN_CHARS + 1] = {};

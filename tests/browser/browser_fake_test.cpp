@@ -552,3 +552,56 @@ TEST_F(BrowserFake, AllocationFailuresInAListingEndInBoxesWithoutLeaks) {
             EXPECT_TRUE(CheckTreeInvariants(h.Tree(), &why)) << why;
         });
 }
+
+TEST_F(BrowserFake, FilteredBatchesThatHoldNothingDoNotEndTheListing) {
+    // Sales's objects in batches of two: with only groups wanted, the first batches hold none.
+    f().setBatchSize(2);
+    const char* const groups[] = {"Group", nullptr};
+    Host h;
+    h.Start(0, groups);
+    EXPECT_EQ(h.Names(),
+              (std::vector<std::string>{"[Root]", "Acme", "Sales.Acme", "Staff.Sales.Acme"}));
+    EXPECT_NE(h.LineAt(2).button, 0);
+    EXPECT_EQ(Seen().beeps, 0);
+
+    // Users end in a batch without one: the container keeps its button, nothing beeps.
+    const char* const users[] = {"User", nullptr};
+    Host g;
+    g.Start(0, users);
+    EXPECT_EQ(g.Names(), (std::vector<std::string>{"[Root]", "Acme", "Sales.Acme",
+                                                   "Alice.Sales.Acme", "bob.Sales.Acme"}));
+    EXPECT_NE(g.LineAt(2).button, 0);
+    EXPECT_EQ(Seen().beeps, 0);
+}
+
+TEST_F(BrowserFake, AllocationFailuresInCreationCloseWithTheFailedReason) {
+    { Host warm; }
+    for (long nth = 1; nth < 1000; ++nth) {
+        SCOPED_TRACE("failing allocation " + std::to_string(nth));
+        long live = PlatLiveAllocations();
+        Seen() = Record();
+        HWND parent = CreateWindowExA(0, "BrowserTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                      200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        long before = PlatAllocationCount();
+        PlatFailAllocation(nth, FALSE);
+        HWND browser =
+            CreateWindowExA(0, VESDIR32_BROWSER_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 160, 160,
+                            parent, (HMENU)1, GetModuleHandleA(nullptr), nullptr);
+        PlatFailAllocation(0, FALSE);
+        bool reached = PlatAllocationCount() - before >= nth;
+        bool complete = browser && GetWindowLongA(browser, BROWSER_SLOT_TREE) != 0;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_CLOSE && m.hwnd == browser) Seen().closeReasons.push_back(m.lParam);
+            DispatchMessageA(&m);
+        }
+        if (browser && !complete) {
+            EXPECT_EQ(Seen().closeReasons, std::vector<LPARAM>{BROWSE_CLOSE_FAILED});
+            EXPECT_FALSE(IsWindow(browser));
+        }
+        DestroyWindow(parent);
+        EXPECT_EQ(PlatLiveAllocations(), live);
+        if (!reached || HasFailure()) return;
+    }
+    ADD_FAILURE() << "allocations never ran out";
+}
