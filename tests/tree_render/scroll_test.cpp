@@ -108,6 +108,28 @@ TEST_F(TreeRenderScroll, BarsComeAndGoWithTheContent) {
     EXPECT_EQ(client.bottom, 200);
 }
 
+TEST_F(TreeRenderScroll, UnchangedValuesAreNotSentAgain) {
+    MakeScrollTree(20);
+    Add({-1, std::string(80, 'W')});
+    ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 7));
+    ScrollHorizontal(tree, SB_LINERIGHT);
+    PlatPaintAll();
+    PlatResetPixelWriteCount(host);
+    UpdateScrollBars(tree);
+    PlatPaintAll();
+    EXPECT_EQ(PlatPixelWriteCount(host), 0) << "the bars were redrawn with nothing changed";
+    // a taller window shrinks the range below the position: the thumb follows
+    MoveWindow(host, 0, 0, 300, 26 * lh, TRUE);
+    MoveWindow(tree, 0, 0, 300, 26 * lh, TRUE);
+    ASSERT_EQ(ti->maxTopLine, 31 - ti->clientHeight / lh);
+    ASSERT_LT(ti->maxTopLine, 7);
+    EXPECT_EQ(ti->topLine, ti->maxTopLine);
+    EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+    int low = -1, high = -1;
+    GetScrollRange(tree, SB_VERT, &low, &high);
+    EXPECT_EQ(high, ti->maxTopLine);
+}
+
 TEST_F(TreeRenderScroll, HorizontalRangeAndTheShortenedLastStep) {
     struct Case {
         int charWidth;

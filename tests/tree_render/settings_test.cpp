@@ -115,7 +115,7 @@ TEST_F(TreeRenderSettings, RecomputingWidthsNeverKeepsAWidestNodeWithoutALine) {
     UpdateTextWidths(tree, nullptr, 0);
     EXPECT_EQ(ti->widestNode, nullptr);
     EXPECT_EQ(ti->contentWidth, 0);
-    SetLevelIndent(tree, 30); // reads the widest node
+    SetLevelIndent(tree, 30);                                       // reads the widest node
     EXPECT_EQ(ti->contentWidth, ti->textGap + ti->textEndGap + 30); // root column
 }
 
