@@ -1,9 +1,12 @@
 #include "client/config.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef VESC_INSTALL_DATADIR
@@ -243,6 +246,20 @@ bool LoadConfig(Config& out, std::string& error) {
             error = var + ": " + e.substr(e.find(": ") + 2);
             return false;
         }
+    }
+    // A mistyped variable would otherwise go unnoticed.
+    for (char** e = environ; *e; ++e) {
+        if (strncmp(*e, "VESDIR_", 7) != 0) continue;
+        std::string name(*e, strcspn(*e, "="));
+        bool known =
+            name == "VESDIR_CONFIG" || name == "VESDIR_CLASSMAP" || name == "VESDIR_PASSWORD";
+        for (const char* key : keys) {
+            std::string var = "VESDIR_";
+            for (const char* k = key; *k; ++k)
+                var.push_back(static_cast<char>(*k >= 'a' && *k <= 'z' ? *k - 32 : *k));
+            known = known || var == name;
+        }
+        if (!known) fprintf(stderr, "vesdir client: %s is not a setting; ignored\n", name.c_str());
     }
     if (getenv("VESDIR_PASSWORD")) {
         error = "VESDIR_PASSWORD is not read: put the password in a file named by "

@@ -485,8 +485,8 @@ NWDSCCODE LdapCursor::FetchPage() {
     page_.clear();
     next_ = 0;
     bool first = !started_;
-    NWDSCCODE rc =
-        backend_->Search(baseDn_, scope_, filter_, 0, this, page_, &after_, first, base_);
+    NWDSCCODE rc = backend_->Search(baseDn_, scope_, filter_, 0, this, page_, &after_, first,
+                                    scope_ == LDAP_SCOPE_BASE ? base_->parent : base_);
     if (rc) {
         done_ = true;
         return rc;

@@ -291,6 +291,33 @@ TEST_F(Directory, FiltersByOneOrThreeClasses) {
     }
 }
 
+TEST_F(Directory, SearchesTheObjectItselfOrTheWholeSubtree) {
+    At("Acme");
+    struct Case {
+        const char* base;
+        int32_t scope;
+        std::vector<std::string> classes;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", DS_SEARCH_SUBTREE, {"NCP Server"}, {"ACME-FS1.IT", "ACME-FS2.IT", "ACME-FS3.IT"}},
+        {"Research.Engineering",
+         DS_SEARCH_SUBTREE,
+         {"Computer"},
+         {"LAB-SCOPE.Optics.Labs.Research.Engineering", "RESE-WS01.Research.Engineering",
+          "RESE-WS02.Research.Engineering"}},
+        {"Alice.Sales", DS_SEARCH_ENTRY, {"User"}, {"Alice.Sales"}},
+        {"Alice.Sales", DS_SEARCH_ENTRY, {"Group"}, {}},
+    };
+    for (const Case& c : cases) {
+        pBuf_T f = ClassFilter(ctx_, c.classes);
+        Listing l = ReadAll(ctx_, c.base, f, c.scope);
+        EXPECT_EQ(0, l.rc) << c.base;
+        EXPECT_EQ(c.names, Names(l)) << c.base << " " << c.classes[0];
+        NWDSFreeBuf(f);
+    }
+}
+
 TEST_F(Directory, FilterValuesWithFilterSyntaxMatchOnlyTheirLiteralClass) {
     At("Sales.Acme");
     const char* values[] = {"*",         "U*",      "User)(objectClass=*", "(User)", "\\",

@@ -170,6 +170,17 @@ TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
     }
 }
 
+TEST(Configuration, AMistypedVariableIsNamedButDoesNotStopTheClient) {
+    ClientEnv env({{"VESDIR_PASSWORDFILE", "/tmp/x"}});
+    testing::internal::CaptureStderr();
+    NWDSContextHandle ctx = NWDSCreateContext();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GT(ctx, 0);
+    EXPECT_NE(std::string::npos, said.find("VESDIR_PASSWORDFILE is not a setting")) << said;
+    NWDSFreeContext(ctx);
+    unsetenv("VESDIR_PASSWORDFILE");
+}
+
 TEST(Configuration, AFileNamesTheDirectoryRelativeToItselfAndMapsClasses) {
     std::string dir = Setting("VES_BINARY_DIR") + "/tests/client";
     std::string ldif = Temp("small.ldif", "dn: o=Tiny\nobjectClass: organization\n\n"
