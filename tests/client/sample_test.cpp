@@ -171,7 +171,7 @@ TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
 }
 
 TEST(Configuration, AMistypedVariableIsNamedButDoesNotStopTheClient) {
-    ClientEnv env({{"VESDIR_PASSWORDFILE", "/tmp/x"}});
+    ClientEnv env(std::map<std::string, std::string>{{"VESDIR_PASSWORDFILE", "/tmp/x"}});
     testing::internal::CaptureStderr();
     NWDSContextHandle ctx = NWDSCreateContext();
     std::string said = testing::internal::GetCapturedStderr();
