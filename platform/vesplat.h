@@ -115,6 +115,9 @@ void PlatResetSysColors(void);
 
 /* ---- fonts: the built-in system font's face name. */
 #define PLAT_SYSTEM_FONT_FACE "System"
+/* The font that device contexts made or reset from now on start with, for layouts under another
+ * default font; null goes back to the system font. Deleting the font also goes back. */
+void PlatSetDefaultFont(HFONT font);
 
 /* ---- tear down every window, timer and queued message (between tests). */
 void PlatResetWindows(void);

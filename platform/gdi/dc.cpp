@@ -48,7 +48,7 @@ template <class T> void SelectTyped(DC* dc, T*& slot, T* o) {
 void Defaults(DC* dc) {
     SelectTyped(dc, dc->brush, static_cast<Brush*>(Stock(WHITE_BRUSH)));
     SelectTyped(dc, dc->pen, static_cast<Pen*>(Stock(BLACK_PEN)));
-    SelectTyped(dc, dc->font, SystemFont());
+    SelectTyped(dc, dc->font, DefaultDCFont());
     SelectTyped(dc, dc->palette, DefaultPalette());
     dc->textColor = 0;
     dc->bkColor = 0xFFFFFF;

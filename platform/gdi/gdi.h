@@ -100,6 +100,8 @@ Object* Stock(int index);
 Palette* DefaultPalette();
 Bitmap* DefaultBitmap(); // the 1x1 bitmap of a fresh memory DC
 Font* SystemFont();
+// The font a device context starts with (PlatSetDefaultFont, else the system font).
+Font* DefaultDCFont();
 void Select(DC* dc, Object* o); // bookkeeping of selection counts
 void Deselect(Object* o);
 // A brush that FillRect accepts: a real brush or a system colour index + 1.

@@ -15,6 +15,7 @@ struct Table {
     Object* stock[DEFAULT_GUI_FONT + 1] = {};
     Bitmap* defaultBitmap = nullptr;
     Brush* sysBrushes[COLOR_COUNT] = {};
+    Font* dcDefaultFont = nullptr; // null: the built-in font
 };
 
 Table& T() {
@@ -119,6 +120,10 @@ Bitmap* DefaultBitmap() {
 Font* SystemFont() {
     return static_cast<Font*>(Stock(SYSTEM_FONT));
 }
+Font* DefaultDCFont() {
+    Font* f = T().dcDefaultFont;
+    return f ? f : SystemFont();
+}
 
 void Select(DC* dc, Object* o) {
     (void)dc;
@@ -203,6 +208,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (!o || o->kind == Kind::DC) return FALSE;
     if (o->stock) return TRUE;
     if (o->selected > 0) return FALSE;
+    if (o == T().dcDefaultFont) T().dcDefaultFont = nullptr;
     T().objects.erase(o->handle);
     return TRUE;
 }
@@ -284,6 +290,11 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* o
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {
     if (!ToDC(hdc)) return CLR_INVALID;
     return ResolveColor(color); // a 32-bit display shows every colour as it is
+}
+
+void PlatSetDefaultFont(HFONT font) {
+    Object* o = Lookup(font);
+    T().dcDefaultFont = o && o->kind == Kind::Font ? static_cast<Font*>(o) : nullptr;
 }
 
 } // extern "C"

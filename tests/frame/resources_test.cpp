@@ -2,7 +2,11 @@
 // handle, and the pixels that the controls rely on.
 #include "tests/support/library.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,39 @@ TEST_F(Resources, ButtonBoxesHaveAGrayFrameABlackSignAndAWhiteInside) {
                 EXPECT_EQ(px(x, y), want) << x << "," << y;
             }
         }
+    }
+}
+
+// Every bitmap as the library loads it, scaled up to a PNG in the build tree to be looked at
+// (tests/frame/pictures/bitmapN.png).
+TEST_F(Resources, EveryBitmapIsWrittenScaledUpAsAPicture) {
+    const char* binary = std::getenv("VES_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::filesystem::path dir = std::filesystem::path(binary) / "tests/frame/pictures";
+    std::filesystem::create_directories(dir);
+    constexpr int kScale = 12;
+    for (const BitmapCase& c : kBitmaps) {
+        SCOPED_TRACE(c.id);
+        HBITMAP bitmap = LoadBitmapA(library_, MAKEINTRESOURCEA(c.id));
+        ASSERT_NE(bitmap, nullptr);
+        Pixels px(bitmap);
+        const int w = c.width * kScale, h = c.height * kScale;
+        std::vector<uint32_t> image(static_cast<size_t>(w) * h);
+        bool oneColour = true;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                COLORREF colour = px(x / kScale, y / kScale);
+                oneColour = oneColour && colour == c.corner;
+                // COLORREF is 0x00BBGGRR, the buffer 0x00RRGGBB
+                image[static_cast<size_t>(y) * w + x] =
+                    (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+            }
+        }
+        EXPECT_FALSE(oneColour); // a picture, not an empty background
+        const std::filesystem::path file = dir / ("bitmap" + std::to_string(c.id) + ".png");
+        std::filesystem::remove(file);
+        ASSERT_TRUE(PlatWritePngBuffer(image.data(), w, h, file.c_str()));
+        EXPECT_GT(std::filesystem::file_size(file), 0u);
     }
 }
 

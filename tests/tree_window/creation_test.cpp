@@ -140,6 +140,54 @@ TEST_F(TreeCreation, LineHeightIsEvenForDottedLinesOnly) {
     }
 }
 
+// The same under default fonts of odd and of even text height: dotted lines make an odd line
+// height even (text height 13: 16 instead of 15), and leave an even one as it is.
+TEST_F(TreeCreation, DottedLinesEvenOutAnOddLineHeightOfTheDefaultFont) {
+    // a font whose text height has the wanted parity
+    auto fontOfParity = [&](int parity, int* textHeight, TEXTMETRICA* tm) -> HFONT {
+        for (int cell = 11; cell <= 24; ++cell) {
+            HFONT font = CreateFontA(cell, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                     "DejaVu Sans");
+            PlatSetDefaultFont(font);
+            *tm = DefaultMetrics();
+            PlatSetDefaultFont(nullptr);
+            *textHeight = tm->tmHeight + tm->tmExternalLeading;
+            if (*textHeight % 2 == parity) return font;
+            DeleteObject(font);
+        }
+        return nullptr;
+    };
+    struct Case {
+        int parity;
+        uint32_t style;
+        int extra; // lineHeight - textHeight
+    } cases[] = {
+        {1, 0, 2},
+        {1, TREE_STYLE_DOTTED, 3},
+        {0, 0, 2},
+        {0, TREE_STYLE_DOTTED, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parity " << c.parity << " style " << c.style);
+        int textHeight = 0;
+        TEXTMETRICA tm{};
+        HFONT font = fontOfParity(c.parity, &textHeight, &tm);
+        ASSERT_NE(font, nullptr);
+        PlatSetDefaultFont(font);
+        HWND tree = Create(c.style);
+        PlatSetDefaultFont(nullptr);
+        ASSERT_NE(tree, nullptr);
+        TreeInstance* ti = State(tree);
+        EXPECT_EQ(ti->textHeight, textHeight);
+        EXPECT_EQ(ti->lineHeight, textHeight + c.extra);
+        EXPECT_EQ(ti->textTop, c.extra / 2);
+        EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
+        EXPECT_EQ(ti->font, nullptr); // the default font is not the control's font
+        DestroyWindow(tree);
+        EXPECT_TRUE(DeleteObject(font));
+    }
+}
+
 TEST_F(TreeCreation, DisabledStyleStartsDisabled) {
     HWND tree = Create(WS_DISABLED);
     ASSERT_NE(tree, nullptr);
