@@ -2,6 +2,7 @@
 
 #include "client/codepage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vesc {
@@ -31,16 +32,31 @@ int Entry::Depth() const {
 NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, Entry*& out) {
     out = nullptr;
     if (!parent) return ERR_NO_SUCH_ENTRY;
-    std::string want = FoldAnsi(c.value);
     // Names handed out are ANSI forms; matching them against the known children finds an entry
     // even when the code page could not show its name.
-    for (Entry* child : parent->children) {
-        if (child->gone) continue;
-        if (!c.type.empty() && c.type != child->type) continue;
-        if (FoldAnsi(child->Ansi()) == want) {
-            out = child;
-            return 0;
-        }
+    uint32_t gen = CodePageGeneration();
+    if (parent->namesGeneration != gen) {
+        parent->childByName.clear();
+        parent->namesIndexed = 0;
+        parent->namesGeneration = gen;
+    }
+    for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
+        Entry* child = parent->children[parent->namesIndexed];
+        parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
+    }
+    auto [first, last] = parent->childByName.equal_range(FoldAnsi(c.value));
+    Entry* found = nullptr;
+    for (auto it = first; it != last; ++it) {
+        Entry* child = it->second;
+        if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
+        // Of equal names the first one listed, whatever order the index keeps.
+        if (!found || std::find(parent->children.begin(), parent->children.end(), child) <
+                          std::find(parent->children.begin(), parent->children.end(), found))
+            found = child;
+    }
+    if (found) {
+        out = found;
+        return 0;
     }
     return LookupChild(parent, c, out);
 }

@@ -27,10 +27,14 @@ struct Entry {
     bool container = false;
     bool gone = false; // the server no longer has it
     uint32_t subordinates = 0;
-    std::map<std::string, std::vector<std::string>> attributes; // LDIF only: lower-case names
+    std::vector<std::pair<std::string, std::string>> attributes; // LDIF only: lower-case names
 
     std::vector<Entry*> children; // as far as known
     std::unordered_map<std::string, Entry*> childByKey;
+    // Children by folded ANSI name, built on the first lookup and extended as children come.
+    std::unordered_multimap<std::string, Entry*> childByName;
+    size_t namesIndexed = 0;
+    uint32_t namesGeneration = 0;
 
     // The naming value in the current code page; cached per code page.
     const std::string& Ansi() const;

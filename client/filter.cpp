@@ -208,11 +208,10 @@ bool FilterMatches(const Filter& f, const Entry& e) {
     if (f.attribute == "base class") return FoldAnsi(e.cls->baseClass) == FoldAnsi(f.value);
     const char* ldap = LdapAttribute(f.attribute);
     if (!ldap) return false;
-    auto it = e.attributes.find(Lower(ldap));
-    if (it == e.attributes.end()) return false;
+    std::string name = Lower(ldap);
     std::string want = FoldAnsi(f.value);
-    for (const auto& v : it->second)
-        if (FoldAnsi(Utf8ToAnsi(v)) == want) return true;
+    for (const auto& [n, v] : e.attributes)
+        if (n == name && FoldAnsi(Utf8ToAnsi(v)) == want) return true;
     return false;
 }
 

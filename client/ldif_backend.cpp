@@ -100,14 +100,14 @@ class LdifBackend : public Backend {
         MakeRoot(config.base, baseKey);
 
         struct Parsed {
-            const LdifRecord* record;
+            LdifRecord* record;
             std::vector<Rdn> rdns;
             std::string key;
         };
         std::vector<Parsed> parsed;
         parsed.reserve(records.size());
         std::unordered_map<std::string, int> lineOf;
-        for (const auto& r : records) {
+        for (auto& r : records) {
             Parsed p{&r, {}, {}};
             if (!ParseDn(r.dn, p.rdns) || p.rdns.empty())
                 return fail(r.line, "bad distinguished name '" + r.dn + "'");
@@ -139,18 +139,19 @@ class LdifBackend : public Backend {
         });
         std::unordered_map<std::string, Entry*> byKey;
         byKey.emplace(baseKey, root_);
-        for (const auto& p : parsed) {
+        byKey.reserve(parsed.size() + 1);
+        for (auto& p : parsed) {
             auto it = byKey.find(ParentKey(p.key));
             if (it == byKey.end())
                 return fail(p.record->line, "the parent of '" + p.record->dn + "' is missing");
             std::string classKey;
-            std::map<std::string, std::vector<std::string>> attrs;
-            for (const auto& a : p.record->attributes) {
+            std::vector<std::pair<std::string, std::string>> attrs;
+            for (auto& a : p.record->attributes) {
                 if (a.first == "objectclass") {
                     classKey += a.second;
                     classKey.push_back('\n');
                 } else {
-                    attrs[a.first].push_back(a.second);
+                    attrs.push_back(std::move(a));
                 }
             }
             const Ava& naming = p.rdns[0][0];
@@ -159,7 +160,7 @@ class LdifBackend : public Backend {
                       NdsTypeOf(naming.type), naming.value, Classify(config.classes, classKey));
             e->attributes = std::move(attrs);
             it->second->subordinates++;
-            byKey.emplace(p.key, e);
+            byKey.emplace(std::move(p.key), e);
         }
         return true;
     }
