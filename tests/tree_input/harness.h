@@ -113,6 +113,9 @@ class TreeFixture : public ::testing::Test {
     std::function<void()> afterMessage_;
 };
 
+// The fixture under the name the tests of this folder run by.
+using TreeInput = TreeFixture;
+
 // Table rows print as their names.
 template <typename T> auto operator<<(std::ostream& os, const T& row) -> decltype(row.name, os) {
     return os << row.name;

@@ -120,7 +120,7 @@ const SelectionCase kSelectionCases[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeySelection, ::testing::ValuesIn(kSelectionCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, KeySelection, ::testing::ValuesIn(kSelectionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct NavCase {
@@ -173,7 +173,7 @@ const NavCase kNavCases[] = {
     {"EndWhenEverythingFits", 5, 10, 1, 0, {{VK_END, 0}}, 4, 0, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyNavigation, ::testing::ValuesIn(kNavCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, KeyNavigation, ::testing::ValuesIn(kNavCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A with a listed subtree, B and C at the root.
@@ -222,10 +222,10 @@ const SiblingCase kSiblingCases[] = {
     {"CtrlUpOnTheFirstRootBeeps", 0, VK_UP, 0, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, SiblingJump, ::testing::ValuesIn(kSiblingCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, SiblingJump, ::testing::ValuesIn(kSiblingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, CtrlDownBringsAFarSiblingToTheViewEdge) {
+TEST_F(TreeInput, CtrlDownBringsAFarSiblingToTheViewEdge) {
     std::vector<LineSpec> lines = {{0, "A"}};
     for (int i = 0; i < 30; ++i)
         lines.push_back({1, "child"});
@@ -280,10 +280,10 @@ const ActivationCase kActivationCases[] = {
     {"ReturnOnCollapsed", 2, VK_RETURN, true, NF_COLLAPSED},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, ActivationKey, ::testing::ValuesIn(kActivationCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, ActivationKey, ::testing::ValuesIn(kActivationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, ActivationKeyBringsAFocusLineOutOfViewBack) {
+TEST_F(TreeInput, ActivationKeyBringsAFocusLineOutOfViewBack) {
     MakeFlatTree(0, 30, 5);
     SetFocusLine(tree, 2);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 20));
@@ -334,10 +334,10 @@ const HomeEndCase kHomeEndCases[] = {
     {"EndWithoutStyle", 0, VK_END, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, HomeEndSideways, ::testing::ValuesIn(kHomeEndCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, HomeEndSideways, ::testing::ValuesIn(kHomeEndCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, ShiftF8SwitchesAddModeAndF8AloneDoesNothing) {
+TEST_F(TreeInput, ShiftF8SwitchesAddModeAndF8AloneDoesNothing) {
     MakeFlatTree(MULTI, 10, 10);
     SetFocusLine(tree, 4);
     SelectLine(tree, 4, 1);
@@ -358,7 +358,7 @@ TEST_F(TreeFixture, ShiftF8SwitchesAddModeAndF8AloneDoesNothing) {
     EXPECT_FALSE(notes.back().info.flags & NF_ADDMODE);
 }
 
-TEST_F(TreeFixture, RightPressWhileANavigationKeyIsHeldIsIgnored) {
+TEST_F(TreeInput, RightPressWhileANavigationKeyIsHeldIsIgnored) {
     MakeTree(0, {{0, "A", true}, {0, "B"}}, 10, 0);
     SetFocusLine(tree, 0);
     PlatKeyInput(VK_DOWN, TRUE);
@@ -422,10 +422,10 @@ const SearchCase kSearchCases[] = {
     {"SingleByteKeyAgainstLeadByteText", 932, {"Alpha", "\x82\xA0x", "\x82"}, 0, {0x82}, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, TypeAheadSearch, ::testing::ValuesIn(kSearchCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputKeys, TypeAheadSearch, ::testing::ValuesIn(kSearchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, TypeAheadLeavesOnlyTheFoundLineSelectedAndToldUnselected) {
+TEST_F(TreeInput, TypeAheadLeavesOnlyTheFoundLineSelectedAndToldUnselected) {
     MakeTree(MULTI, {{0, "Alpha"}, {0, "Beta"}, {0, "bravo"}, {0, "Charlie"}}, 10);
     SetFocusLine(tree, 1);
     SelectLine(tree, 0, 1);
@@ -442,7 +442,7 @@ TEST_F(TreeFixture, TypeAheadLeavesOnlyTheFoundLineSelectedAndToldUnselected) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, TypeAheadScrollsTheFoundLineIntoView) {
+TEST_F(TreeInput, TypeAheadScrollsTheFoundLineIntoView) {
     std::vector<LineSpec> lines;
     for (int i = 0; i < 40; ++i)
         lines.push_back({0, "aaa"});

@@ -10,7 +10,7 @@ using tree_input::operator<<;
 const UINT S = MK_MOD_SHIFT, C = MK_MOD_CONTROL;
 const uint32_t MULTI = TREE_STYLE_MULTISELECT;
 
-TEST_F(TreeFixture, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
+TEST_F(TreeInput, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
     MakeFlatTree(MULTI, 20, 10);
     SetFocusLine(tree, 2);
     for (int i = 0; i <= 2; ++i)
@@ -92,10 +92,10 @@ const ClickCase kClickCases[] = {
     {"ShiftClickInSingleSelectionIsAPlainClick", 0, {{3, 0}, {6, S}}, {6}, 6},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mouse, ClickSelection, ::testing::ValuesIn(kClickCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputMouse, ClickSelection, ::testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
+TEST_F(TreeInput, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
     MakeFlatTree(MULTI, 20, 12);
     const int x = TextX(3);
     bool looked = false;
@@ -133,7 +133,7 @@ TEST_F(TreeFixture, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
+TEST_F(TreeInput, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
     MakeFlatTree(MULTI, 20, 12);
     SelectLine(tree, 11, 1);
     const int x = TextX(8);
@@ -154,7 +154,7 @@ TEST_F(TreeFixture, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, SmallMovesBelowTheThresholdsAreNoSweep) {
+TEST_F(TreeInput, SmallMovesBelowTheThresholdsAreNoSweep) {
     MakeFlatTree(MULTI, 20, 12);
     const int x = TextX(3), y = LineY(3);
     Press(x, y);
@@ -165,7 +165,7 @@ TEST_F(TreeFixture, SmallMovesBelowTheThresholdsAreNoSweep) {
     EXPECT_EQ(Selected(), std::set<int>{3});
 }
 
-TEST_F(TreeFixture, SweepInSingleSelectionMovesTheSelection) {
+TEST_F(TreeInput, SweepInSingleSelectionMovesTheSelection) {
     MakeFlatTree(0, 20, 12);
     const int x = TextX(3);
     bool looked = false;
@@ -187,7 +187,7 @@ TEST_F(TreeFixture, SweepInSingleSelectionMovesTheSelection) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, HoldingBelowTheWindowScrollsOneLinePerTick) {
+TEST_F(TreeInput, HoldingBelowTheWindowScrollsOneLinePerTick) {
     MakeFlatTree(MULTI, 50, 10);
     const int x = TextX(5);
     const int below = ti()->clientHeight + 30;
@@ -244,7 +244,7 @@ TEST_F(TreeFixture, HoldingBelowTheWindowScrollsOneLinePerTick) {
     EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
 
-TEST_F(TreeFixture, HoldingAboveTheWindowScrollsUpUntilTheTop) {
+TEST_F(TreeInput, HoldingAboveTheWindowScrollsUpUntilTheTop) {
     MakeFlatTree(MULTI, 50, 10);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 3));
     const int x = TextX(8);
@@ -279,7 +279,7 @@ TEST_F(TreeFixture, HoldingAboveTheWindowScrollsUpUntilTheTop) {
     EXPECT_EQ(Consistency(), "");
 }
 
-TEST_F(TreeFixture, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivatesIt) {
+TEST_F(TreeInput, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivatesIt) {
     MakeFlatTree(0, 20, 10, 0);
     Resize(10, ti()->lineHeight / 2);
     ASSERT_EQ(ti()->visibleLineSpan, 9);
@@ -299,7 +299,7 @@ TEST_F(TreeFixture, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivat
     EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
 
-TEST_F(TreeFixture, DoubleClickTellsTheNodeAndItsExpansion) {
+TEST_F(TreeInput, DoubleClickTellsTheNodeAndItsExpansion) {
     MakeTree(MULTI, {{0, "A", true}, {1, "A1"}, {0, "B", true}}, 10);
     TreeNode* seenNode = nullptr;
     int seenExpanded = -1;
@@ -321,7 +321,7 @@ TEST_F(TreeFixture, DoubleClickTellsTheNodeAndItsExpansion) {
     EXPECT_EQ(GetEventNode(tree), Node(2));
 }
 
-TEST_F(TreeFixture, SingleClickButtonActivatesAtOnceWithoutSelecting) {
+TEST_F(TreeInput, SingleClickButtonActivatesAtOnceWithoutSelecting) {
     buttonOptions = BD_CLICKTOGGLES;
     MakeTree(TREE_STYLE_ROOTCOLUMN, {{0, "A", true}, {0, "B", true}}, 10);
     SetFocusLine(tree, 1);
@@ -345,7 +345,7 @@ TEST_F(TreeFixture, SingleClickButtonActivatesAtOnceWithoutSelecting) {
     EXPECT_EQ(Selected(), std::set<int>{1});
 }
 
-TEST_F(TreeFixture, ButtonWithoutTheSingleClickFlagSelectsLikeAClick) {
+TEST_F(TreeInput, ButtonWithoutTheSingleClickFlagSelectsLikeAClick) {
     MakeTree(TREE_STYLE_ROOTCOLUMN, {{0, "A", true}, {0, "B", true}}, 10);
     Press(ButtonX(0), LineY(0));
     Release(ButtonX(0), LineY(0));
@@ -402,10 +402,10 @@ const RightCase kRightCases[] = {
     {"BelowTheLastLine", -1, false, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mouse, RightPress, ::testing::ValuesIn(kRightCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputMouse, RightPress, ::testing::ValuesIn(kRightCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
+TEST_F(TreeInput, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
     MakeFlatTree(0, 20, 10);
     const int x = TextX(2), y = LineY(2);
     WhileTracking([&](int call) {
@@ -429,7 +429,7 @@ TEST_F(TreeFixture, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
     EXPECT_EQ(ti()->focusLine, 3) << "keys work again after the release";
 }
 
-TEST_F(TreeFixture, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates) {
+TEST_F(TreeInput, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates) {
     // The move and the release land on the parent, as the press has not taken the capture yet;
     // above the control they mean a sweep to the top, not a point inside it.
     MakeFlatTree(MULTI, 20, 5);
@@ -447,7 +447,7 @@ TEST_F(TreeFixture, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates)
     EXPECT_EQ(Consistency(), "");
 }
 
-TEST_F(TreeFixture, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {
+TEST_F(TreeInput, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {
     MakeFlatTree(MULTI, 5, 10);
     SetFocusLine(tree, 1);
     SelectLine(tree, 1, 1);
@@ -463,7 +463,7 @@ TEST_F(TreeFixture, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {
     EXPECT_EQ(ti()->focusLine, 2);
 }
 
-TEST_F(TreeFixture, ClickEndsAddMode) {
+TEST_F(TreeInput, ClickEndsAddMode) {
     MakeFlatTree(MULTI, 10, 10);
     SetFocusLine(tree, 1);
     Key(VK_F8, S);
@@ -539,10 +539,10 @@ const HitCase kHitCases[] = {
     {"RightOfTheText", 7, NF_RIGHTOFTEXT, -1, -1, -1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mouse, HitTest, ::testing::ValuesIn(kHitCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputMouse, HitTest, ::testing::ValuesIn(kHitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, HitTestPointOutsideTheLinesGivesNull) {
+TEST_F(TreeInput, HitTestPointOutsideTheLinesGivesNull) {
     MakeFlatTree(0, 3, 10);
     EXPECT_EQ(HitTestPoint(tree, -1, 2), nullptr);
     EXPECT_EQ(HitTestPoint(tree, 2, -1), nullptr);

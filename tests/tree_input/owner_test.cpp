@@ -103,10 +103,10 @@ const OwnerCase kOwnerCases[] = {
     {"KeypadMinusCollapses", Trigger::KeypadMinus, 1, 1, -2, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Owner, OwnerChangesTree, ::testing::ValuesIn(kOwnerCases),
+INSTANTIATE_TEST_SUITE_P(TreeInputOwner, OwnerChangesTree, ::testing::ValuesIn(kOwnerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TreeFixture, OwnerRemovingLinesOnSelectionChangeLeavesTheControlConsistent) {
+TEST_F(TreeInput, OwnerRemovingLinesOnSelectionChangeLeavesTheControlConsistent) {
     std::vector<LineSpec> lines = {{0, "alpha", true}};
     for (int i = 0; i < 12; ++i)
         lines.push_back({1, "child", true});
@@ -156,7 +156,7 @@ TEST_P(RandomInput, KeepsTheInvariantsAfterEveryMessage) {
     static const UINT kKeys[] = {VK_UP,   VK_DOWN,  VK_PRIOR,  VK_NEXT, VK_HOME,     VK_END,
                                  VK_LEFT, VK_RIGHT, VK_RETURN, VK_ADD,  VK_SUBTRACT, VK_F8};
     static const UINT kMods[] = {0, 0, S, C, S | C};
-    for (step = 0; step < 300 && failure.empty(); ++step) {
+    for (step = 0; step < 500 && failure.empty(); ++step) {
         const int visible = ti()->visibleLineSpan + 1;
         const int lineCount = ti()->lineCount;
         const int line = ti()->topLine + pick(visible + 1);
@@ -236,7 +236,8 @@ TEST_P(RandomInput, KeepsTheInvariantsAfterEveryMessage) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-INSTANTIATE_TEST_SUITE_P(Owner, RandomInput, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(TreeInputOwner, RandomInput,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 } // namespace
 } // namespace tree_input

@@ -8,7 +8,7 @@ using tree_input::operator<<;
 
 const uint32_t MULTI = TREE_STYLE_MULTISELECT;
 
-TEST_F(TreeFixture, SelectAllAndNoneKeepTheCountsInEitherStyle) {
+TEST_F(TreeInput, SelectAllAndNoneKeepTheCountsInEitherStyle) {
     for (uint32_t style : {0u, MULTI}) {
         MakeFlatTree(style, 12, 10);
         SelectLine(tree, -1, 1);
@@ -24,7 +24,7 @@ TEST_F(TreeFixture, SelectAllAndNoneKeepTheCountsInEitherStyle) {
     }
 }
 
-TEST_F(TreeFixture, DeselectingTheFirstSelectedLineMovesItToTheNext) {
+TEST_F(TreeInput, DeselectingTheFirstSelectedLineMovesItToTheNext) {
     MakeFlatTree(MULTI, 12, 10);
     for (int line : {3, 7, 9})
         SelectLine(tree, line, 1);
@@ -40,7 +40,7 @@ TEST_F(TreeFixture, DeselectingTheFirstSelectedLineMovesItToTheNext) {
     EXPECT_EQ(Consistency(), "");
 }
 
-TEST_F(TreeFixture, QueriesWalkTheSelectedLinesAndRefuseBadLines) {
+TEST_F(TreeInput, QueriesWalkTheSelectedLinesAndRefuseBadLines) {
     MakeFlatTree(MULTI, 12, 10);
     EXPECT_EQ(FindSelectedLine(tree, 0, 11), -1) << "nothing selected";
     for (int line : {2, 5, 11})
@@ -63,7 +63,7 @@ TEST_F(TreeFixture, QueriesWalkTheSelectedLinesAndRefuseBadLines) {
     EXPECT_EQ(GetSelectedCount(tree), 3);
 }
 
-TEST_F(TreeFixture, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
+TEST_F(TreeInput, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
     MakeFlatTree(0, 1, 10);
     EXPECT_EQ(GetCurrentNode(tree), nullptr);
     EXPECT_EQ(SetFocusLine(tree, 0), 0);
@@ -84,7 +84,7 @@ TEST_F(TreeFixture, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
     EXPECT_TRUE(notes.empty());
 }
 
-TEST_F(TreeFixture, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
+TEST_F(TreeInput, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
     MakeFlatTree(0, 4, 10);
     TreeNode stranger{};
     stranger.line = 2;
@@ -99,7 +99,7 @@ TEST_F(TreeFixture, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
     EXPECT_EQ(ti()->notifyInfo->node, Node(3)) << "the record is filled all the same";
 }
 
-TEST_F(TreeFixture, SetFocusLineOutOfViewShowsTheLine) {
+TEST_F(TreeInput, SetFocusLineOutOfViewShowsTheLine) {
     MakeFlatTree(0, 40, 10);
     EXPECT_EQ(SetFocusLine(tree, 30), 0);
     EXPECT_TRUE(IsLineFullyVisible(tree, 30));
@@ -107,7 +107,7 @@ TEST_F(TreeFixture, SetFocusLineOutOfViewShowsTheLine) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
-TEST_F(TreeFixture, CtrlShiftSweepOverSelectedLinesOnlyAdds) {
+TEST_F(TreeInput, CtrlShiftSweepOverSelectedLinesOnlyAdds) {
     MakeFlatTree(MULTI, 20, 12);
     Click(2);
     Click(4, MK_MOD_CONTROL);
@@ -130,7 +130,7 @@ TEST_F(TreeFixture, CtrlShiftSweepOverSelectedLinesOnlyAdds) {
     EXPECT_EQ(Consistency(), "");
 }
 
-TEST_F(TreeFixture, DroppedFilesReachTheParentUntouched) {
+TEST_F(TreeInput, DroppedFilesReachTheParentUntouched) {
     MakeFlatTree(0, 3, 10);
     SendMessageA(tree, WM_DROPFILES, (WPARAM)0x1234, 0);
     ASSERT_EQ(notes.size(), 1u);
