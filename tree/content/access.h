@@ -48,6 +48,8 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
 
 // The operations of the same names for callers that hold the window's state already (each
 // lookup of a window slot is a search in the window table).
+int InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int siblingMode, TreeNode* x,
+                  int before, int32_t count, NodeDef* defs);
 int ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count);
 TreeNode* MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line);
 int SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node, int32_t length,

@@ -15,9 +15,8 @@ void ClearLeftOut(NodeDef* defs, int32_t from, int32_t to) {
 
 } // namespace
 
-int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t count, NodeDef* defs) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
+int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int siblingMode,
+                           TreeNode* x, int before, int32_t count, NodeDef* defs) {
     if (!ti || !table || count <= 0 || !defs) return TREE_ERR_BADPARAM;
     // a reference node must be listed here; a sibling needs one
     if (x ? !content::IsListed(ti, table, x) : siblingMode) return TREE_ERR_BADPARAM;
@@ -214,12 +213,17 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
     return result;
 }
 
+int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t count, NodeDef* defs) {
+    return content::InsertLinesIn(tree, GetTreeInstance(tree), GetLineTable(tree), siblingMode, x,
+                                  before, count, defs);
+}
+
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return TREE_ERR_BADPARAM;
     if ((parent && (parent->flags & NODE_SORTED)) || (ti->rootFlags & NODE_SORTED))
         return AddSortedNodes(tree, parent, count, defs);
-    return InsertLines(tree, 0, parent, 0, count, defs);
+    return content::InsertLinesIn(tree, ti, GetLineTable(tree), 0, parent, 0, count, defs);
 }
 
 int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs) {
