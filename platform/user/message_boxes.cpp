@@ -13,10 +13,28 @@ long gBeeps = 0;
 
 extern "C" {
 
+// The box is modal to its owner's top-level window: that window is disabled while the box is
+// up and gets its enabled state and its focus back afterwards.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (gBoxProc) return gBoxProc(gBoxCtx, owner, text ? text : "", caption ? caption : "", type);
-    std::fprintf(stderr, "[MessageBox] %s: %s\n", caption ? caption : "Error", text ? text : "");
-    return IDOK;
+    HWND top = nullptr;
+    for (HWND w = IsWindow(owner) ? owner : nullptr; w;
+         w = (GetWindowLongA(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)
+        top = w;
+    HWND focus = GetFocus();
+    const bool disable = top && IsWindowEnabled(top);
+    if (disable) EnableWindow(top, FALSE);
+    int answer = IDOK;
+    if (gBoxProc)
+        answer = gBoxProc(gBoxCtx, owner, text ? text : "", caption ? caption : "", type);
+    else
+        std::fprintf(stderr, "[MessageBox] %s: %s\n", caption ? caption : "Error",
+                     text ? text : "");
+    // the answerer may have run messages that destroyed the owner
+    if (disable && IsWindow(top)) {
+        EnableWindow(top, TRUE);
+        if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
+    }
+    return answer;
 }
 
 BOOL MessageBeep(UINT type) {

@@ -284,6 +284,66 @@ TEST_F(Input, CursorsBoxesAndBeeps) {
     EXPECT_EQ(heard, UINT{MB_ICONHAND});
 }
 
+// A box is modal to the top-level window of its owner: disabled while the box is up, enabled
+// again with its focus back afterwards; a window that was disabled already stays so.
+TEST_F(Input, MessageBoxDisablesTheOwnersTopLevelWindowWhileItIsUp) {
+    struct Seen {
+        BOOL topEnabled = TRUE;
+        HWND focus = nullptr;
+    };
+    static Seen seen;
+    PlatSetMessageBoxHandler(
+        [](void*, HWND owner, const char*, const char*, UINT) {
+            HWND top = owner;
+            while (GetWindowLongA(top, GWL_STYLE) & WS_CHILD)
+                top = GetParent(top);
+            seen = Seen{IsWindowEnabled(top), GetFocus()};
+            return IDOK;
+        },
+        nullptr);
+    struct Case {
+        const char* name;
+        bool startDisabled;
+        bool ownerIsChild;
+    } cases[] = {{"child owner", false, true},
+                 {"top-level owner", false, false},
+                 {"owner disabled already", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND top = Top();
+        HWND child = Child(top, 0, 0, 50, 50);
+        SetFocus(child);
+        if (c.startDisabled) EnableWindow(top, FALSE);
+        Log().clear();
+        EXPECT_EQ(MessageBoxA(c.ownerIsChild ? child : top, "t", "c", MB_OK), IDOK);
+        EXPECT_FALSE(seen.topEnabled);
+        EXPECT_EQ(seen.focus, nullptr); // the box has the keyboard
+        EXPECT_EQ(IsWindowEnabled(top), c.startDisabled ? FALSE : TRUE);
+        if (c.startDisabled) {
+            EXPECT_TRUE(RecordsOf(top, WM_ENABLE).empty());
+        } else {
+            auto enables = RecordsOf(top, WM_ENABLE);
+            ASSERT_EQ(enables.size(), 2u);
+            EXPECT_EQ(enables[0].wp, WPARAM{FALSE});
+            EXPECT_EQ(enables[1].wp, WPARAM{TRUE});
+            EXPECT_EQ(GetFocus(), child);
+        }
+        DestroyWindow(top);
+    }
+    // an answerer that destroys the owner, and no owner at all
+    PlatSetMessageBoxHandler(
+        [](void*, HWND owner, const char*, const char*, UINT) {
+            DestroyWindow(owner);
+            return IDCANCEL;
+        },
+        nullptr);
+    HWND top = Top();
+    EXPECT_EQ(MessageBoxA(top, "t", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_OKCANCEL), IDCANCEL);
+    PlatSetMessageBoxHandler(nullptr, nullptr);
+}
+
 TEST_F(Input, ClassCursorIsSetOverTheClientArea) {
     static HCURSOR ibeam = LoadCursorA(nullptr, IDC_IBEAM);
     WNDCLASSA wc{};
