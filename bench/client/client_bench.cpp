@@ -1,6 +1,7 @@
 // Listing 30,000 users: the LDIF backend, the LDAP backend, and plain libldap doing the same
-// paged one-level search, in one run. Each iteration starts cold: a new context (a new
-// connection, nothing cached) against a new libldap connection.
+// paged one-level search, in one run. The backends' iterations start cold: a new context (a
+// new connection, nothing cached) against a new libldap connection; the relisting keeps the
+// directory of the listing before.
 #include "client/nwapi.h"
 #include "client/service.h"
 
@@ -39,9 +40,11 @@ void Use(const char* var, const std::string& value) {
     setenv(var, value.c_str(), 1);
 }
 
-// Lists Big through the entry points; returns the objects handed out.
-long ListBig() {
-    if (!getenv("WARM")) Vesc_DropCachedDirectories();
+// Lists Big through the entry points; returns the objects handed out. Cold: a new directory
+// (connection, nothing known); warm: the directory kept from the last listing, as when a user
+// opens the same container again.
+long ListBig(bool cold = true) {
+    if (cold) Vesc_DropCachedDirectories();
     NWDSContextHandle ctx = NWDSCreateContext();
     if (ctx < 0) return -1;
     NWDSSetContext(ctx, DCK_NAME_CONTEXT, "Big");
@@ -97,6 +100,17 @@ void BM_LdapBackend(benchmark::State& state) {
     Finish(state, objects, Vesc_LdapRequestCount() - before);
 }
 
+void BM_LdapBackendRelisting(benchmark::State& state) {
+    unsetenv("VESDIR_LDIF");
+    Use("VESDIR_URI", kUri);
+    Use("VESDIR_BASE", kBase);
+    long objects = ListBig();
+    long before = Vesc_LdapRequestCount();
+    for (auto _ : state)
+        objects = ListBig(false);
+    Finish(state, objects, Vesc_LdapRequestCount() - before);
+}
+
 void BM_PlainLibldapPagedSearch(benchmark::State& state) {
     long objects = 0, requests = 0;
     for (auto _ : state) {
@@ -148,6 +162,7 @@ void BM_PlainLibldapPagedSearch(benchmark::State& state) {
 BENCHMARK(BM_LdifBackend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainLibldapPagedSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LdapBackend)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LdapBackendRelisting)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
