@@ -5,7 +5,9 @@
 
 // The leak checker of the sanitizer runtime misreads the dynamic TLS of some processes on this
 // C library and crashes after a passing run (google/sanitizers#1322); it reads plain TLS still.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 
 namespace tree_input {
 
