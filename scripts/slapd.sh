@@ -7,6 +7,7 @@
 #   slapd.sh pause DIR | resume DIR   stops/starts the server of DIR keeping its data
 # Base: dc=vesdir,dc=test. Bind names: cn=manager,dc=vesdir,dc=test (DIR/manager.pw) and
 # cn=nopage,ou=Accounts,dc=vesdir,dc=test (DIR/nopage.pw, may not page). CA: DIR/ca.pem.
+# ou=Vault,ou=Accounts is readable by the manager only (others are told they may not).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
@@ -66,6 +67,10 @@ make_data() {
         echo "cn: nopage"
         echo "userPassword: $(slappasswd -s "$(cat "$dir/nopage.pw")")"
         echo
+        echo "dn: ou=Vault,ou=Accounts,$BASE"
+        echo "objectClass: organizationalUnit"
+        echo "ou: Vault"
+        echo
         echo "dn: ou=Big,$BASE"
         echo "objectClass: organizationalUnit"
         echo "ou: Big"
@@ -110,6 +115,7 @@ directory $dir/db
 sizelimit size.soft=500 size.hard=500 size.prtotal=unlimited
 limits dn.exact="cn=nopage,ou=Accounts,$BASE" size.soft=500 size.hard=500 size.prtotal=disabled
 access to attrs=userPassword by anonymous auth by * none
+access to dn.subtree="ou=Vault,ou=Accounts,$BASE" by dn.exact="cn=manager,$BASE" read by * disclose
 access to * by * read
 CONF
 }

@@ -74,6 +74,22 @@ TEST(Ldap, BindsWithThePasswordFromAFileAndKeepsItOutOfMessages) {
     EXPECT_EQ(std::string::npos, said.find(wrong)) << "the password was shown";
 }
 
+TEST(Ldap, AnEntryTheServerWithholdsIsNoAccessNotMissing) {
+    {
+        ClientEnv env(Vars());
+        Opened o;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ERR_NO_ACCESS, o.Read(".OU=Vault.OU=Accounts"));
+        EXPECT_EQ(ERR_NO_ACCESS, ReadAll(o.ctx, ".OU=Vault.OU=Accounts").rc);
+        testing::internal::GetCapturedStderr();
+    }
+    ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
+                        {"VESDIR_PASSWORD_FILE", Dir() + "/manager.pw"}}));
+    Opened o;
+    EXPECT_EQ(0, o.Read(".OU=Vault.OU=Accounts"));
+    EXPECT_EQ(0, o.Read(".Vault.Accounts"));
+}
+
 TEST(Ldap, RefusesAPasswordFileOthersCanRead) {
     std::string pw = PrivateFile("open.pw", "whatever", 0644);
     ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
