@@ -2,6 +2,7 @@
 #include "platform/win32.h" // before the client header, which uses its size_t
 #include "browser/browser.h"
 
+#include <cstddef>
 #include <cstring>
 
 DirectoryClient g_client;
@@ -9,6 +10,8 @@ DirectoryClient g_client;
 namespace {
 
 static_assert(sizeof(LCONV) == 128, "the locale record is 128 bytes");
+static_assert(offsetof(LCONV, codePage) == 56 && offsetof(LCONV, country) == 60,
+              "the client reads the code page and the country at these bytes");
 
 bool Present(const char* module) {
     OFSTRUCT info{};
