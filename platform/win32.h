@@ -70,12 +70,15 @@ typedef intptr_t (*FARPROC)(void);
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
 #define HIBYTE(w) ((BYTE)((((DWORD_PTR)(w)) >> 8) & 0xff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b)                                                                             \
+    ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff)))     \
+                                                      << 16))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b)                                                                               \
+    ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
@@ -181,7 +184,8 @@ typedef struct tagSCROLLINFO {
 #define WS_MINIMIZE 0x20000000L
 #define WS_CHILD 0x40000000L
 #define WS_POPUP 0x80000000L
-#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW                                                                        \
+    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_EX_CLIENTEDGE 0x00000200L
 #define WS_EX_ACCEPTFILES 0x00000010L
 #define CW_USEDEFAULT ((int)0x80000000)
@@ -410,7 +414,7 @@ typedef struct tagSCROLLINFO {
 #define IDYES 6
 #define IDNO 7
 
-BOOL RegisterClassA(const WNDCLASSA* wc);  /* returns nonzero (an atom) on success */
+BOOL RegisterClassA(const WNDCLASSA* wc); /* returns nonzero (an atom) on success */
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -500,7 +504,8 @@ BOOL MessageBeep(UINT type);
 
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
-BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors); /* sends WM_SYSCOLORCHANGE */
+BOOL SetSysColors(int count, const int* indexes,
+                  const COLORREF* colors); /* sends WM_SYSCOLORCHANGE */
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int max);
@@ -720,7 +725,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bi
               BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPCVOID bits,
               const BITMAPINFO* info, UINT usage);
-HBITMAP CreateDIBitmapFromPacked(const void* packedDib, size_t size); /* our own: BMP without file header */
+HBITMAP CreateDIBitmapFromPacked(const void* packedDib,
+                                 size_t size); /* our own: BMP without file header */
 COLORREF GetNearestColor(HDC hdc, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
@@ -778,7 +784,7 @@ BOOL CopyRect(LPRECT out, const RECT* src);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
 LPVOID GlobalLock(HGLOBAL mem);
-BOOL GlobalUnlock(HGLOBAL mem); /* nonzero while still locked */
+BOOL GlobalUnlock(HGLOBAL mem);  /* nonzero while still locked */
 HGLOBAL GlobalFree(HGLOBAL mem); /* null on success */
 HGLOBAL GlobalHandle(LPCVOID lockedAddress);
 SIZE_T GlobalSize(HGLOBAL mem);
@@ -803,13 +809,15 @@ LPSTR CharLowerA(LPSTR s);
 LPSTR CharUpperA(LPSTR s);
 UINT GetACP(void);
 LPSTR lstrcpyA(LPSTR dest, LPCSTR src);
-LPSTR lstrcpynA(LPSTR dest, LPCSTR src, int max); /* copies at most max - 1 chars, always terminates */
+LPSTR lstrcpynA(LPSTR dest, LPCSTR src,
+                int max); /* copies at most max - 1 chars, always terminates */
 LPSTR lstrcatA(LPSTR dest, LPCSTR src);
 int lstrlenA(LPCSTR s); /* 0 for null */
 int lstrcmpA(LPCSTR a, LPCSTR b);
 int lstrcmpiA(LPCSTR a, LPCSTR b); /* the user's locale order: "apple" < "banana" < "Cherry" */
 int wsprintfA(LPSTR out, LPCSTR format, ...);
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, uint16_t* dst, int dstLen);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, uint16_t* dst,
+                        int dstLen);
 int WideCharToMultiByte(UINT codePage, DWORD flags, const uint16_t* src, int srcLen, LPSTR dst,
                         int dstLen, LPCSTR defaultChar, BOOL* usedDefault);
 #define CP_ACP 0

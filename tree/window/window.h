@@ -101,7 +101,8 @@ struct TreeInstance {
 
 // The state behind a tree window's slots; null for a window without it.
 inline TreeInstance* GetTreeInstance(HWND tree) {
-    return tree ? reinterpret_cast<TreeInstance*>(GetWindowLongA(tree, TREE_SLOT_INSTANCE)) : nullptr;
+    return tree ? reinterpret_cast<TreeInstance*>(GetWindowLongA(tree, TREE_SLOT_INSTANCE))
+                : nullptr;
 }
 inline LineTable* GetLineTable(HWND tree) {
     return tree ? reinterpret_cast<LineTable*>(GetWindowLongA(tree, TREE_SLOT_LINES)) : nullptr;
