@@ -63,12 +63,12 @@ bool ParseInt(const std::string& v, int lo, int hi, int& out) {
 }
 
 // "objectClass: Class Name" pairs, separated by ';' in the variable.
-bool AddClassRules(Config& c, const std::string& spec, std::string& error) {
+bool AddClassRules(Config& c, const std::string& rules, std::string& error) {
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
-        if (end == std::string::npos) end = spec.size();
-        std::string item = Trim(spec.substr(start, end - start));
+    while (start <= rules.size()) {
+        size_t end = rules.find(';', start);
+        if (end == std::string::npos) end = rules.size();
+        std::string item = Trim(rules.substr(start, end - start));
         start = end + 1;
         if (item.empty()) continue;
         size_t colon = item.find(':');
