@@ -11,6 +11,9 @@ for cfg in release asan; do
     cmake -S . -B "$dir" "${opts[@]}" >/dev/null
     cmake --build "$dir" -j"$jobs"
     echo "== tests: $cfg =="
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+    # The leak checker misreads the dynamic TLS left by modules that were loaded and unloaded
+    # (google/sanitizers#1322) and crashes after passing runs; plain TLS is still checked.
+    (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}" \
+        ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 done
 exit $status
