@@ -154,6 +154,29 @@ TEST_F(TreeInput, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
+TEST_F(TreeInput, LosingTheCaptureEndsTheSweepWithoutCommittingOrTelling) {
+    MakeFlatTree(MULTI, 20, 12);
+    const int x = TextX(3);
+    WhileTrackingSteps({
+        [&] { Move(x, LineY(7)); },
+        [&] {
+            EXPECT_TRUE(InRange(6));
+            ReleaseCapture();
+        },
+    });
+    Press(x, LineY(3));
+    Pump();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(Selected(), std::set<int>{3});
+    for (int line = 0; line < 20; ++line)
+        EXPECT_FALSE(InRange(line)) << "line " << line;
+    EXPECT_EQ(Consistency(), "");
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+    Key(VK_DOWN);
+    EXPECT_EQ(ti()->focusLine, 8) << "the keyboard works after the cut-short sweep";
+}
+
 TEST_F(TreeInput, SmallMovesBelowTheThresholdsAreNoSweep) {
     MakeFlatTree(MULTI, 20, 12);
     const int x = TextX(3), y = LineY(3);

@@ -32,6 +32,21 @@ void ScrollClickedLineIn(HWND tree, TreeInstance* ti, int* y) {
     ScrollVertical(tree, SB_LINEDOWN);
 }
 
+// A sweep cut short by a lost capture commits nothing; its lines must not go on looking swept.
+void DropSweptMarks(HWND tree, TreeInstance* ti) {
+    LineTable* table = GetLineTable(tree);
+    if (!table || ti->anchorLine == -1) return;
+    int32_t lo = ti->anchorLine < ti->rangeEnd ? ti->anchorLine : ti->rangeEnd;
+    int32_t hi = ti->anchorLine < ti->rangeEnd ? ti->rangeEnd : ti->anchorLine;
+    if (lo < 0) lo = 0;
+    for (int32_t i = lo; i <= hi && i < ti->lineCount; ++i) {
+        LineEntry* e = EntryAt(table, i);
+        if (!(e->state & LINE_INRANGE)) continue;
+        e->state &= ~LINE_INRANGE;
+        Repaint(tree, ti, i, !IsSelected(e));
+    }
+}
+
 } // namespace
 
 int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
@@ -131,6 +146,7 @@ void TrackMouse(HWND tree, UINT keys) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
     SetCapture(tree);
+    bool released = false;
     while (GetCapture() == tree) {
         MSG msg;
         if (!PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MBUTTONDBLCLK, PM_REMOVE) &&
@@ -153,6 +169,7 @@ void TrackMouse(HWND tree, UINT keys) {
                 const int32_t hi = ti->anchorLine < ti->rangeEnd ? ti->rangeEnd : ti->anchorLine;
                 CommitRange(tree, lo, hi, x, y);
             }
+            released = true;
             NotifyOwner(tree, ti->pendingClick);
             if (!(ti = StillThere(tree))) return;
             ti->pendingClick = 0;
@@ -171,7 +188,10 @@ void TrackMouse(HWND tree, UINT keys) {
         }
         // Other mouse messages and every key message are dropped while the button is held.
     }
-    if (GetCapture() == tree) ReleaseCapture();
+    if (GetCapture() == tree)
+        ReleaseCapture();
+    else if (!released)
+        DropSweptMarks(tree, ti);
     StopAutoScroll(tree, ti);
     ti->mouseActive = 0;
 }
