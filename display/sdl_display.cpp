@@ -301,6 +301,17 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_DROPFILE:
         if (e.drop.file) {
             POINT p = PlatMousePosition();
+            if (ScreenWindow* sw = FindByWindowId(e.drop.windowID)) {
+                // Dropped where the pointer is over that window, else on its client area.
+                int x = 0, y = 0;
+                if (SDL_GetMouseFocus() == sw->window) {
+                    SDL_GetMouseState(&x, &y);
+                    p = ScreenPoint(sw, x, y);
+                } else {
+                    p = POINT{0, 0};
+                    ClientToScreen(sw->top, &p);
+                }
+            }
             const char* paths[1] = {e.drop.file};
             PlatDropFiles(p.x, p.y, 1, paths);
             SDL_free(e.drop.file);

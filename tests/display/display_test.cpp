@@ -32,6 +32,7 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_CLOSE:
     case WM_SIZE:
+    case WM_DROPFILES:
         g_seen.push_back({msg, wParam, lParam});
         return 0;
     default:
@@ -195,6 +196,24 @@ TEST_F(DisplayTest, ClosingAndResizingTheRealWindow) {
     }
     EXPECT_TRUE(sized);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(DisplayTest, DroppedFilesReachAWindowThatAcceptsThem) {
+    DragAcceptFiles(top, TRUE);
+    SDL_Event e = {};
+    e.type = SDL_DROPFILE;
+    e.drop.windowID = WindowId();
+    e.drop.file = SDL_strdup("/tmp/dropped.ldif");
+    SDL_PushEvent(&e);
+    Pump();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].msg, (UINT)WM_DROPFILES);
+    HDROP drop = (HDROP)g_seen[0].wParam;
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 1u);
+    char path[64] = {};
+    DragQueryFileA(drop, 0, path, sizeof path);
+    EXPECT_STREQ(path, "/tmp/dropped.ldif");
+    DragFinish(drop);
 }
 
 } // namespace
