@@ -500,6 +500,7 @@ int main(int argc, char** argv) {
     Drain();
     UpdateSelection();
     if (headless) {
+        Drain(); // paints the bar with the selection
         if (!opts.snapshot.empty()) {
             if (!PlatWritePng(p.frame, opts.snapshot.c_str())) {
                 std::fprintf(stderr, "vesdir-pick: cannot write %s\n", opts.snapshot.c_str());

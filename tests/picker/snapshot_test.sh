@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The picker's headless run: the start path opened, the picture written, the lines printed.
+set -eu
+picker=$1
+sample=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+env -u DISPLAY -u WAYLAND_DISPLAY "$picker" --ldif "$sample" --context Sales.Acme \
+    --snapshot "$work/shot.png" >"$work/out"
+head -c 8 "$work/shot.png" | od -An -tx1 | grep -q '89 50 4e 47' || { echo "no PNG written"; exit 1; }
+head -n 6 "$work/out" >"$work/head"
+printf '[Root]\n  Acme\n    Sales  *\n      East\n      Europe\n      West\n' | diff -u - "$work/head"
+# Typed names: the same path with attribute types.
+env -u DISPLAY "$picker" --ldif "$sample" --context Sales.Acme --typed --snapshot "$work/t.png" |
+    head -n 3 | diff -u <(printf '[Root]\n  O=Acme\n    OU=Sales  *\n') -
+# Only users: the start path and the users of Sales.
+env -u DISPLAY "$picker" --ldif "$sample" --context Sales.Acme --class User --snapshot "$work/u.png" |
+    sed -n 4p | diff -u <(printf '      Alice\n') -
+# A failed start: a directory that cannot be read.
+set +e
+env -u DISPLAY "$picker" --ldif /nonexistent.ldif --snapshot "$work/x.png" >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] || { echo "failed start gave status $status"; cat "$work/err"; exit 1; }
+grep -q 'could not be opened' "$work/err"
+echo "snapshot runs as expected"
