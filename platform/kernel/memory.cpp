@@ -2,10 +2,14 @@
 #include "platform/internal.h"
 
 #include <malloc.h>
+#include <sanitizer/asan_interface.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -30,10 +34,6 @@ std::unordered_map<void*, void*>& GlobalByData() {
     static auto* m = new std::unordered_map<void*, void*>;
     return *m;
 }
-std::unordered_map<void*, size_t>& HeapBlocks() {
-    static auto* m = new std::unordered_map<void*, size_t>;
-    return *m;
-}
 
 long g_attempts = 0;
 long g_failAt = 0;
@@ -54,6 +54,215 @@ void* RawAlloc(size_t bytes, bool zero) {
 GlobalBlock* FindGlobal(HGLOBAL h) {
     auto it = Globals().find(h);
     return it == Globals().end() ? nullptr : it->second;
+}
+
+// The process heap. Small blocks live in 64 KiB slabs of one slot size each, so that a block costs
+// its slab a byte of bookkeeping rather than a record of its own; a pointer is followed only once
+// its slab and slot are known, so a foreign or stale pointer is refused unread. Large blocks come
+// from malloc and are listed.
+constexpr size_t kSlabBytes = 64 * 1024;
+constexpr size_t kGrain = 16; // the alignment every block gets
+constexpr size_t kSmallLimit = 1024;
+constexpr size_t kClasses = kSmallLimit / kGrain;
+constexpr uint8_t kFreeSlot = 0xFF;
+
+struct Slab {
+    char* base = nullptr;
+    size_t slotBytes = 0;
+    uint32_t slots = 0;
+    uint32_t used = 0;
+    uint32_t fresh = 0;          // slots never handed out start here, untouched
+    bool hasRoom = false;        // on its class's list of slabs with a free slot
+    std::vector<uint16_t> freed; // slots given back, reused first
+    std::vector<uint8_t> slack;  // per slot: its bytes beyond the block's, or kFreeSlot
+};
+
+std::unordered_map<uintptr_t, Slab*>& Slabs() {
+    static auto* m = new std::unordered_map<uintptr_t, Slab*>;
+    return *m;
+}
+std::vector<Slab*>* RoomyByClass() {
+    static auto* lists = new std::vector<Slab*>[kClasses];
+    return lists;
+}
+std::unordered_map<void*, size_t>& LargeBlocks() {
+    static auto* m = new std::unordered_map<void*, size_t>;
+    return *m;
+}
+long g_heapLive = 0;
+
+size_t ClassOf(size_t bytes) {
+    return bytes ? (bytes - 1) / kGrain : 0;
+}
+
+void Poison(void* p, size_t n) {
+    ASAN_POISON_MEMORY_REGION(p, n);
+    (void)p, (void)n;
+}
+void Unpoison(void* p, size_t n) {
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    (void)p, (void)n;
+}
+
+Slab* NewSlab(size_t cls) {
+    void* mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!mem) return nullptr;
+    Slab* s = nullptr;
+    try {
+        s = new Slab;
+        s->base = static_cast<char*>(mem);
+        s->slotBytes = (cls + 1) * kGrain;
+        s->slots = static_cast<uint32_t>(kSlabBytes / s->slotBytes);
+        s->slack.assign(s->slots, kFreeSlot);
+        Slabs()[reinterpret_cast<uintptr_t>(mem) / kSlabBytes] = s;
+        RoomyByClass()[cls].push_back(s);
+    } catch (const std::bad_alloc&) {
+        if (s) Slabs().erase(reinterpret_cast<uintptr_t>(mem) / kSlabBytes);
+        delete s;
+        std::free(mem);
+        return nullptr;
+    }
+    s->hasRoom = true;
+    Poison(mem, kSlabBytes);
+    return s;
+}
+
+// The slab and slot of a live small block, or false for anything else.
+bool FindSlot(const void* p, Slab** slab, uint32_t* slot) {
+    auto a = reinterpret_cast<uintptr_t>(p);
+    auto it = Slabs().find(a / kSlabBytes);
+    if (it == Slabs().end()) return false;
+    Slab* s = it->second;
+    const size_t offset = a - reinterpret_cast<uintptr_t>(s->base);
+    const size_t k = offset / s->slotBytes;
+    if (offset % s->slotBytes != 0 || k >= s->slots || s->slack[k] == kFreeSlot) return false;
+    *slab = s;
+    *slot = static_cast<uint32_t>(k);
+    return true;
+}
+
+void* SmallGet(size_t bytes, bool zero) {
+    const size_t cls = ClassOf(bytes);
+    std::vector<Slab*>& roomy = RoomyByClass()[cls];
+    Slab* s = roomy.empty() ? NewSlab(cls) : roomy.back();
+    if (!s) return nullptr;
+    uint32_t k;
+    if (!s->freed.empty()) {
+        k = s->freed.back();
+        s->freed.pop_back();
+    } else {
+        k = s->fresh++;
+    }
+    if (++s->used == s->slots) {
+        roomy.pop_back();
+        s->hasRoom = false;
+    }
+    s->slack[k] = static_cast<uint8_t>(s->slotBytes - bytes);
+    char* p = s->base + k * s->slotBytes;
+    Unpoison(p, bytes);
+    if (zero) std::memset(p, 0, bytes);
+    return p;
+}
+
+void* BlockGet(size_t bytes, bool zero) {
+    void* p = nullptr;
+    if (bytes <= kSmallLimit) {
+        p = SmallGet(bytes, zero);
+    } else {
+        p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
+        if (p) {
+            try {
+                LargeBlocks()[p] = bytes;
+            } catch (const std::bad_alloc&) {
+                std::free(p);
+                p = nullptr;
+            }
+        }
+    }
+    if (p) ++g_heapLive;
+    return p;
+}
+
+bool BlockSize(const void* p, size_t* bytes) {
+    Slab* s;
+    uint32_t k;
+    if (FindSlot(p, &s, &k)) {
+        *bytes = s->slotBytes - s->slack[k];
+        return true;
+    }
+    auto it = LargeBlocks().find(const_cast<void*>(p));
+    if (it == LargeBlocks().end()) return false;
+    *bytes = it->second;
+    return true;
+}
+
+// Keeps a block where it is when its new size needs no other slot (or both sizes are large).
+void* BlockResize(void* p, size_t bytes) {
+    Slab* s;
+    uint32_t k;
+    if (FindSlot(p, &s, &k)) {
+        if (bytes > kSmallLimit || ClassOf(bytes) != s->slotBytes / kGrain - 1) return nullptr;
+        Poison(p, s->slotBytes);
+        Unpoison(p, bytes);
+        s->slack[k] = static_cast<uint8_t>(s->slotBytes - bytes);
+        return p;
+    }
+    if (bytes <= kSmallLimit) return nullptr;
+    auto it = LargeBlocks().find(p);
+    void* q = std::realloc(p, bytes);
+    if (!q) return nullptr;
+    it->second = bytes;
+    if (q != p) {
+        // the record moves with its block: reinserting it allocates nothing
+        auto record = LargeBlocks().extract(it);
+        record.key() = q;
+        LargeBlocks().insert(std::move(record));
+    }
+    return q;
+}
+
+bool BlockPut(void* p) {
+    Slab* s;
+    uint32_t k;
+    if (FindSlot(p, &s, &k)) {
+        try {
+            s->freed.push_back(static_cast<uint16_t>(k));
+            if (!s->hasRoom) RoomyByClass()[ClassOf(s->slotBytes)].push_back(s);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        s->hasRoom = true;
+        s->slack[k] = kFreeSlot;
+        --s->used;
+        Poison(p, s->slotBytes);
+        --g_heapLive;
+        return true;
+    }
+    auto it = LargeBlocks().find(p);
+    if (it == LargeBlocks().end()) return false;
+    LargeBlocks().erase(it);
+    std::free(p);
+    --g_heapLive;
+    return true;
+}
+
+// Slabs with no block left go back to malloc.
+void ReleaseEmptySlabs() {
+    for (size_t cls = 0; cls < kClasses; ++cls) {
+        std::vector<Slab*>& roomy = RoomyByClass()[cls];
+        auto keep = roomy.begin();
+        for (Slab* s : roomy) {
+            if (s->used != 0) {
+                *keep++ = s;
+                continue;
+            }
+            Slabs().erase(reinterpret_cast<uintptr_t>(s->base) / kSlabBytes);
+            Unpoison(s->base, kSlabBytes);
+            std::free(s->base);
+            delete s;
+        }
+        roomy.erase(keep, roomy.end());
+    }
 }
 
 } // namespace
@@ -93,7 +302,7 @@ long PlatAllocationCount(void) {
 }
 
 long PlatLiveAllocations(void) {
-    return static_cast<long>(Globals().size() + HeapBlocks().size());
+    return static_cast<long>(Globals().size()) + g_heapLive;
 }
 
 void PlatFailBitmapLoad(long nth) {
@@ -209,45 +418,41 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
         return nullptr;
     }
     if (!plat::AllocationAllowed()) return nullptr;
-    void* p = RawAlloc(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
-    if (!p) {
-        SetLastError(kNotEnoughMemory);
-        return nullptr;
-    }
-    HeapBlocks()[p] = bytes;
+    void* p = BlockGet(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+    if (!p) SetLastError(kNotEnoughMemory);
     return p;
 }
 
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
-    auto it = HeapBlocks().find(mem);
-    if (heap != ProcessHeap() || it == HeapBlocks().end()) {
+    size_t old = 0;
+    if (heap != ProcessHeap() || !BlockSize(mem, &old)) {
         SetLastError(kInvalidParameter);
         return nullptr;
     }
     if (!plat::AllocationAllowed()) return nullptr;
-    size_t old = it->second;
-    HeapBlocks().erase(it);
-    void* p = std::realloc(mem, bytes ? bytes : 1);
+    const bool zero = (flags & HEAP_ZERO_MEMORY) != 0;
+    void* p = BlockResize(mem, bytes);
+    if (p) {
+        if (zero && bytes > old) std::memset(static_cast<char*>(p) + old, 0, bytes - old);
+        return p;
+    }
+    p = BlockGet(bytes, false);
     if (!p) {
-        HeapBlocks()[mem] = old;
         SetLastError(kNotEnoughMemory);
         return nullptr;
     }
-    if ((flags & HEAP_ZERO_MEMORY) && bytes > old)
-        std::memset(static_cast<char*>(p) + old, 0, bytes - old);
-    HeapBlocks()[p] = bytes;
+    std::memcpy(p, mem, old < bytes ? old : bytes);
+    if (zero && bytes > old) std::memset(static_cast<char*>(p) + old, 0, bytes - old);
+    BlockPut(mem);
     return p;
 }
 
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
     if (!mem) return TRUE;
-    auto it = HeapBlocks().find(mem);
-    if (heap != ProcessHeap() || it == HeapBlocks().end()) {
+    if (heap != ProcessHeap() || !BlockPut(mem)) {
         SetLastError(kInvalidParameter);
         return FALSE;
     }
-    HeapBlocks().erase(it);
-    std::free(mem);
     return TRUE;
 }
 
@@ -256,6 +461,7 @@ SIZE_T HeapCompact(HANDLE heap, DWORD flags) {
         SetLastError(kInvalidHandle);
         return 0;
     }
+    ReleaseEmptySlabs();
     malloc_trim(0);
     struct mallinfo2 info = mallinfo2();
     return info.fordblks;

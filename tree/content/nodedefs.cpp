@@ -63,7 +63,11 @@ int FreeNodeDefs(HWND tree, NodeDef* first) {
     if (!first) return TREE_ERR_BADPARAM;
     NodeDefBlock* block = HeaderOf(first);
     if (!LiveBlocks().count(block)) return TREE_ERR_BADPARAM;
-    if (lstrcmpA(block->signature, kSignature) != 0 || block->count <= 0) return TREE_ERR_BADPARAM;
+    // identical bytes compare equal; only anything else needs the collating comparison
+    if ((std::memcmp(block->signature, kSignature, sizeof kSignature) != 0 &&
+         lstrcmpA(block->signature, kSignature) != 0) ||
+        block->count <= 0)
+        return TREE_ERR_BADPARAM;
     size_t freed = 0;
     for (int32_t k = 0; k < block->count; ++k) {
         NodeDef& d = block->defs[k];
