@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -104,8 +105,22 @@ void Unpoison(void* p, size_t n) {
     (void)p, (void)n;
 }
 
+// Pages of its own, aligned to its size, so that only the pages used become resident and an
+// empty slab goes back to the system whole.
+void* MapSlab() {
+    void* raw =
+        mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto a = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (a + kSlabBytes - 1) & ~(uintptr_t)(kSlabBytes - 1);
+    if (aligned > a) munmap(raw, aligned - a);
+    if (aligned + kSlabBytes < a + 2 * kSlabBytes)
+        munmap(reinterpret_cast<void*>(aligned + kSlabBytes), a + kSlabBytes - aligned);
+    return reinterpret_cast<void*>(aligned);
+}
+
 Slab* NewSlab(size_t cls) {
-    void* mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    void* mem = MapSlab();
     if (!mem) return nullptr;
     Slab* s = nullptr;
     try {
@@ -119,7 +134,7 @@ Slab* NewSlab(size_t cls) {
     } catch (const std::bad_alloc&) {
         if (s) Slabs().erase(reinterpret_cast<uintptr_t>(mem) / kSlabBytes);
         delete s;
-        std::free(mem);
+        munmap(mem, kSlabBytes);
         return nullptr;
     }
     s->hasRoom = true;
@@ -258,7 +273,7 @@ void ReleaseEmptySlabs() {
             }
             Slabs().erase(reinterpret_cast<uintptr_t>(s->base) / kSlabBytes);
             Unpoison(s->base, kSlabBytes);
-            std::free(s->base);
+            munmap(s->base, kSlabBytes);
             delete s;
         }
         roomy.erase(keep, roomy.end());
