@@ -89,6 +89,8 @@ const Font* DCFont(const DC* dc) {
 }
 
 int TextWidth(const Font* f, const BYTE* text, int length, const INT* dx) {
+    // every byte of the built-in font takes a cell, a double-byte character's two as well
+    if (!dx && !(f && f->face)) return kSystemCellWidth * length;
     int w = 0;
     for (int i = 0; i < length;) {
         int bytes;

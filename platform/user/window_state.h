@@ -112,6 +112,8 @@ struct State {
     std::vector<Window*> topLevels; // creation order; the last is topmost
     std::vector<std::unique_ptr<Window>> graveyard;
     uintptr_t nextHandle = 0x1000;
+    // The same windows by handle number, so that a lookup on every call is an index.
+    std::vector<Window*> byHandle;
     int callDepth = 0;
 
     std::deque<MSG> posted;

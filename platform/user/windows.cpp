@@ -12,11 +12,19 @@ State& S() {
     return *state;
 }
 
+constexpr uintptr_t kFirstHandle = 0x1000;
+constexpr uintptr_t kHandleStep = 4;
+
+size_t HandleIndex(HWND h) {
+    return (reinterpret_cast<uintptr_t>(h) - kFirstHandle) / kHandleStep;
+}
+
 Window* Find(HWND h) {
-    if (!h) return nullptr;
-    auto& map = S().windows;
-    auto it = map.find(reinterpret_cast<uintptr_t>(h));
-    return it == map.end() ? nullptr : it->second;
+    const auto a = reinterpret_cast<uintptr_t>(h);
+    if (a < kFirstHandle || (a - kFirstHandle) % kHandleStep != 0) return nullptr;
+    const auto& table = S().byHandle;
+    const size_t k = HandleIndex(h);
+    return k < table.size() ? table[k] : nullptr;
 }
 
 Window* TopOf(Window* w) {
@@ -250,7 +258,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     Window* w = owned.get();
     State& st = S();
     w->handle = reinterpret_cast<HWND>(st.nextHandle);
-    st.nextHandle += 4;
+    st.nextHandle += kHandleStep;
     w->cls = cls;
     w->proc = cls->wc.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;
@@ -270,6 +278,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     ++cls->windows;
     st.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
+    if (st.byHandle.size() <= HandleIndex(w->handle))
+        st.byHandle.resize(HandleIndex(w->handle) + 1);
+    st.byHandle[HandleIndex(w->handle)] = w;
     owned.release(); // owned by the table from here; freed through the graveyard
     HWND h = w->handle;
     if (cls->wc.style & CS_OWNDC) {
@@ -390,6 +401,7 @@ static void DestroyRecursive(Window* w) {
     if (st.active == h) st.active = nullptr;
     --w->cls->windows;
     st.windows.erase(reinterpret_cast<uintptr_t>(h));
+    st.byHandle[HandleIndex(h)] = nullptr;
     st.graveyard.emplace_back(w);
 }
 
