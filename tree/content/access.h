@@ -6,6 +6,7 @@
 #include "tree/window/window.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace content {
 
@@ -19,6 +20,15 @@ inline void HeapPut(void* p) {
 // block per listed object) are gathered until they amount to something worth a compaction,
 // which walks the whole heap; removals and clearing compact at once.
 void HeapGiveBack(size_t freedBytes = (size_t)-1);
+
+// Copies src up to its end or max bytes, whichever comes first, and ends the copy; gives the
+// bytes copied.
+inline int32_t CopyText(char* dest, const char* src, size_t max) {
+    const size_t n = strnlen(src, max);
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
+    return (int32_t)n;
+}
 
 inline LineEntry* EntryAt(const LineTable* table, int32_t line) {
     return &table->blocks[(uint32_t)line / LINE_BLOCK_ENTRIES][(uint32_t)line % LINE_BLOCK_ENTRIES];

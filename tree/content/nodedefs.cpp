@@ -108,7 +108,7 @@ int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const c
         d.flags |= flags;
         return 0;
     }
-    // lstrcpynA stops at the end of a shorter text: bytes after it are not text
+    // the copy stops at the end of a shorter text: bytes after it are not text
     const int32_t copied = (int32_t)strnlen(text, (size_t)length);
     char* copy = d.text;
     if (!copy || copied > d.textLength) {
@@ -120,7 +120,7 @@ int SetNodeDefText(HWND tree, NodeDef* first, int index, int32_t length, const c
             d.textLength = 0;
             return TREE_ERR_NOMEMORY;
         }
-        lstrcpynA(copy, text, copied + 1);
+        content::CopyText(copy, text, (size_t)copied);
         content::HeapPut(d.text);
     } else {
         // the owned block is large enough (the usual case of one block reused for many nodes)

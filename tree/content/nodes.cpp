@@ -112,10 +112,9 @@ int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, u
             if (!copy) return 0;
         }
         if (node == g_roomyNode) g_roomyNode = nullptr;
-        lstrcpynA(copy, text, length + 1);
         node->text = copy;
         // bytes after the end of a shorter text are not part of it
-        node->textLength = lstrlenA(copy);
+        node->textLength = content::CopyText(copy, text, (size_t)length);
         node->flags |= NODE_OWNS_TEXT;
     }
     if (HoldsChar(node->text, node->textLength, '\t')) node->flags |= NODE_HAS_TAB;
