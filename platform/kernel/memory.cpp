@@ -63,7 +63,13 @@ GlobalBlock* FindGlobal(HGLOBAL h) {
 // from malloc and are listed.
 constexpr size_t kSlabBytes = 64 * 1024;
 constexpr size_t kGrain = 16; // the alignment every block gets
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every block is its own malloc block, so that overflows between
+// neighbours and leaked blocks are still seen by the sanitizer.
+constexpr size_t kSmallLimit = 0;
+#else
 constexpr size_t kSmallLimit = 1024;
+#endif
 constexpr size_t kClasses = kSmallLimit / kGrain;
 constexpr uint8_t kFreeSlot = 0xFF;
 
@@ -181,7 +187,7 @@ void* SmallGet(size_t bytes, bool zero) {
 
 void* BlockGet(size_t bytes, bool zero) {
     void* p = nullptr;
-    if (bytes <= kSmallLimit) {
+    if (kSmallLimit && bytes <= kSmallLimit) {
         p = SmallGet(bytes, zero);
     } else {
         p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
