@@ -470,22 +470,22 @@ TEST_F(TreeRenderPaint, ButtonAndPictureBitmapsFollowTheNodeAndControlState) {
     ASSERT_EQ(DefineButton(tree, -1, 0, nullptr, nullptr, solid(9, 9, onlyCollapsed), nullptr, 0),
               1);
     ASSERT_EQ(DefinePicture(tree, -1, 1, solid(16, 16, normal), solid(16, 16, alternate), 0), 0);
-    auto spec = [](const char* text, int button) {
+    auto describe = [](const char* text, int button) {
         NodeSpec s{-1, text};
         s.button = button;
         s.pictures[0] = 0;
         return s;
     };
-    NodeSpec disabled = spec("disabled", 0);
+    NodeSpec disabled = describe("disabled", 0);
     disabled.disabled = true;
-    NodeSpec grayed = spec("grayed", 0);
+    NodeSpec grayed = describe("grayed", 0);
     grayed.textFlags = DEF_GRAYED;
-    AddAll({spec("plain", 0),
-            spec("open", 0),
+    AddAll({describe("plain", 0),
+            describe("open", 0),
             {1, "child"},
             disabled,
             grayed,
-            spec("open, one bitmap", 1),
+            describe("open, one bitmap", 1),
             {5, "child"}});
     Show();
 
