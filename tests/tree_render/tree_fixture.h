@@ -99,22 +99,23 @@ class TreeFixture : public ::testing::Test {
         SetLineColor(tree, 0);
     }
 
-    TreeNode* Add(const NodeSpec& spec) {
+    TreeNode* Add(const NodeSpec& wanted) {
         NodeDef* def = AllocNodeDefs(tree, 1);
         EXPECT_NE(def, nullptr);
         if (!def) return nullptr;
-        SetNodeDefText(tree, def, 0, (int32_t)spec.text.size(), spec.text.c_str(), spec.textFlags);
-        if (spec.colour != CLR_INVALID) SetNodeDefColor(tree, def, 0, spec.colour);
+        SetNodeDefText(tree, def, 0, (int32_t)wanted.text.size(), wanted.text.c_str(),
+                       wanted.textFlags);
+        if (wanted.colour != CLR_INVALID) SetNodeDefColor(tree, def, 0, wanted.colour);
         for (int s = 0; s < 4; ++s) {
-            if (spec.pictures[s] >= 0) {
-                EXPECT_EQ(SetNodeDefPicture(tree, def, 0, s, spec.pictures[s]), 0);
+            if (wanted.pictures[s] >= 0) {
+                EXPECT_EQ(SetNodeDefPicture(tree, def, 0, s, wanted.pictures[s]), 0);
             }
         }
-        if (spec.button >= 0) {
-            EXPECT_EQ(SetNodeDefButton(tree, def, 0, spec.button), 0);
+        if (wanted.button >= 0) {
+            EXPECT_EQ(SetNodeDefButton(tree, def, 0, wanted.button), 0);
         }
-        if (spec.disabled) SetNodeDefDisabled(tree, def, 0, 1);
-        TreeNode* parent = spec.parent >= 0 ? nodes.at(spec.parent) : nullptr;
+        if (wanted.disabled) SetNodeDefDisabled(tree, def, 0, 1);
+        TreeNode* parent = wanted.parent >= 0 ? nodes.at(wanted.parent) : nullptr;
         EXPECT_EQ(AddChildNodes(tree, parent, 1, def), 0);
         TreeNode* node = GetNodeDefNode(tree, def, 0);
         FreeNodeDefs(tree, def);
