@@ -197,6 +197,20 @@ void PlatAddModulePath(const char* dir) {
     if (dir && *dir) AddedPaths().push_back(dir);
 }
 
+static Module* NewModule(const std::string& path) {
+    Modules().push_back(std::make_unique<Module>());
+    Module* m = Modules().back().get();
+    m->path = path;
+    return m;
+}
+
+// Modules the system loader brought in with the program stay mapped; ours are closed.
+static void Unmap(Module* m) {
+    if (m->external) return;
+    dlclose(m->dl);
+    m->dl = nullptr;
+}
+
 HMODULE LoadLibraryA(LPCSTR name) {
     if (!name || !*name) {
         SetLastError(kModuleNotFound);
@@ -217,11 +231,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
         SetLastError(kModuleNotFound);
         return nullptr;
     }
-    if (!m) {
-        Modules().push_back(std::make_unique<Module>());
-        m = Modules().back().get();
-        m->path = path;
-    }
+    if (!m) m = NewModule(path);
     if (m->external && m->dl) // the loader's own reference stays with the record
         dlclose(dl);
     else
@@ -234,10 +244,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
             // As on Windows, a refused attach is followed at once by the detach.
             entry(handle, DLL_PROCESS_DETACH, nullptr);
             m->refs = 0;
-            if (!m->external) {
-                dlclose(m->dl);
-                m->dl = nullptr;
-            }
+            Unmap(m);
             SetLastError(kModuleNotFound);
             return nullptr;
         }
@@ -255,10 +262,7 @@ BOOL FreeLibrary(HMODULE module) {
     if (DLLMAINPROC entry = EntryPoint(m)) entry(module, DLL_PROCESS_DETACH, nullptr);
     m->resources = nullptr;
     m->resourcesLooked = false;
-    if (!m->external && m->refs == 0) {
-        dlclose(m->dl);
-        m->dl = nullptr;
-    }
+    Unmap(m);
     return TRUE;
 }
 
@@ -288,11 +292,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
         SetLastError(kModuleNotFound);
         return nullptr;
     }
-    if (!m) {
-        Modules().push_back(std::make_unique<Module>());
-        m = Modules().back().get();
-        m->path = path;
-    }
+    if (!m) m = NewModule(path);
     m->dl = dl;
     m->external = true;
     m->resourcesLooked = false;

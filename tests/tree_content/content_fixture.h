@@ -42,6 +42,17 @@ class ContentTree : public ::testing::Test {
     TreeInstance* ti = nullptr;
     LineTable* table = nullptr;
 
+    // count root-level lines in batches of at most 512.
+    void FillRoots(int32_t count) {
+        while (count > 0) {
+            int32_t n = count > 512 ? 512 : count;
+            NodeDef* d = AllocNodeDefs(tree, n);
+            ASSERT_EQ(AddChildNodes(tree, nullptr, n, d), 0);
+            FreeNodeDefs(tree, d);
+            count -= n;
+        }
+    }
+
     void SetUp() override {
         PlatFailAllocation(0, FALSE);
         tree = CreateWindowExA(0, ClassName(), "", WS_POPUP, 0, 0, 200, kLineHeight * kVisibleLines,

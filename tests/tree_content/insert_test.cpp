@@ -6,18 +6,7 @@ using namespace content_test;
 
 namespace {
 
-class TreeContentInsert : public ContentTree {
-  protected:
-    void FillRoots(int32_t count) {
-        while (count > 0) {
-            int32_t n = count > 512 ? 512 : count;
-            NodeDef* d = AllocNodeDefs(tree, n);
-            ASSERT_EQ(AddChildNodes(tree, nullptr, n, d), 0);
-            FreeNodeDefs(tree, d);
-            count -= n;
-        }
-    }
-};
+using TreeContentInsert = ContentTree;
 
 constexpr uint32_t P = LINE_HAS_PREV, N = LINE_HAS_NEXT;
 

@@ -5,19 +5,7 @@ using namespace content_test;
 
 namespace {
 
-class TreeContentLines : public ContentTree {
-  protected:
-    // count root-level lines in batches of at most 512.
-    void FillRoots(int32_t count) {
-        while (count > 0) {
-            int32_t n = count > 512 ? 512 : count;
-            NodeDef* d = AllocNodeDefs(tree, n);
-            ASSERT_EQ(AddChildNodes(tree, nullptr, n, d), 0);
-            FreeNodeDefs(tree, d);
-            count -= n;
-        }
-    }
-};
+using TreeContentLines = ContentTree;
 
 TEST_F(TreeContentLines, SplitLineIndex) {
     struct Case {
