@@ -795,6 +795,7 @@ HANDLE GetProcessHeap(void);
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
+SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID mem); /* (SIZE_T)-1 when not a live block */
 SIZE_T HeapCompact(HANDLE heap, DWORD flags); /* hands free memory back to the system */
 
 /* Our layer cannot tell readable memory from unreadable: it answers for memory it knows (global

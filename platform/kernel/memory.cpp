@@ -1,4 +1,5 @@
 // Global memory and the process heap, with allocation-failure injection for tests.
+#include "platform/flat_table.h"
 #include "platform/internal.h"
 
 #include <malloc.h>
@@ -76,6 +77,7 @@ constexpr uint8_t kFreeSlot = 0xFF;
 struct Slab {
     char* base = nullptr;
     size_t slotBytes = 0;
+    uint64_t reciprocal = 0; // ceil(2^32 / slotBytes): offset / slotBytes without a division
     uint32_t slots = 0;
     uint32_t used = 0;
     uint32_t fresh = 0;          // slots never handed out start here, untouched
@@ -84,8 +86,9 @@ struct Slab {
     std::vector<uint8_t> slack;  // per slot: its bytes beyond the block's, or kFreeSlot
 };
 
-std::unordered_map<uintptr_t, Slab*>& Slabs() {
-    static auto* m = new std::unordered_map<uintptr_t, Slab*>;
+// Slabs by their address / kSlabBytes.
+plat::FlatTable<Slab>& Slabs() {
+    static auto* m = new plat::FlatTable<Slab>;
     return *m;
 }
 std::vector<Slab*>* RoomyByClass() {
@@ -133,12 +136,13 @@ Slab* NewSlab(size_t cls) {
         s = new Slab;
         s->base = static_cast<char*>(mem);
         s->slotBytes = (cls + 1) * kGrain;
+        s->reciprocal = ((uint64_t{1} << 32) + s->slotBytes - 1) / s->slotBytes;
         s->slots = static_cast<uint32_t>(kSlabBytes / s->slotBytes);
         s->slack.assign(s->slots, kFreeSlot);
-        Slabs()[reinterpret_cast<uintptr_t>(mem) / kSlabBytes] = s;
+        Slabs().Insert(reinterpret_cast<uintptr_t>(mem) / kSlabBytes, s);
         RoomyByClass()[cls].push_back(s);
     } catch (const std::bad_alloc&) {
-        if (s) Slabs().erase(reinterpret_cast<uintptr_t>(mem) / kSlabBytes);
+        if (s) Slabs().Erase(reinterpret_cast<uintptr_t>(mem) / kSlabBytes);
         delete s;
         munmap(mem, kSlabBytes);
         return nullptr;
@@ -151,12 +155,12 @@ Slab* NewSlab(size_t cls) {
 // The slab and slot of a live small block, or false for anything else.
 bool FindSlot(const void* p, Slab** slab, uint32_t* slot) {
     auto a = reinterpret_cast<uintptr_t>(p);
-    auto it = Slabs().find(a / kSlabBytes);
-    if (it == Slabs().end()) return false;
-    Slab* s = it->second;
+    Slab* s = Slabs().Find(a / kSlabBytes);
+    if (!s) return false;
+    // offsets are below 2^16 and slots at most 2^10 bytes, so the product is exact
     const size_t offset = a - reinterpret_cast<uintptr_t>(s->base);
-    const size_t k = offset / s->slotBytes;
-    if (offset % s->slotBytes != 0 || k >= s->slots || s->slack[k] == kFreeSlot) return false;
+    const size_t k = (size_t)((offset * s->reciprocal) >> 32);
+    if (k * s->slotBytes != offset || k >= s->slots || s->slack[k] == kFreeSlot) return false;
     *slab = s;
     *slot = static_cast<uint32_t>(k);
     return true;
@@ -277,7 +281,7 @@ void ReleaseEmptySlabs() {
                 *keep++ = s;
                 continue;
             }
-            Slabs().erase(reinterpret_cast<uintptr_t>(s->base) / kSlabBytes);
+            Slabs().Erase(reinterpret_cast<uintptr_t>(s->base) / kSlabBytes);
             Unpoison(s->base, kSlabBytes);
             munmap(s->base, kSlabBytes);
             delete s;
@@ -475,6 +479,15 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
         return FALSE;
     }
     return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) {
+    size_t bytes = 0;
+    if (heap != ProcessHeap() || !BlockSize(mem, &bytes)) {
+        SetLastError(kInvalidParameter);
+        return static_cast<SIZE_T>(-1);
+    }
+    return bytes;
 }
 
 SIZE_T HeapCompact(HANDLE heap, DWORD flags) {

@@ -1,9 +1,9 @@
 // Node definition blocks: allocation, the setters callers fill definitions with, and freeing.
+#include "platform/flat_table.h"
 #include "tree/content/access.h"
 
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 namespace {
 
@@ -11,9 +11,13 @@ constexpr char kSignature[] = "PKDE";
 
 // Headers of the blocks that exist. There is no trustworthy readability probe here, so a pointer
 // is only taken for a block when its header is one of these; anything else is refused unread.
-std::unordered_set<const void*>& LiveBlocks() {
-    static auto* blocks = new std::unordered_set<const void*>;
+plat::FlatTable<NodeDefBlock>& LiveBlocks() {
+    static auto* blocks = new plat::FlatTable<NodeDefBlock>;
     return *blocks;
+}
+
+uintptr_t KeyOf(const NodeDefBlock* block) {
+    return reinterpret_cast<uintptr_t>(block);
 }
 
 NodeDefBlock* HeaderOf(NodeDef* first) {
@@ -37,7 +41,7 @@ size_t BlockBytes(int32_t count) {
 
 void ForgetBlock(NodeDefBlock* block, size_t freed) {
     freed += BlockBytes(block->count);
-    LiveBlocks().erase(block);
+    LiveBlocks().Erase(KeyOf(block));
     content::HeapPut(block);
     content::HeapGiveBack(freed);
 }
@@ -49,7 +53,7 @@ NodeDef* AllocNodeDefs(HWND tree, int32_t count) {
     auto* block = static_cast<NodeDefBlock*>(content::HeapGet(BlockBytes(count), true));
     if (!block) return nullptr;
     try {
-        LiveBlocks().insert(block);
+        LiveBlocks().Insert(KeyOf(block), block);
     } catch (const std::bad_alloc&) {
         content::HeapPut(block);
         return nullptr;
@@ -62,7 +66,7 @@ NodeDef* AllocNodeDefs(HWND tree, int32_t count) {
 int FreeNodeDefs(HWND tree, NodeDef* first) {
     if (!first) return TREE_ERR_BADPARAM;
     NodeDefBlock* block = HeaderOf(first);
-    if (!LiveBlocks().count(block)) return TREE_ERR_BADPARAM;
+    if (!LiveBlocks().Find(KeyOf(block))) return TREE_ERR_BADPARAM;
     // identical bytes compare equal; only anything else needs the collating comparison
     if ((std::memcmp(block->signature, kSignature, sizeof kSignature) != 0 &&
          lstrcmpA(block->signature, kSignature) != 0) ||
