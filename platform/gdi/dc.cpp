@@ -141,9 +141,9 @@ void FillSurface(Surface* s, RECT r, COLORREF c) {
     r.right = std::min<LONG>(r.right, s->width);
     r.bottom = std::min<LONG>(r.bottom, s->height);
     uint32_t p = ToPixel(c);
+    if (r.left >= r.right) return;
     for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left; x < r.right; ++x)
-            s->pixels[static_cast<size_t>(y) * s->width + x] = p;
+        FillRun(&s->pixels[static_cast<size_t>(y) * s->width + r.left], r.right - r.left, p);
     if (r.left < r.right && r.top < r.bottom)
         s->writes += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
 }

@@ -71,9 +71,7 @@ void FillWithBrush(DC* dc, RECT r, const Brush* b) {
         for (LONG y = p.top; y < p.bottom; ++y) {
             uint32_t* row = &At(s, 0, y);
             if (b->style == Brush::Solid) {
-                uint32_t v = ToPixel(b->color);
-                for (LONG x = p.left; x < p.right; ++x)
-                    row[x] = v;
+                plat::FillRun(row + p.left, p.right - p.left, ToPixel(b->color));
             } else {
                 for (LONG x = p.left; x < p.right; ++x)
                     row[x] = BrushPixel(dc, b, x - dc->origin.x, y - dc->origin.y);

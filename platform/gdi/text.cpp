@@ -41,8 +41,8 @@ void FillPieces(DC* dc, const RECT& r, const std::vector<RECT>& clip, uint32_t p
         RECT p = Intersect(r, c);
         if (Empty(p)) continue;
         for (LONG y = p.top; y < p.bottom; ++y)
-            for (LONG x = p.left; x < p.right; ++x)
-                s->pixels[static_cast<size_t>(y) * s->width + x] = pixel;
+            plat::FillRun(&s->pixels[static_cast<size_t>(y) * s->width + p.left], p.right - p.left,
+                          pixel);
         s->writes += static_cast<long>(p.right - p.left) * (p.bottom - p.top);
     }
 }

@@ -290,6 +290,14 @@ void ReleaseEmptySlabs() {
     }
 }
 
+// The largest block a slab could hand out without growing (what HeapCompact reports; asking
+// malloc for its own figure walks its whole heap).
+size_t LargestFreeSlot() {
+    for (size_t cls = kClasses; cls-- > 0;)
+        if (!RoomyByClass()[cls].empty()) return (cls + 1) * kGrain;
+    return 0;
+}
+
 } // namespace
 
 namespace plat {
@@ -497,8 +505,7 @@ SIZE_T HeapCompact(HANDLE heap, DWORD flags) {
     }
     ReleaseEmptySlabs();
     malloc_trim(0);
-    struct mallinfo2 info = mallinfo2();
-    return info.fordblks;
+    return LargestFreeSlot();
 }
 
 // We cannot probe readability; the plainly bad addresses (null and the first 64 KiB, which no

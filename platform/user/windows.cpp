@@ -165,7 +165,25 @@ void ClientAreaChanged(Window* w, int oldWidth, int oldHeight) {
     RepointDCs(TopOf(w));
     if (c.right != oldWidth || c.bottom != oldHeight) {
         CallProc(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
-        if ((w = Find(h)) && IsVisible(w)) InvalidateWholeWindow(w);
+        if (!(w = Find(h)) || !IsVisible(w)) return;
+        // As on Windows: the whole window is redrawn only for a class that asks for it in the
+        // direction that changed; otherwise the client keeps its pixels and only what the
+        // change uncovered is invalid.
+        const UINT cs = w->cls ? w->cls->wc.style : 0;
+        c = ClientRect(w);
+        if (((cs & CS_HREDRAW) && c.right != oldWidth) ||
+            ((cs & CS_VREDRAW) && c.bottom != oldHeight)) {
+            InvalidateWholeWindow(w);
+            return;
+        }
+        if (c.right > oldWidth) {
+            RECT strip{oldWidth, 0, c.right, c.bottom};
+            InvalidateClient(w, &strip, true);
+        }
+        if (c.bottom > oldHeight) {
+            RECT strip{0, oldHeight, c.right, c.bottom};
+            InvalidateClient(w, &strip, true);
+        }
     }
 }
 

@@ -44,6 +44,43 @@ TEST_F(ScrollBars, ABarThatComesOrGoesResizesTheClientAndSendsWmSize) {
     EXPECT_EQ(RecordsOf(w, WM_SIZE).size(), 3u);
 }
 
+// A bar that comes or goes redraws the whole client only for a class that asks for it in that
+// direction (CS_HREDRAW for the vertical bar, CS_VREDRAW for the horizontal one); otherwise the
+// client keeps its pixels and only what the bar uncovers is invalid.
+TEST_F(ScrollBars, ABarRedrawsTheClientOnlyWhereTheClassAsks) {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW;
+        wc.lpfnWndProc = RecordingProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = "PuHRedraw";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    struct Case {
+        const char* cls;
+        int bar;
+        bool whole; // when the bar appears
+        RECT gone;  // invalid once it goes again
+    };
+    for (const Case& c : {Case{kPlain, SB_VERT, false, {184, 0, 200, 150}},
+                          Case{"PuHRedraw", SB_VERT, true, {0, 0, 200, 150}},
+                          Case{kPlain, SB_HORZ, false, {0, 134, 200, 150}},
+                          Case{"PuHRedraw", SB_HORZ, false, {0, 134, 200, 150}}}) {
+        HWND w = Top(c.cls);
+        ValidateRect(w, nullptr);
+        RECT u{};
+        SetScrollRange(w, c.bar, 0, 10, FALSE);
+        EXPECT_EQ(GetUpdateRect(w, &u, FALSE) != 0, c.whole) << c.cls << " " << c.bar;
+        ValidateRect(w, nullptr);
+        ShowScrollBar(w, c.bar, FALSE);
+        ASSERT_TRUE(GetUpdateRect(w, &u, FALSE)) << c.cls << " " << c.bar;
+        EXPECT_TRUE(EqualRect(&u, &c.gone)) << c.cls << " " << c.bar << ": " << u.left << ","
+                                            << u.top << "," << u.right << "," << u.bottom;
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(ScrollBars, PositionsAreClampedToTheRangeAndPage) {
     HWND w = Top(kPlain, WS_POPUP | WS_VSCROLL | WS_HSCROLL);
     SetScrollRange(w, SB_VERT, 0, 10, FALSE);
