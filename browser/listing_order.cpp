@@ -245,21 +245,20 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
 
 namespace {
 
-// A key's first eight bytes as one number, so that most comparisons of a sort touch no string;
-// equal prefixes of keys that end inside them are equal keys.
+// A key's first sixteen bytes as one number, so that most comparisons of a sort touch no
+// string; equal prefixes of keys that end inside them are equal keys.
 struct SortEntry {
-    uint64_t prefix;
+    unsigned __int128 prefix;
     int32_t item;
     int32_t shortKey;
 };
 
-uint64_t KeyPrefix(const char* key, int32_t* shortKey) {
-    uint64_t prefix = 0;
+void KeyPrefix(const char* key, SortEntry* e) {
+    e->prefix = 0;
     int i = 0;
-    for (; i < 8 && key[i]; ++i)
-        prefix |= (uint64_t)(unsigned char)key[i] << (56 - 8 * i);
-    *shortKey = i < 8;
-    return prefix;
+    for (; i < 16 && key[i]; ++i)
+        e->prefix |= (unsigned __int128)(unsigned char)key[i] << (120 - 8 * i);
+    e->shortKey = i < 16;
 }
 
 } // namespace
@@ -271,12 +270,14 @@ bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
     if (!entries) return false;
     for (int32_t i = 0; i < n; ++i) {
         entries[i].item = sequence[i];
-        entries[i].prefix = KeyPrefix(names_ + items_[sequence[i]].keyOffset, &entries[i].shortKey);
+        KeyPrefix(names_ + items_[sequence[i]].keyOffset, &entries[i]);
     }
+    // Equal prefixes are rare and their branch is predictable; the comparison of unequal ones,
+    // unpredictable for random arrivals, is turned into a choice without a branch below.
     auto greater = [this](const SortEntry& a, const SortEntry& b) {
-        if (a.prefix != b.prefix) return a.prefix > b.prefix;
-        if (a.shortKey || b.shortKey) return false;
-        return Greater(a.item, b.item);
+        if (__builtin_expect(a.prefix == b.prefix, 0))
+            return !a.shortKey && !b.shortKey && Greater(a.item, b.item);
+        return a.prefix > b.prefix;
     };
     SortEntry* from = entries;
     SortEntry* to = entries + n;
@@ -290,8 +291,12 @@ bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
                     to[k++] = from[i++]; // already in order
                 continue;
             }
-            while (i < mid && j < hi)
-                to[k++] = greater(from[i], from[j]) ? from[j++] : from[i++];
+            while (i < mid && j < hi) {
+                const int32_t right = greater(from[i], from[j]);
+                to[k++] = from[i + (j - i) * right];
+                j += right;
+                i += 1 - right;
+            }
             while (i < mid)
                 to[k++] = from[i++];
             while (j < hi)

@@ -176,6 +176,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     bool pattern = UsesPattern(code);
     if (pattern && (!b || b->style == Brush::Null)) pattern = false;
     bool touched = false;
+    // a plain copy between colour surfaces moves whole rows (memmove also copes with a
+    // scroll within one row)
+    const bool plainCopy = code == 0xCC && !monoSrc && !monoDst;
     ForEachClipped(dd, r, [&](const RECT& p) {
         LONG w = p.right - p.left;
         for (LONG i = 0; i < p.bottom - p.top; ++i) {
@@ -186,6 +189,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
             LONG sy = dy - dy0 + sy0;
             const uint32_t* srow =
                 &ss->pixels[static_cast<size_t>(sy) * ss->width + (p.left - dx0 + sx0)];
+            if (plainCopy) {
+                std::memmove(&At(ds, p.left, dy), srow, static_cast<size_t>(w) * sizeof *srow);
+                continue;
+            }
             if (overlap) {
                 copy.assign(srow, srow + w);
                 srow = copy.data();

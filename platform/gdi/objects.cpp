@@ -1,16 +1,17 @@
 // The GDI object table: typed handles that are checked on every use, stock objects, brushes,
 // palettes and the calls that work on any object.
+#include "platform/flat_table.h"
 #include "platform/gdi/gdi.h"
 
 #include <cstring>
-#include <unordered_map>
 
 namespace plat::gdi {
 namespace {
 
 // Handles are never reused, so a deleted handle stays invalid instead of naming a newer object.
+// The table owns its objects: every handle is looked up on every use, so it is a flat one.
 struct Table {
-    std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects;
+    plat::FlatTable<Object> objects;
     uintptr_t next = 0x10010;
     Object* stock[DEFAULT_GUI_FONT + 1] = {};
     Bitmap* defaultBitmap = nullptr;
@@ -88,8 +89,7 @@ Bitmap::Bitmap(int w, int h, WORD bpp) : Object(Kind::Bitmap), bitsPixel(bpp) {
 
 Object* Lookup(const void* handle) {
     MakeStocks();
-    auto it = T().objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == T().objects.end() ? nullptr : it->second.get();
+    return T().objects.Find(reinterpret_cast<uintptr_t>(handle));
 }
 
 void* Register(std::unique_ptr<Object> o) {
@@ -97,12 +97,14 @@ void* Register(std::unique_ptr<Object> o) {
     uintptr_t h = t.next;
     t.next += 4;
     o->handle = h;
-    t.objects[h] = std::move(o);
+    t.objects.Insert(h, o.get());
+    o.release();
     return reinterpret_cast<void*>(h);
 }
 
 void Unregister(Object* o) {
-    T().objects.erase(o->handle);
+    T().objects.Erase(o->handle);
+    delete o;
 }
 
 Object* Stock(int index) {
@@ -209,7 +211,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (o->stock) return TRUE;
     if (o->selected > 0) return FALSE;
     if (o == T().dcDefaultFont) T().dcDefaultFont = nullptr;
-    T().objects.erase(o->handle);
+    Unregister(o);
     return TRUE;
 }
 

@@ -56,12 +56,24 @@ void PlotClipped(DC* dc, LONG x, LONG y, uint32_t pixel, const std::vector<RECT>
         }
 }
 
+// The clip pieces do not overlap, so the cell is drawn piece by piece without a test per pixel.
 void DrawSystemGlyph(DC* dc, const SystemGlyph& g, int sx, int sy, const std::vector<RECT>& clip) {
-    uint32_t fg = ToPixel(dc->textColor);
-    for (int r = 0; r < kSystemCellHeight; ++r) {
-        uint8_t bits = g.rows[r];
-        for (int c = 0; bits && c < kSystemCellWidth; ++c)
-            if (bits & (0x80 >> c)) PlotClipped(dc, sx + c, sy + r, fg, clip);
+    const uint32_t fg = ToPixel(dc->textColor);
+    Surface* s = dc->surface;
+    const RECT cell{sx, sy, sx + kSystemCellWidth, sy + kSystemCellHeight};
+    for (const RECT& c : clip) {
+        const RECT p = Intersect(cell, c);
+        if (Empty(p)) continue;
+        for (LONG y = p.top; y < p.bottom; ++y) {
+            const uint8_t bits = g.rows[y - sy];
+            if (!bits) continue;
+            uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width];
+            for (LONG x = p.left; x < p.right; ++x)
+                if (bits & (0x80 >> (x - sx))) {
+                    row[x] = fg;
+                    ++s->writes;
+                }
+        }
     }
 }
 

@@ -114,9 +114,35 @@ void Unpoison(void* p, size_t n) {
     (void)p, (void)n;
 }
 
+// Empty slabs given back lazily: the system may take their pages whenever it needs them, and
+// until it does a new slab costs no page faults. Beyond this many they are unmapped.
+constexpr size_t kSpareSlabs = 256;
+constexpr size_t kMallocReserve = 4 << 20;
+std::vector<void*>& SpareSlabs() {
+    static auto* spares = [] {
+        auto* v = new std::vector<void*>;
+        v->reserve(kSpareSlabs);
+        return v;
+    }();
+    return *spares;
+}
+
+void GiveBackSlab(void* mem) {
+    std::vector<void*>& spares = SpareSlabs();
+    if (spares.size() < spares.capacity() && madvise(mem, kSlabBytes, MADV_FREE) == 0)
+        spares.push_back(mem);
+    else
+        munmap(mem, kSlabBytes);
+}
+
 // Pages of its own, aligned to its size, so that only the pages used become resident and an
 // empty slab goes back to the system whole.
 void* MapSlab() {
+    if (!SpareSlabs().empty()) {
+        void* mem = SpareSlabs().back();
+        SpareSlabs().pop_back();
+        return mem;
+    }
     void* raw =
         mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -144,7 +170,7 @@ Slab* NewSlab(size_t cls) {
     } catch (const std::bad_alloc&) {
         if (s) Slabs().Erase(reinterpret_cast<uintptr_t>(mem) / kSlabBytes);
         delete s;
-        munmap(mem, kSlabBytes);
+        GiveBackSlab(mem);
         return nullptr;
     }
     s->hasRoom = true;
@@ -271,7 +297,7 @@ bool BlockPut(void* p) {
     return true;
 }
 
-// Slabs with no block left go back to malloc.
+// Slabs with no block left go back to the system.
 void ReleaseEmptySlabs() {
     for (size_t cls = 0; cls < kClasses; ++cls) {
         std::vector<Slab*>& roomy = RoomyByClass()[cls];
@@ -283,7 +309,7 @@ void ReleaseEmptySlabs() {
             }
             Slabs().Erase(reinterpret_cast<uintptr_t>(s->base) / kSlabBytes);
             Unpoison(s->base, kSlabBytes);
-            munmap(s->base, kSlabBytes);
+            GiveBackSlab(s->base);
             delete s;
         }
         roomy.erase(keep, roomy.end());
@@ -504,7 +530,9 @@ SIZE_T HeapCompact(HANDLE heap, DWORD flags) {
         return 0;
     }
     ReleaseEmptySlabs();
-    malloc_trim(0);
+    // what malloc holds beyond a working reserve at the top of its heap; the reserve spares the
+    // next large blocks their page faults
+    malloc_trim(kMallocReserve);
     return LargestFreeSlot();
 }
 
