@@ -169,14 +169,17 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
                       bool container, int32_t button) {
     if (levelLimited_) return TREE_ERR_LEVELLIMIT;
     if (count_ >= capacity_) return TREE_ERR_TOOMANYNODES;
-    int32_t length = lstrlenA(name);
-    if (!Reserve(count_ + 1, nameUsed_ + 2 * ((uint32_t)length + 1) + 1)) return TREE_ERR_NOMEMORY;
+    if (!name) name = "";
+    const int32_t length = (int32_t)std::strlen(name);
+    const uint32_t nameBytes = nameUsed_ + 2 * ((uint32_t)length + 1) + 1;
+    if ((count_ >= itemCapacity_ || nameBytes > nameCapacity_) && !Reserve(count_ + 1, nameBytes))
+        return TREE_ERR_NOMEMORY;
 
     int32_t x = count_;
     Item& it = items_[x];
     it.nameOffset = nameUsed_;
     it.nameLength = length;
-    lstrcpynA(names_ + nameUsed_, name ? name : "", length + 1);
+    std::memcpy(names_ + nameUsed_, name, (size_t)length + 1);
     nameUsed_ += (uint32_t)length + 1;
     it.order = ClassOrderValue(data.classId);
     it.keyOffset = nameUsed_;

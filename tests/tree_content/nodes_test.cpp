@@ -154,19 +154,26 @@ TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
     const long before = PlatLiveAllocations();
     TreeNode* root = Add1(nullptr, "root");
     int value = 1;
-    for (int nth = 1; nth <= 2; ++nth) {
+    for (int failing = 0; failing <= 1; ++failing) {
         NodeDef* d = AllocNodeDefs(tree, 2);
         SetNodeDefText(tree, d, 0, 5, "first", 0);
         SetNodeDefText(tree, d, 1, 6, "second", 0);
-        SetNodeDefData(tree, d, 1, sizeof value, &value);
+        SetNodeDefData(tree, d, failing, sizeof value, &value);
         const int32_t lines = ti->lineCount;
-        // the first node takes one allocation, the second two (node, data)
-        PlatFailAllocation(1 + nth, FALSE);
-        EXPECT_EQ(AddChildNodes(tree, root, 2, d), TREE_ERR_NOMEMORY) << nth;
+        // one allocation a node: its text and data copies live in its own block
+        PlatFailAllocation(2, FALSE);
+        EXPECT_EQ(AddChildNodes(tree, root, 2, d), TREE_ERR_NOMEMORY) << failing;
         PlatFailAllocation(0, FALSE);
-        EXPECT_NE(GetNodeDefNode(tree, d, 0), nullptr) << nth;
-        EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr) << nth;
-        EXPECT_EQ(ti->lineCount, lines + 1) << nth;
+        TreeNode* made = GetNodeDefNode(tree, d, 0);
+        ASSERT_NE(made, nullptr) << failing;
+        EXPECT_STREQ(made->text, "first");
+        if (failing == 0) {
+            ASSERT_NE(made->userData, nullptr);
+            EXPECT_NE(made->userData, d[0].data) << "a copy of its own";
+            EXPECT_EQ(*static_cast<int*>(made->userData), value);
+        }
+        EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr) << failing;
+        EXPECT_EQ(ti->lineCount, lines + 1) << failing;
         ExpectConsistent();
         FreeNodeDefs(tree, d);
     }

@@ -5,8 +5,9 @@
 
 namespace {
 
-// A node made from a definition with a text to copy carries room for that copy right behind it,
-// in the same heap block: one allocation per node instead of two.
+// A node made from a definition carries room for its text copy right behind it and its own copy
+// of the user data after that, in the same heap block: one allocation per node instead of three.
+constexpr size_t kDataAlign = 16;
 char* InlineText(TreeNode* node) {
     return reinterpret_cast<char*>(node + 1);
 }
@@ -26,9 +27,6 @@ void DropText(TreeNode* node) {
 
 // Whether the first length characters of text hold c, stepping by characters of the code page.
 bool HoldsChar(const char* text, int32_t length, char c) {
-    // a TAB or line feed byte is never the second byte of a double-byte character, so a text
-    // without the byte cannot hold the character
-    if (!std::memchr(text, c, strnlen(text, (size_t)length))) return false;
     const char* p = text;
     while (p - text < length && *p != '\0') {
         if (*p == c) return true;
@@ -39,25 +37,36 @@ bool HoldsChar(const char* text, int32_t length, char c) {
     return false;
 }
 
+// The NODE_HAS_TAB and NODE_MULTILINE flags of a text. A TAB or line feed byte is never the
+// second byte of a double-byte character, so a text without either byte (the usual case, found
+// in one pass) holds neither character.
+uint32_t ControlFlags(const char* text, int32_t length) {
+    bool tab = false, feed = false;
+    for (int32_t i = 0; i < length && text[i] != '\0'; ++i) {
+        tab |= text[i] == '\t';
+        feed |= text[i] == '\n';
+    }
+    if (!tab && !feed) return 0;
+    return (tab && HoldsChar(text, length, '\t') ? NODE_HAS_TAB : 0) |
+           (feed && HoldsChar(text, length, '\n') ? NODE_MULTILINE : 0);
+}
+
 } // namespace
 
 TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line) {
     const bool copiesText = def->text && def->textLength > 0 && !(def->flags & DEF_TEXT_BORROWED);
     const size_t room = copiesText ? (size_t)def->textLength + 1 : 0;
-    auto* node = static_cast<TreeNode*>(content::HeapGet(sizeof(TreeNode) + room, true));
+    const size_t dataAt = (sizeof(TreeNode) + room + kDataAlign - 1) & ~(kDataAlign - 1);
+    const size_t bytes = def->dataLength != 0 ? dataAt + def->dataLength : sizeof(TreeNode) + room;
+    auto* node = static_cast<TreeNode*>(content::HeapGet(bytes, false));
     def->node = node;
     g_roomyNode = node;
     g_room = room;
     if (!node) return nullptr;
+    std::memset(node, 0, sizeof(TreeNode));
     node->flags = NODE_COLLAPSED | ((def->flags & DEF_DISABLED) ? NODE_DISABLED : 0);
     if (def->dataLength != 0) {
-        void* copy = content::HeapGet(def->dataLength, false);
-        if (!copy) {
-            content::HeapPut(node);
-            def->node = nullptr;
-            g_roomyNode = nullptr;
-            return nullptr;
-        }
+        void* copy = reinterpret_cast<char*>(node) + dataAt;
         std::memcpy(copy, def->data, def->dataLength);
         node->userData = copy;
         node->flags |= NODE_OWNS_DATA;
@@ -117,8 +126,7 @@ int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, u
         node->textLength = content::CopyText(copy, text, (size_t)length);
         node->flags |= NODE_OWNS_TEXT;
     }
-    if (HoldsChar(node->text, node->textLength, '\t')) node->flags |= NODE_HAS_TAB;
-    if (HoldsChar(node->text, node->textLength, '\n')) node->flags |= NODE_MULTILINE;
+    node->flags |= ControlFlags(node->text, node->textLength);
     return 1;
 }
 
@@ -155,8 +163,7 @@ void FreeNode(HWND tree, TreeNode* node) {
     if (!node) return;
     if (node == g_roomyNode) g_roomyNode = nullptr;
     if (HasOwnBlock(node)) content::HeapPut(node->text);
-    if (node->flags & NODE_OWNS_DATA) content::HeapPut(node->userData);
-    content::HeapPut(node);
+    content::HeapPut(node); // an owned data copy lives in the node's block
 }
 
 int IsNodeDisabled(HWND tree, TreeNode* node) {
