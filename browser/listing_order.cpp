@@ -5,6 +5,7 @@
 #include "tree/input/input.h"
 #include "tree/window/window.h"
 
+#include <algorithm>
 #include <cstring>
 
 int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nameB) {
@@ -248,66 +249,71 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
 
 namespace {
 
-// A key's first sixteen bytes as one number, so that most comparisons of a sort touch no
-// string; equal prefixes of keys that end inside them are equal keys.
+// A key's first sixteen bytes as two big-endian numbers, so that sorting touches no string for
+// keys that differ in them; equal prefixes of keys that end inside them are equal keys.
 struct SortEntry {
-    unsigned __int128 prefix;
+    uint64_t hi, lo;
     int32_t item;
     int32_t shortKey;
 };
 
-void KeyPrefix(const char* key, SortEntry* e) {
-    e->prefix = 0;
-    int i = 0;
-    for (; i < 16 && key[i]; ++i)
-        e->prefix |= (unsigned __int128)(unsigned char)key[i] << (120 - 8 * i);
-    e->shortKey = i < 16;
+uint8_t ByteOf(const SortEntry& e, int k) {
+    return (uint8_t)((k < 8 ? e.hi : e.lo) >> (56 - 8 * (k % 8)));
 }
 
 } // namespace
 
-// A stable bottom-up merge sort of item numbers by key. False when its memory cannot be had.
+// A stable sort of item numbers by key: a least-significant-byte-first radix sort over the
+// sixteen-byte prefixes, visiting only the bytes that differ somewhere, then the rare runs of
+// equal prefixes of longer keys by the whole key. False when its memory cannot be had.
 bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
     auto* entries =
         static_cast<SortEntry*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SortEntry) * 2 * n));
     if (!entries) return false;
+    uint64_t orHi = 0, orLo = 0, andHi = ~0ull, andLo = ~0ull;
     for (int32_t i = 0; i < n; ++i) {
-        entries[i].item = sequence[i];
-        KeyPrefix(names_ + items_[sequence[i]].keyOffset, &entries[i]);
+        SortEntry& e = entries[i];
+        const Item& it = items_[sequence[i]];
+        const int32_t keyLength = it.nameLength + 1;
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, names_ + it.keyOffset, keyLength < 16 ? (size_t)keyLength : 16);
+        uint64_t hi, lo;
+        std::memcpy(&hi, bytes, 8);
+        std::memcpy(&lo, bytes + 8, 8);
+        e.hi = __builtin_bswap64(hi);
+        e.lo = __builtin_bswap64(lo);
+        e.item = sequence[i];
+        e.shortKey = keyLength < 16;
+        orHi |= e.hi, andHi &= e.hi, orLo |= e.lo, andLo &= e.lo;
     }
-    // Equal prefixes are rare and their branch is predictable; the comparison of unequal ones,
-    // unpredictable for random arrivals, is turned into a choice without a branch below.
-    auto greater = [this](const SortEntry& a, const SortEntry& b) {
-        if (__builtin_expect(a.prefix == b.prefix, 0))
-            return !a.shortKey && !b.shortKey && Greater(a.item, b.item);
-        return a.prefix > b.prefix;
-    };
     SortEntry* from = entries;
     SortEntry* to = entries + n;
-    for (int32_t width = 1; width < n; width *= 2) {
-        for (int32_t lo = 0; lo < n; lo += 2 * width) {
-            int32_t mid = lo + width < n ? lo + width : n;
-            int32_t hi = lo + 2 * width < n ? lo + 2 * width : n;
-            int32_t i = lo, j = mid, k = lo;
-            if (mid == hi || !greater(from[mid - 1], from[mid])) {
-                while (i < hi)
-                    to[k++] = from[i++]; // already in order
-                continue;
-            }
-            while (i < mid && j < hi) {
-                const int32_t right = greater(from[i], from[j]);
-                to[k++] = from[i + (j - i) * right];
-                j += right;
-                i += 1 - right;
-            }
-            while (i < mid)
-                to[k++] = from[i++];
-            while (j < hi)
-                to[k++] = from[j++];
+    const uint64_t differs[2] = {orHi ^ andHi, orLo ^ andLo};
+    for (int k = 15; k >= 0; --k) {
+        if (((differs[k / 8] >> (56 - 8 * (k % 8))) & 0xFF) == 0) continue;
+        int32_t start[256] = {};
+        for (int32_t i = 0; i < n; ++i)
+            ++start[ByteOf(from[i], k)];
+        for (int32_t b = 0, at = 0; b < 256; ++b) {
+            const int32_t c = start[b];
+            start[b] = at;
+            at += c;
         }
+        for (int32_t i = 0; i < n; ++i)
+            to[start[ByteOf(from[i], k)]++] = from[i];
         SortEntry* t = from;
         from = to;
         to = t;
+    }
+    for (int32_t i = 0; i < n;) {
+        int32_t j = i + 1;
+        while (j < n && from[j].hi == from[i].hi && from[j].lo == from[i].lo)
+            ++j;
+        if (j - i > 1 && !from[i].shortKey)
+            std::stable_sort(from + i, from + j, [this](const SortEntry& a, const SortEntry& b) {
+                return Greater(b.item, a.item);
+            });
+        i = j;
     }
     for (int32_t i = 0; i < n; ++i)
         sequence[i] = from[i].item;

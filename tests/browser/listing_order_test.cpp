@@ -140,7 +140,8 @@ std::vector<Object> RandomContainer(std::mt19937& rng, int count) {
         // Short names tie often; long ones share a prefix longer than a sort key's first bytes.
         bool longName = rng() % 4 == 0;
         int length = longName ? 1 + (int)(rng() % 6) : 1 + (int)(rng() % 5);
-        if (longName) o.name = rng() % 2 ? "Aaaaaaaa" : "aaaaaaaA";
+        if (longName)
+            o.name = rng() % 2 ? "Aaaaaaaaaaaaaaaa" : rng() % 2 ? "aaaaaaaaaaaaaaaA" : "aaaaaaaA";
         for (int k = 0; k < length; ++k)
             o.name += alphabet[rng() % (sizeof alphabet - 1)];
         o.data = {0, classes[rng() % (sizeof classes / sizeof classes[0])], 0};
