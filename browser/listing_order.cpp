@@ -145,7 +145,8 @@ int32_t ListingOrder::TextPosition(int32_t x) const {
 bool ListingOrder::Reserve(int32_t items, uint32_t nameBytes) {
     HANDLE heap = GetProcessHeap();
     if (items > itemCapacity_) {
-        int32_t want = itemCapacity_ ? itemCapacity_ * 2 : 64;
+        // room for a usual container at once: untouched room costs no more than an address
+        int32_t want = itemCapacity_ ? itemCapacity_ * 2 : 1024;
         while (want < items)
             want *= 2;
         void* p = items_ ? HeapReAlloc(heap, 0, items_, sizeof(Item) * want)
@@ -155,7 +156,7 @@ bool ListingOrder::Reserve(int32_t items, uint32_t nameBytes) {
         itemCapacity_ = want;
     }
     if (nameBytes > nameCapacity_) {
-        uint32_t want = nameCapacity_ ? nameCapacity_ * 2 : 4096;
+        uint32_t want = nameCapacity_ ? nameCapacity_ * 2 : 32768;
         while (want < nameBytes)
             want *= 2;
         void* p = names_ ? HeapReAlloc(heap, 0, names_, want) : HeapAlloc(heap, 0, want);

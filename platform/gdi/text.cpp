@@ -64,15 +64,15 @@ void DrawSystemGlyph(DC* dc, const SystemGlyph& g, int sx, int sy, const std::ve
     for (const RECT& c : clip) {
         const RECT p = Intersect(cell, c);
         if (Empty(p)) continue;
+        // the row's bits inside the piece, leftmost pixel in the top bit
+        const unsigned keep = (0xFFu >> (p.left - sx)) & (0xFFu << (8 - (p.right - sx))) & 0xFFu;
         for (LONG y = p.top; y < p.bottom; ++y) {
-            const uint8_t bits = g.rows[y - sy];
-            if (!bits) continue;
-            uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width];
-            for (LONG x = p.left; x < p.right; ++x)
-                if (bits & (0x80 >> (x - sx))) {
-                    row[x] = fg;
-                    ++s->writes;
-                }
+            unsigned bits = g.rows[y - sy] & keep;
+            uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width + sx];
+            for (; bits; bits &= bits - 1) {
+                row[__builtin_clz(bits) - 24] = fg;
+                ++s->writes;
+            }
         }
     }
 }

@@ -101,6 +101,15 @@ std::unordered_map<void*, size_t>& LargeBlocks() {
 }
 long g_heapLive = 0;
 
+// Bytes of malloc blocks freed since malloc last handed memory back. Trimming walks malloc's whole
+// heap and makes the next blocks fault their pages in again, so it waits until there is a
+// reserve's worth to give back.
+constexpr size_t kMallocReserve = 4 << 20;
+size_t g_mallocFreed = 0;
+void NoteLargeFree(size_t bytes) {
+    g_mallocFreed = bytes > SIZE_MAX - g_mallocFreed ? SIZE_MAX : g_mallocFreed + bytes;
+}
+
 size_t ClassOf(size_t bytes) {
     return bytes ? (bytes - 1) / kGrain : 0;
 }
@@ -117,7 +126,6 @@ void Unpoison(void* p, size_t n) {
 // Empty slabs given back lazily: the system may take their pages whenever it needs them, and
 // until it does a new slab costs no page faults. Beyond this many they are unmapped.
 constexpr size_t kSpareSlabs = 256;
-constexpr size_t kMallocReserve = 4 << 20;
 std::vector<void*>& SpareSlabs() {
     static auto* spares = [] {
         auto* v = new std::vector<void*>;
@@ -291,6 +299,7 @@ bool BlockPut(void* p) {
     }
     auto it = LargeBlocks().find(p);
     if (it == LargeBlocks().end()) return false;
+    NoteLargeFree(it->second);
     LargeBlocks().erase(it);
     std::free(p);
     --g_heapLive;
@@ -448,6 +457,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
     }
     Globals().erase(mem);
     GlobalByData().erase(b->data);
+    NoteLargeFree(b->size);
     std::free(b->data);
     delete b;
     return nullptr;
@@ -530,9 +540,10 @@ SIZE_T HeapCompact(HANDLE heap, DWORD flags) {
         return 0;
     }
     ReleaseEmptySlabs();
-    // what malloc holds beyond a working reserve at the top of its heap; the reserve spares the
-    // next large blocks their page faults
-    malloc_trim(kMallocReserve);
+    if (g_mallocFreed >= kMallocReserve) {
+        malloc_trim(0);
+        g_mallocFreed = 0;
+    }
     return LargestFreeSlot();
 }
 
