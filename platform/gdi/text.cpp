@@ -70,7 +70,7 @@ void DrawSystemGlyph(DC* dc, const SystemGlyph& g, int sx, int sy, const std::ve
             unsigned bits = g.rows[y - sy] & keep;
             uint32_t* row = &s->pixels[static_cast<size_t>(y) * s->width + sx];
             for (; bits; bits &= bits - 1) {
-                row[__builtin_clz(bits) - 24] = fg;
+                row[7 - __builtin_ctz(bits)] = fg;
                 ++s->writes;
             }
         }
