@@ -202,7 +202,9 @@ void MemoryPerNode(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(MemoryPerNode)->Iterations(1)->Unit(benchmark::kMillisecond);
+// once only, whatever repetitions the command line asks for: a second run would find the memory
+// of the first one ready for reuse
+BENCHMARK(MemoryPerNode)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AppendChildren)
     ->ArgsProduct({{1000, 10000, LINE_LIMIT}, {0, 1}})
     ->ArgNames({"lines", "block_per_call"})
