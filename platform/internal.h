@@ -14,9 +14,11 @@ namespace plat {
 // Sets n pixels to one value, eight at a time: solid fills are most of what is drawn, and the
 // plain loop is not vectorised at the optimisation level we build with.
 inline void FillRun(uint32_t* p, long n, uint32_t v) {
-    const uint32_t eight[8] = {v, v, v, v, v, v, v, v};
-    for (; n >= 8; n -= 8, p += 8)
-        std::memcpy(p, eight, sizeof eight);
+    if (n >= 8) {
+        const uint32_t eight[8] = {v, v, v, v, v, v, v, v};
+        for (; n >= 8; n -= 8, p += 8)
+            std::memcpy(p, eight, sizeof eight);
+    }
     for (; n > 0; --n)
         *p++ = v;
 }

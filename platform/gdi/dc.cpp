@@ -141,9 +141,10 @@ void FillSurface(Surface* s, RECT r, COLORREF c) {
     r.right = std::min<LONG>(r.right, s->width);
     r.bottom = std::min<LONG>(r.bottom, s->height);
     uint32_t p = ToPixel(c);
-    if (r.left >= r.right) return;
-    for (LONG y = r.top; y < r.bottom; ++y)
-        FillRun(&s->pixels[static_cast<size_t>(y) * s->width + r.left], r.right - r.left, p);
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    uint32_t* row = &s->pixels[static_cast<size_t>(r.top) * s->width + r.left];
+    for (LONG y = r.top; y < r.bottom; ++y, row += s->width)
+        FillRun(row, r.right - r.left, p);
     if (r.left < r.right && r.top < r.bottom)
         s->writes += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
 }
