@@ -162,7 +162,7 @@ void* MapSlab() {
     return reinterpret_cast<void*>(aligned);
 }
 
-Slab* NewSlab(size_t cls) {
+[[gnu::noinline]] Slab* NewSlab(size_t cls) {
     void* mem = MapSlab();
     if (!mem) return nullptr;
     Slab* s = nullptr;
@@ -223,21 +223,21 @@ void* SmallGet(size_t bytes, bool zero) {
     return p;
 }
 
-void* BlockGet(size_t bytes, bool zero) {
-    void* p = nullptr;
-    if (kSmallLimit && bytes <= kSmallLimit) {
-        p = SmallGet(bytes, zero);
-    } else {
-        p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
-        if (p) {
-            try {
-                LargeBlocks()[p] = bytes;
-            } catch (const std::bad_alloc&) {
-                std::free(p);
-                p = nullptr;
-            }
-        }
+// Kept out of line so that the small-block paths stay short.
+[[gnu::noinline]] void* LargeGet(size_t bytes, bool zero) {
+    void* p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
+    if (!p) return nullptr;
+    try {
+        LargeBlocks()[p] = bytes;
+    } catch (const std::bad_alloc&) {
+        std::free(p);
+        return nullptr;
     }
+    return p;
+}
+
+void* BlockGet(size_t bytes, bool zero) {
+    void* p = kSmallLimit && bytes <= kSmallLimit ? SmallGet(bytes, zero) : LargeGet(bytes, zero);
     if (p) ++g_heapLive;
     return p;
 }
@@ -280,28 +280,41 @@ void* BlockResize(void* p, size_t bytes) {
     return q;
 }
 
-bool BlockPut(void* p) {
-    Slab* s;
-    uint32_t k;
-    if (FindSlot(p, &s, &k)) {
-        try {
-            s->freed.push_back(static_cast<uint16_t>(k));
-            if (!s->hasRoom) RoomyByClass()[ClassOf(s->slotBytes)].push_back(s);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        s->hasRoom = true;
-        s->slack[k] = kFreeSlot;
-        --s->used;
-        Poison(p, s->slotBytes);
-        --g_heapLive;
-        return true;
-    }
+[[gnu::noinline]] bool LargePut(void* p) {
     auto it = LargeBlocks().find(p);
     if (it == LargeBlocks().end()) return false;
     NoteLargeFree(it->second);
     LargeBlocks().erase(it);
     std::free(p);
+    return true;
+}
+
+// A block that cannot be recorded as free stays allocated, untouched.
+bool SmallPut(void* p, Slab* s, uint32_t k) {
+    try {
+        s->freed.push_back(static_cast<uint16_t>(k));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!s->hasRoom) {
+        try {
+            RoomyByClass()[ClassOf(s->slotBytes)].push_back(s);
+        } catch (const std::bad_alloc&) {
+            s->freed.pop_back();
+            return false;
+        }
+        s->hasRoom = true;
+    }
+    s->slack[k] = kFreeSlot;
+    --s->used;
+    Poison(p, s->slotBytes);
+    return true;
+}
+
+bool BlockPut(void* p) {
+    Slab* s;
+    uint32_t k;
+    if (!(FindSlot(p, &s, &k) ? SmallPut(p, s, k) : LargePut(p))) return false;
     --g_heapLive;
     return true;
 }
