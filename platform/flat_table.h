@@ -47,11 +47,6 @@ template <typename V> class FlatTable {
 
     size_t Size() const { return used_; }
 
-    template <typename F> void ForEach(F&& f) const {
-        for (const Slot& s : slots_)
-            if (s.key != 0) f(s.key, s.value);
-    }
-
   private:
     struct Slot {
         uintptr_t key = 0;

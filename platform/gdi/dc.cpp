@@ -145,8 +145,7 @@ void FillSurface(Surface* s, RECT r, COLORREF c) {
     uint32_t* row = &s->pixels[static_cast<size_t>(r.top) * s->width + r.left];
     for (LONG y = r.top; y < r.bottom; ++y, row += s->width)
         FillRun(row, r.right - r.left, p);
-    if (r.left < r.right && r.top < r.bottom)
-        s->writes += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    s->writes += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
 }
 
 } // namespace plat
