@@ -19,21 +19,32 @@ ClassMap::ClassMap() {
     rules_ = {
         {"ncpserver", "NCP Server"},
         {"volume", "Volume"},
+        // A directory computer is also a user (and a person): it must be named first.
+        {"computer", "Computer"},
+        {"ipahost", "Computer"},
+        {"nshost", "Computer"},
         {"inetorgperson", "User"},
+        {"user", "User"},
         {"organizationalperson", "Organizational Person"},
         {"residentialperson", "Person"},
         {"person", "Person"},
         {"organizationalrole", "Organizational Role"},
+        {"group", "Group"},
         {"groupofnames", "Group"},
         {"groupofuniquenames", "Group"},
         {"posixgroup", "Group"},
         {"organizationalunit", "Organizational Unit"},
+        // Plain containers have no class of their own in the library; they open like units.
+        {"container", "Organizational Unit"},
+        {"builtindomain", "Organizational Unit"},
+        {"nscontainer", "Organizational Unit"},
         {"organization", "Organization"},
+        {"domaindns", "Organization"},
+        {"domain", "Organization"},
+        {"dcobject", "Organization"},
         {"country", "Country"},
         {"locality", "Locality"},
         {"device", "Computer"},
-        {"domain", "Domain"},
-        {"dcobject", "Domain"},
     };
 }
 
@@ -82,6 +93,14 @@ std::vector<std::string> ClassMap::LdapClassesFor(std::string_view name) const {
         if (strcasecmp(rule.name.c_str(), std::string(name).c_str()) == 0)
             out.push_back(rule.ldapClass);
     return out;
+}
+
+bool ClassMap::NamesClass(std::string_view name) const {
+    for (const auto& rule : rules_)
+        if (rule.name.size() == name.size() &&
+            strncasecmp(rule.name.data(), name.data(), name.size()) == 0)
+            return true;
+    return false;
 }
 
 std::string ClassMap::Fingerprint() const {

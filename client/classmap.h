@@ -26,6 +26,8 @@ class ClassMap {
     Result Classify(const std::vector<std::string>& objectClasses) const;
     // The directory classes whose objects carry the class name (besides the name itself).
     std::vector<std::string> LdapClassesFor(std::string_view name) const;
+    // True when some rule gives objects this class name (ignoring case).
+    bool NamesClass(std::string_view name) const;
     std::string Fingerprint() const;
 
   private:

@@ -29,7 +29,30 @@ int Entry::Depth() const {
     return d;
 }
 
-NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, Entry*& out) {
+int NamingTypeRank(const std::string& type) {
+    static const char* const ranked[] = {"CN", "OU", "O", "C", "DC", "L", "S", "UID"};
+    for (int i = 0; i < 8; ++i)
+        if (type == ranked[i]) return i;
+    return 8;
+}
+
+namespace {
+
+// True when a should be taken before b for the same typeless name.
+bool Before(const Entry* a, const Entry* b, bool preferContainer) {
+    if (preferContainer && a->container != b->container) return a->container;
+    int ra = NamingTypeRank(a->type), rb = NamingTypeRank(b->type);
+    if (ra != rb) return ra < rb;
+    if (ra == 8 && a->type != b->type) return a->type < b->type;
+    // The first one listed, whatever order the index keeps.
+    const auto& all = a->parent->children;
+    return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
+}
+
+} // namespace
+
+NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferContainer,
+                             Entry*& out) {
     out = nullptr;
     if (!parent) return ERR_NO_SUCH_ENTRY;
     // Names handed out are ANSI forms; matching them against the known children finds an entry
@@ -40,25 +63,38 @@ NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, Entry*& out)
         parent->namesIndexed = 0;
         parent->namesGeneration = gen;
     }
-    for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
-        Entry* child = parent->children[parent->namesIndexed];
-        parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
-    }
-    auto [first, last] = parent->childByName.equal_range(FoldAnsi(c.value));
-    Entry* found = nullptr;
-    for (auto it = first; it != last; ++it) {
-        Entry* child = it->second;
-        if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
-        // Of equal names the first one listed, whatever order the index keeps.
-        if (!found || std::find(parent->children.begin(), parent->children.end(), child) <
-                          std::find(parent->children.begin(), parent->children.end(), found))
-            found = child;
-    }
-    if (found) {
+    std::string want = FoldAnsi(c.value);
+    auto best = [&]() {
+        for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
+            Entry* child = parent->children[parent->namesIndexed];
+            parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
+        }
+        auto [first, last] = parent->childByName.equal_range(want);
+        Entry* found = nullptr;
+        for (auto it = first; it != last; ++it) {
+            Entry* child = it->second;
+            if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
+            if (!found || Before(child, found, preferContainer)) found = child;
+        }
+        return found;
+    };
+    Entry* found = best();
+    // A typeless name may stand for children not known yet: until the whole container or
+    // this name was asked for, the server decides between them.
+    bool settled =
+        !c.type.empty() || parent->complete ||
+        std::find(parent->lookedUp.begin(), parent->lookedUp.end(), want) != parent->lookedUp.end();
+    if (found && settled) {
         out = found;
         return 0;
     }
-    return LookupChild(parent, c, out);
+    Entry* looked = nullptr;
+    NWDSCCODE rc = LookupChild(parent, c, looked);
+    if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
+    if (looked) found = best(); // what the lookup brought, with what was known
+    if (!found) return ERR_NO_SUCH_ENTRY;
+    out = found;
+    return 0;
 }
 
 Entry* Backend::MakeRoot(const std::string& dn, const std::string& key) {

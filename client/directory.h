@@ -25,7 +25,9 @@ struct Entry {
     std::string value; // UTF-8 naming value
     const ClassMap::Result* cls = nullptr; // shared by every entry of the same classes
     bool container = false;
-    bool gone = false; // the server no longer has it
+    bool gone = false;                 // the server no longer has it
+    bool complete = false;             // every child is known (a whole listing came)
+    std::vector<std::string> lookedUp; // folded names the server was asked for under it
     uint32_t subordinates = 0;
     std::vector<std::pair<std::string, std::string>> attributes; // LDIF only: lower-case names
 
@@ -60,8 +62,10 @@ class Backend {
     virtual ~Backend() = default;
     Entry* Root() { return root_; }
 
-    // A child of parent named by one component (typed or not), in the current code page.
-    NWDSCCODE FindChild(Entry* parent, const NameComponent& c, Entry*& out);
+    // A child of parent named by one component (typed or not), in the current code page. Of
+    // children that share a typeless name, a container wins when preferContainer is set (the
+    // component is not a name's leaf), then the type's fixed rank (NamingTypeRank).
+    NWDSCCODE FindChild(Entry* parent, const NameComponent& c, bool preferContainer, Entry*& out);
     // Brings an entry's class up to date (the server's view).
     virtual NWDSCCODE Refresh(Entry* e) { return 0; }
     // scope: DS_SEARCH_ENTRY, DS_SEARCH_SUBORDINATES or DS_SEARCH_SUBTREE.
@@ -89,6 +93,10 @@ class Backend {
 
 // The entry's name relative to another (the name context): leaf first, one trailing dot per
 // level the context lies below the common ancestor.
+// Where a naming type stands when children share a typeless name: CN, OU, O, C, DC, L, S, UID,
+// then any other type, in alphabetical order.
+int NamingTypeRank(const std::string& type);
+
 std::string RelativeName(const Entry* e, const Entry* context, bool typed);
 std::string FullName(const Entry* e, bool typed);
 

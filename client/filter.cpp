@@ -5,6 +5,7 @@
 #include "client/dn.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace vesc {
 namespace {
@@ -184,6 +185,22 @@ NWDSCCODE LoadTokens(const unsigned char* data, size_t used,
     return 0;
 }
 
+void BindClassNames(Filter& f, const ClassMap& classes) {
+    for (auto& o : f.operands)
+        BindClassNames(o, classes);
+    if (f.kind == Filter::Equal && f.attribute == "object class")
+        f.libraryClass = classes.NamesClass(f.value);
+}
+
+bool OnlyClassTerms(const Filter& f) {
+    if (f.kind != Filter::Equal) {
+        for (const auto& o : f.operands)
+            if (!OnlyClassTerms(o)) return false;
+        return true;
+    }
+    return f.attribute == "object class" || f.attribute == "base class";
+}
+
 bool FilterMatches(const Filter& f, const Entry& e) {
     switch (f.kind) {
     case Filter::Or:
@@ -199,13 +216,14 @@ bool FilterMatches(const Filter& f, const Entry& e) {
     case Filter::Equal:
         break;
     }
+    if (f.attribute == "base class" || f.libraryClass)
+        return FoldAnsi(e.cls->baseClass) == FoldAnsi(f.value);
     if (f.attribute == "object class") {
         std::string want = FoldAnsi(f.value);
         for (const auto& c : e.cls->classes)
             if (FoldAnsi(Utf8ToAnsi(c)) == want) return true;
         return false;
     }
-    if (f.attribute == "base class") return FoldAnsi(e.cls->baseClass) == FoldAnsi(f.value);
     const char* ldap = LdapAttribute(f.attribute);
     if (!ldap) return false;
     std::string name = Lower(ldap);
@@ -237,8 +255,11 @@ bool LdapFilter(const Filter& f, const ClassMap& classes, std::string& out) {
     if (f.attribute == "object class" || f.attribute == "base class") {
         std::vector<std::string> mapped = classes.LdapClassesFor(f.value);
         out += "(|(objectClass=" + EscapeFilterValue(utf8) + ")";
+        // A superset where the directory's classes and the library's differ (a computer is also
+        // a user): the backend applies the class map to what comes back.
         for (const auto& m : mapped)
-            out += "(objectClass=" + EscapeFilterValue(m) + ")";
+            if (strcasecmp(m.c_str(), utf8.c_str()) != 0)
+                out += "(objectClass=" + EscapeFilterValue(m) + ")";
         out += ")";
         return true;
     }

@@ -27,6 +27,9 @@ struct Filter {
     std::vector<Filter> operands;
     std::string attribute; // folded NDS attribute name
     std::string value;     // ANSI
+    // An object class the library names objects by (User, Group, ...): an object has it
+    // exactly when it is shown as one, whatever its directory classes say.
+    bool libraryClass = false;
 };
 
 constexpr uint32_t kFilterCursorMagic = 0x46494c54;
@@ -38,6 +41,10 @@ NWDSCCODE StoreTokens(const std::vector<NWDSFilterCursor::Token>& tokens, unsign
 NWDSCCODE LoadTokens(const unsigned char* data, size_t used,
                      std::vector<NWDSFilterCursor::Token>& out);
 
+// Marks the class terms that name a class of the map's (see Filter::libraryClass).
+void BindClassNames(Filter& f, const ClassMap& classes);
+// True when the filter tests nothing but classes, so that a client can evaluate it exactly.
+bool OnlyClassTerms(const Filter& f);
 bool FilterMatches(const Filter& f, const Entry& e);
 // LDAP form; every value escaped. False for an attribute the directory has no name for.
 bool LdapFilter(const Filter& f, const ClassMap& classes, std::string& out);

@@ -18,6 +18,8 @@
 namespace vesc {
 namespace {
 
+const char kEveryObject[] = "(objectClass=*)";
+
 std::atomic<long> gRequests{0};
 std::atomic<long> gConnects{0};
 
@@ -94,9 +96,10 @@ class LdapBackend;
 
 class LdapCursor : public Cursor {
   public:
-    LdapCursor(LdapBackend* b, Entry* base, int scope, std::string filter)
-        : backend_(b), base_(base), baseDn_(base->Dn()), scope_(scope), filter_(std::move(filter)) {
-    }
+    LdapCursor(LdapBackend* b, Entry* base, int scope, std::string filter,
+               std::unique_ptr<Filter> exact)
+        : backend_(b), base_(base), baseDn_(base->Dn()), scope_(scope), filter_(std::move(filter)),
+          exact_(std::move(exact)) {}
     ~LdapCursor() override;
     NWDSCCODE Next(Entry*& out) override;
     NWDSCCODE FetchPage();
@@ -108,6 +111,8 @@ class LdapCursor : public Cursor {
     std::string baseDn_;
     int scope_;
     std::string filter_;
+    // Class terms the server can only approximate, applied to what it sends.
+    std::unique_ptr<Filter> exact_;
     berval cookie_{0, nullptr};
     bool started_ = false;
     bool done_ = false;
@@ -168,12 +173,14 @@ class LdapBackend : public Backend {
         if (filter) {
             if (!LdapFilter(*filter, config_.classes, f)) return ERR_NO_SUCH_ATTRIBUTE;
         } else {
-            f = "(objectClass=*)";
+            f = kEveryObject;
         }
         int ldapScope = scope == DS_SEARCH_ENTRY     ? LDAP_SCOPE_BASE
                         : scope == DS_SEARCH_SUBTREE ? LDAP_SCOPE_SUBTREE
                                                      : LDAP_SCOPE_ONELEVEL;
-        auto cur = std::make_unique<LdapCursor>(this, base, ldapScope, f);
+        std::unique_ptr<Filter> exact;
+        if (filter && OnlyClassTerms(*filter)) exact = std::make_unique<Filter>(*filter);
+        auto cur = std::make_unique<LdapCursor>(this, base, ldapScope, f, std::move(exact));
         NWDSCCODE rc = cur->FetchPage();
         if (rc) return rc;
         out = std::move(cur);
@@ -245,13 +252,19 @@ class LdapBackend : public Backend {
             rc = Search(dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr, true,
                         parent);
         } else {
+            // Any naming type the directory has shown or the names accept: the value is the
+            // entry's own, whatever attribute names it.
             std::string v = EscapeFilterValue(value);
             std::string f = "(|";
-            for (const char* t : {"cn", "ou", "o", "c", "l", "st", "uid", "dc"})
-                f += std::string("(") + t + "=" + v + ")";
+            for (const std::string& t : KnownTypes())
+                f += "(" + LdapTypeOf(t) + "=" + v + ")";
             f += ")";
             rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
                         parent);
+            if (rc == 0) {
+                if (parent->lookedUp.size() >= 64) parent->lookedUp.clear();
+                parent->lookedUp.push_back(FoldAnsi(c.value));
+            }
         }
         if (rc) return rc;
         std::string want = FoldAnsi(c.value);
@@ -500,17 +513,24 @@ NWDSCCODE LdapCursor::FetchPage() {
 
 NWDSCCODE LdapCursor::Next(Entry*& out) {
     out = nullptr;
-    while (next_ >= page_.size()) {
-        if (done_) {
-            NWDSCCODE rc = after_;
-            after_ = 0;
-            return rc;
+    for (;;) {
+        while (next_ >= page_.size()) {
+            if (done_) {
+                NWDSCCODE rc = after_;
+                after_ = 0;
+                // Every child came: names under it need not be asked for any more.
+                if (rc == 0 && scope_ == LDAP_SCOPE_ONELEVEL && filter_ == kEveryObject)
+                    base_->complete = true;
+                return rc;
+            }
+            NWDSCCODE rc = FetchPage();
+            if (rc) return rc;
         }
-        NWDSCCODE rc = FetchPage();
-        if (rc) return rc;
+        Entry* e = page_[next_++];
+        if (exact_ && !FilterMatches(*exact_, *e)) continue;
+        out = e;
+        return 0;
     }
-    out = page_[next_++];
-    return 0;
 }
 
 } // namespace

@@ -139,6 +139,7 @@ class LdifBackend : public Backend {
         });
         std::unordered_map<std::string, Entry*> byKey;
         byKey.emplace(baseKey, root_);
+        root_->complete = true;
         byKey.reserve(parsed.size() + 1);
         for (auto& p : parsed) {
             auto it = byKey.find(ParentKey(p.key));
@@ -159,6 +160,7 @@ class LdifBackend : public Backend {
                 Adopt(it->second, FormatDn({p.rdns[0]}), NormalizeDn({p.rdns[0]}),
                       NdsTypeOf(naming.type), naming.value, Classify(config.classes, classKey));
             e->attributes = std::move(attrs);
+            e->complete = true;
             it->second->subordinates++;
             byKey.emplace(std::move(p.key), e);
         }

@@ -45,6 +45,11 @@ bool IsKnownType(std::string_view type) {
     return Types().count(Upper(type)) != 0;
 }
 
+std::vector<std::string> KnownTypes() {
+    std::lock_guard<std::mutex> g(TypesLock());
+    return {Types().begin(), Types().end()};
+}
+
 void RegisterType(std::string_view type) {
     if (!ValidTypeSyntax(type)) return;
     std::lock_guard<std::mutex> g(TypesLock());

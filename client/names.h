@@ -28,6 +28,8 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out);
 // Naming attribute types the parser accepts: the standard ones and those a backend registered.
 bool IsKnownType(std::string_view type);
 void RegisterType(std::string_view type);
+// Every type IsKnownType accepts, upper case.
+std::vector<std::string> KnownTypes();
 
 std::string EscapeValue(std::string_view value);
 std::string FormatComponent(const NameComponent& c, bool typed);

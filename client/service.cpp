@@ -43,6 +43,7 @@ struct Iteration {
     Entry* pending = nullptr;
     NWDSCCODE deferred = 0;
     bool search = false;
+    bool subordinates = false; // named by their own RDN, whatever the name context
 };
 
 struct Context {
@@ -125,13 +126,14 @@ std::shared_ptr<Backend> GetBackend(const Config& c, std::string& error) {
     return b;
 }
 
-// Walks components (leaf first) down from an entry.
-NWDSCCODE Walk(Context& ctx, Entry* from, const std::vector<NameComponent>& parts, size_t count,
-               Entry*& out) {
+// Walks components (leaf first) down from an entry. Every component but an object name's leaf
+// names a container, which wins over a leaf of the same name.
+NWDSCCODE Walk(Context& ctx, Entry* from, const std::vector<NameComponent>& parts,
+               bool leafIsObject, Entry*& out) {
     Entry* cur = from;
-    for (size_t k = count; k-- > 0;) {
+    for (size_t k = parts.size(); k-- > 0;) {
         Entry* next = nullptr;
-        NWDSCCODE rc = ctx.backend->FindChild(cur, parts[k], next);
+        NWDSCCODE rc = ctx.backend->FindChild(cur, parts[k], k > 0 || !leafIsObject, next);
         if (rc) return rc;
         cur = next;
     }
@@ -139,8 +141,9 @@ NWDSCCODE Walk(Context& ctx, Entry* from, const std::vector<NameComponent>& part
     return 0;
 }
 
+// The name context always names a container.
 NWDSCCODE ContextEntry(Context& ctx, Entry*& out) {
-    return Walk(ctx, ctx.backend->Root(), ctx.nameContext, ctx.nameContext.size(), out);
+    return Walk(ctx, ctx.backend->Root(), ctx.nameContext, false, out);
 }
 
 NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
@@ -160,12 +163,13 @@ NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
             start = start->parent;
         }
     }
-    return Walk(ctx, start, p.parts, p.parts.size(), out);
+    return Walk(ctx, start, p.parts, true, out);
 }
 
 // The full typed form of a name (leaf first), with the directory's types where it knows the
 // objects and the usual ones (CN leaf, O top, OU between) where it does not.
-NWDSCCODE Canonical(Context& ctx, const ParsedName& p, std::vector<NameComponent>& out) {
+NWDSCCODE Canonical(Context& ctx, const ParsedName& p, bool leafIsObject,
+                    std::vector<NameComponent>& out) {
     out.clear();
     std::vector<NameComponent> base;
     Entry* at = ctx.backend->Root();
@@ -193,7 +197,7 @@ NWDSCCODE Canonical(Context& ctx, const ParsedName& p, std::vector<NameComponent
     for (size_t k = parts.size(); k-- > 0;) {
         Entry* next = nullptr;
         if (known) {
-            NWDSCCODE rc = ctx.backend->FindChild(at, parts[k], next);
+            NWDSCCODE rc = ctx.backend->FindChild(at, parts[k], k > 0 || !leafIsObject, next);
             if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
         }
         if (next) {
@@ -240,7 +244,8 @@ NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, boo
             finished = true;
             return 0;
         }
-        std::string name = RelativeName(e, it.context, typed);
+        std::string name = it.subordinates ? FormatComponent(e->Component(), typed)
+                                           : RelativeName(e, it.context, typed);
         if (name.size() > NW_MAX_DN_CHARS) {
             if (buf->count == 0) return ERR_DN_TOO_LONG;
             it.deferred = ERR_DN_TOO_LONG;
@@ -285,6 +290,7 @@ NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBu
             filter = std::make_unique<Filter>();
             if (!rc) rc = ParseFilter(tokens, *filter);
             if (rc) return rc;
+            BindClassNames(*filter, ctx->classes);
         }
         if (scope != DS_SEARCH_ENTRY && scope != DS_SEARCH_SUBORDINATES &&
             scope != DS_SEARCH_SUBTREE)
@@ -294,6 +300,7 @@ NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBu
         if (rc) return rc;
         Iteration it;
         it.search = search;
+        it.subordinates = scope == DS_SEARCH_SUBORDINATES;
         if ((rc = ContextEntry(*ctx, it.context))) return rc;
         if ((rc = ctx->backend->Open(base, scope, filter.get(), it.cursor))) return rc;
         handle = ctx->nextIteration++;
@@ -372,7 +379,7 @@ NWDSCCODE Vesc_NWDSGetContext(NWDSContextHandle context, int key, void* value) {
             ParsedName p;
             p.absolute = true;
             p.parts = ctx->nameContext;
-            NWDSCCODE rc = Canonical(*ctx, p, parts);
+            NWDSCCODE rc = Canonical(*ctx, p, false, parts);
             if (rc) return rc;
         }
         return CopyOut(FormatName(parts, ctx->Typed()), static_cast<char*>(value));
@@ -423,7 +430,7 @@ NWDSCCODE Vesc_NWDSCanonicalizeName(NWDSContextHandle context, const char* name,
     if (rc) return rc;
     if (p.root) return CopyOut("[Root]", out);
     std::vector<NameComponent> parts;
-    if ((rc = Canonical(*ctx, p, parts))) return rc;
+    if ((rc = Canonical(*ctx, p, true, parts))) return rc;
     if (parts.empty()) return CopyOut("[Root]", out);
     return CopyOut(FormatName(parts, true), out);
 }

@@ -80,6 +80,9 @@ make_data() {
                 printf "\ndn: cn=user%05d,ou=Big,%s\nobjectClass: inetOrgPerson\ncn: user%05d\nsn: User %d\n", i, base, i, i
             }
         }'
+        echo
+        # Shapes of other directories, written under the base already.
+        grep -v '^version:' "$src/tests/client/data/shapes.ldif"
     } > "$dir/data.ldif"
     # A CA and a server certificate for 127.0.0.1, so that TLS can be checked for real.
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 -subj "/CN=vesdir test CA" \

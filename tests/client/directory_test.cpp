@@ -56,18 +56,19 @@ TEST_F(Directory, ListsTheTopAndItsClassesInBothNameForms) {
     EXPECT_EQ("[Root]", GetNameContext(ctx_));
     Listing l = ReadAll(ctx_, "");
     ASSERT_EQ(0, l.rc);
-    EXPECT_EQ((std::vector<std::string>{"Accounts", "Acme", "Big", "DE", "FR", "US", "Umbrella"}),
+    EXPECT_EQ((std::vector<std::string>{"Accounts", "Acme", "Big", "DE", "FR", "US", "Umbrella",
+                                        "shapes"}),
               Names(l));
     for (const auto& o : l.objects) {
         EXPECT_EQ(DS_CONTAINER_ENTRY, o.flags & DS_CONTAINER_ENTRY) << o.name;
-        std::string want = o.name.size() == 2                         ? "Country"
-                           : o.name[0] == 'A' && o.name != "Accounts" ? "Organization"
-                           : o.name == "Umbrella"                     ? "Organization"
-                                                                      : "Organizational Unit";
+        std::string want = o.name.size() == 2                           ? "Country"
+                           : o.name[0] == 'A' && o.name != "Accounts"   ? "Organization"
+                           : o.name == "Umbrella" || o.name == "shapes" ? "Organization"
+                                                                        : "Organizational Unit";
         EXPECT_EQ(want, o.baseClass) << o.name;
     }
     SetFlags(ctx_, false);
-    EXPECT_EQ((std::vector<std::string>{"C=DE", "C=FR", "C=US", "O=Acme", "O=Umbrella",
+    EXPECT_EQ((std::vector<std::string>{"C=DE", "C=FR", "C=US", "DC=shapes", "O=Acme", "O=Umbrella",
                                         "OU=Accounts", "OU=Big"}),
               Names(ReadAll(ctx_, "")));
 }
@@ -349,11 +350,97 @@ TEST_F(Directory, ReadsOneObjectAndWalksAPathAsTheBrowserDoes) {
     Listing l = ReadAll(ctx_, "Alice");
     EXPECT_EQ(0, l.rc);
     EXPECT_TRUE(l.objects.empty());
-    // A container listed by name rather than as the name context: names stay relative to it.
+    // A container listed by name rather than as the name context: its children are named by
+    // their own names all the same, as a caller puts them under the container's node.
     Listing east = ReadAll(ctx_, "East");
     ASSERT_EQ(0, east.rc);
     std::vector<std::string> names = Names(east);
-    EXPECT_TRUE(std::count(names.begin(), names.end(), "Key Accounts.East"));
+    EXPECT_TRUE(std::count(names.begin(), names.end(), "Key Accounts"));
+}
+
+// Trees of other directories: dc= components, containers named by cn=, their account classes.
+TEST_F(Directory, NamesAndClassesOfContainersNamedByAnyAttribute) {
+    // A typeless path through cn= containers, before anything under them was listed.
+    At("Default.Policies.Users.shapes");
+    EXPECT_EQ("Default.Policies.Users.shapes", GetNameContext(ctx_));
+    SetFlags(ctx_, false);
+    EXPECT_EQ("CN=Default.CN=Policies.CN=Users.DC=shapes", GetNameContext(ctx_));
+    char canon[NW_MAX_DN_CHARS + 1] = "";
+    EXPECT_EQ(0, NWDSCanonicalizeName(ctx_, ".Bob.Sales.Users.shapes", canon));
+    EXPECT_EQ("CN=Bob.OU=Sales.CN=Users.DC=shapes", std::string(canon));
+    SetFlags(ctx_, true);
+    At("Sales.Users.shapes");
+    EXPECT_EQ("Bob.Sales.Users.shapes", Read("Bob").name);
+
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* baseClass;
+        bool container;
+    };
+    const Case cases[] = {
+        {"Alice Test", "CN=Alice Test", "User", false},
+        {"WS01", "CN=WS01", "Computer", false}, // also of class user
+        {"Domain Admins", "CN=Domain Admins", "Group", false},
+        {"John Smith", "CN=John Smith", "User", false}, // cn=John Smith+uid=jsmith
+        {"Sales", "OU=Sales", "Organizational Unit", true},
+        {"Policies", "CN=Policies", "Organizational Unit", true},
+    };
+    At("Users.shapes");
+    Listing typeless = ReadAll(ctx_, "");
+    SetFlags(ctx_, false);
+    Listing typed = ReadAll(ctx_, "");
+    SetFlags(ctx_, true);
+    ASSERT_EQ(0, typeless.rc);
+    ASSERT_EQ(std::size(cases), typeless.objects.size());
+    ASSERT_EQ(typeless.objects.size(), typed.objects.size());
+    for (const Case& c : cases) {
+        auto it = std::find_if(typeless.objects.begin(), typeless.objects.end(),
+                               [&](const Object& o) { return o.name == c.name; });
+        ASSERT_NE(it, typeless.objects.end()) << c.name;
+        EXPECT_EQ(c.baseClass, it->baseClass) << c.name;
+        EXPECT_EQ(c.container, (it->flags & DS_CONTAINER_ENTRY) != 0) << c.name;
+        EXPECT_EQ(c.typed, typed.objects[size_t(it - typeless.objects.begin())].name);
+        EXPECT_EQ(std::string(c.name) + ".Users.shapes", Read(c.name).name);
+    }
+    EXPECT_EQ("John Smith.Users.shapes", Read("CN=John Smith").name);
+
+    // A class is matched exactly when objects are shown as of that class.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> filters[] = {
+        {{"User"}, {"Alice Test", "John Smith"}},
+        {{"user"}, {"Alice Test", "John Smith"}},
+        {{"Computer"}, {"WS01"}},
+        {{"Organizational Person"}, {}},
+        {{"Group", "Organizational Unit"}, {"Domain Admins", "Policies", "Sales"}},
+    };
+    for (const auto& [classes, want] : filters) {
+        pBuf_T f = ClassFilter(ctx_, classes);
+        Listing l = ReadAll(ctx_, "", f);
+        EXPECT_EQ(0, l.rc);
+        EXPECT_EQ(want, Names(l)) << classes[0];
+        NWDSFreeBuf(f);
+    }
+}
+
+// Children that share a name under different types: a container wins where the name goes on
+// below it, then CN before OU before L.
+TEST_F(Directory, ChildrenSharingANameAreChosenByContainerThenType) {
+    for (bool listedFirst : {false, true}) {
+        At("shapes");
+        if (listedFirst) {
+            Listing l = ReadAll(ctx_, "");
+            ASSERT_EQ(0, l.rc);
+            EXPECT_EQ(3, std::count_if(l.objects.begin(), l.objects.end(),
+                                       [](const Object& o) { return o.name == "Twins"; }));
+        }
+        // The typed name first, so that one of the three is known before the others.
+        EXPECT_EQ("Locality", Read("L=Twins").baseClass) << listedFirst;
+        EXPECT_EQ("Inside.Twins.shapes", Read("Inside.Twins").name) << listedFirst;
+        EXPECT_EQ("Organizational Role", Read("Twins").baseClass) << listedFirst;
+        At("Twins.shapes");
+        EXPECT_EQ((std::vector<std::string>{"Inside"}), Names(ReadAll(ctx_, ""))) << listedFirst;
+        Vesc_DropCachedDirectories();
+    }
 }
 
 TEST_F(Directory, RefusesBadNamesWithErrorCodes) {
