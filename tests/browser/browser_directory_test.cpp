@@ -214,6 +214,77 @@ TEST_F(BrowserDirectory, ClassFilterFromTheHostList) {
     }
 }
 
+// Trees of other directories: a dc= top, containers named by cn=, their accounts' classes.
+TEST_F(BrowserDirectory, TreesOfContainersNamedByCnAndDc) {
+    auto shapes = [](const char* context) {
+        std::map<std::string, std::string> v{{"VESDIR_CONTEXT", context}};
+        if (!BROWSER_TEST_LDAP) {
+            v["VESDIR_LDIF"] =
+                std::string(BROWSER_TEST_SOURCE_DIR) + "/tests/client/data/shapes.ldif";
+            v["VESDIR_BASE"] = "dc=vesdir,dc=test";
+        }
+        return v;
+    };
+    {
+        UseDirectory(shapes("Sales.Users.shapes"));
+        Host h;
+        h.Start(0);
+        EXPECT_EQ(h.Names(),
+                  (std::vector<std::string>{"[Root]", "shapes", "Users.shapes",
+                                            "Sales.Users.shapes", "Bob.Sales.Users.shapes"}));
+        EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 3);
+        // Users closed and opened again: its own children, one level below it.
+        h.Activate(2);
+        h.Activate(2);
+        struct Row {
+            const char* name;
+            LRESULT classId;
+            bool button;
+        };
+        const Row rows[] = {
+            {"Policies.Users.shapes", 3, true},       {"Sales.Users.shapes", 3, true},
+            {"Domain Admins.Users.shapes", 4, false}, {"Alice Test.Users.shapes", 5, false},
+            {"John Smith.Users.shapes", 5, false},    {"WS01.Users.shapes", 6, false},
+        };
+        std::vector<Line> lines = h.Lines();
+        ASSERT_EQ(lines.size(), 3 + std::size(rows));
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const Line& l = lines[3 + i];
+            EXPECT_EQ(l.name, rows[i].name);
+            EXPECT_EQ(l.level, 3) << l.name;
+            EXPECT_EQ(l.result, rows[i].classId) << l.name;
+            EXPECT_EQ(l.button != 0, rows[i].button) << l.name;
+        }
+        // A cn= container opens like a unit.
+        h.Activate(3);
+        EXPECT_EQ(h.LineOf("Default.Policies.Users.shapes"), 4);
+        EXPECT_TRUE(Seen().boxes.empty());
+    }
+    {
+        UseDirectory(shapes("Users.shapes"));
+        Host h;
+        h.Start(BROWSE_TYPED_NAMES);
+        EXPECT_EQ(h.LineOf("CN=Users.DC=shapes"), 2);
+        EXPECT_GE(h.LineOf("CN=Alice Test.CN=Users.DC=shapes"), 3);
+        EXPECT_GE(h.LineOf("OU=Sales.CN=Users.DC=shapes"), 3);
+        EXPECT_TRUE(Seen().boxes.empty());
+    }
+    // Users and computers apart, although a computer is also of the directory class user.
+    const std::pair<const char*, std::vector<std::string>> filters[] = {
+        {"User", {"Alice Test.Users.shapes", "John Smith.Users.shapes"}},
+        {"Computer", {"WS01.Users.shapes"}},
+    };
+    for (const auto& [cls, want] : filters) {
+        UseDirectory(shapes("Users.shapes"));
+        const char* const classes[] = {cls, nullptr};
+        Host h;
+        h.Start(0, classes);
+        std::vector<std::string> names = h.Names();
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()), want) << cls;
+    }
+}
+
 TEST_F(BrowserDirectory, UnreachableDirectoryIsShownOnce) {
     if (BROWSER_TEST_LDAP) {
         // The server is first asked on the way down the start path; the "[Root]" node stays.
