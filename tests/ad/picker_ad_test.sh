@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The picker on the test domain, headless: what it lists and how it names it, over ldaps://
+# checked against the domain's CA.
+set -eu
+picker=$1
+dir=$2
+# shellcheck disable=SC1091
+. "$dir/env"
+export VESDIR_CACERT=$VES_AD_CACERT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pick() {
+    env -u DISPLAY -u WAYLAND_DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" \
+        --bind "$VES_AD_BINDDN" --password-file "$VES_AD_PASSWORD_FILE" \
+        --snapshot "$work/shot.png" "$@" 2>"$work/err"
+}
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || { printf '%s:\nwanted:\n%s\ngot:\n%s\n' "$1" "$2" "$3"; cat "$work/err"; exit 1; }
+}
+check "users of Sales" "$(printf '[Root]\n  Sales  *\n    Alice Test\n    Bob Builder')" \
+    "$(pick --context Sales --class User)"
+check "computers of Sales" "$(printf '[Root]\n  Sales  *\n    SALES-PC01')" \
+    "$(pick --context Sales --class Computer)"
+check "typed names" "$(printf '[Root]\n  OU=Sales  *\n    CN=Sales Team\n    CN=Alice Test')" \
+    "$(pick --context OU=Sales --typed | head -n 4)"
+check "a path through CN= containers" "$(printf '[Root]\n  System\n    Policies  *')" \
+    "$(pick --context Policies.System | head -n 3)"
+# Children of CN=Users one level below it, by their own names.
+users=$(pick --context Users)
+check "CN=Users" "    Administrator" "$(grep -x '    Administrator' <<<"$users")"
+[ -z "$(grep -v -e '^\[Root\]$' -e '^  Users  \*$' -e '^    [^ ]' <<<"$users")" ] ||
+    { echo "lines of CN=Users at the wrong depth:"; echo "$users"; exit 1; }
+echo "the picker lists the domain as expected"
