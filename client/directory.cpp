@@ -44,9 +44,7 @@ bool Before(const Entry* a, const Entry* b, bool preferContainer) {
     int ra = NamingTypeRank(a->type), rb = NamingTypeRank(b->type);
     if (ra != rb) return ra < rb;
     if (ra == 8 && a->type != b->type) return a->type < b->type;
-    // The first one listed, whatever order the index keeps.
-    const auto& all = a->parent->children;
-    return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
+    return a->position < b->position; // the first one listed, whatever order the index keeps
 }
 
 } // namespace
@@ -120,6 +118,7 @@ Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std
         e = owned.get();
         entries_.push_back(std::move(owned));
         e->parent = parent;
+        e->position = static_cast<uint32_t>(parent->children.size());
         parent->children.push_back(e);
         parent->childByKey.emplace(key, e);
         e->key = std::move(key);

@@ -32,6 +32,7 @@ struct Entry {
     std::vector<std::pair<std::string, std::string>> attributes; // LDIF only: lower-case names
 
     std::vector<Entry*> children; // as far as known
+    uint32_t position = 0;        // in the parent's children
     std::unordered_map<std::string, Entry*> childByKey;
     // Children by folded ANSI name, built on the first lookup and extended as children come.
     std::unordered_multimap<std::string, Entry*> childByName;
