@@ -111,6 +111,21 @@ bool Apply(Config& c, const std::string& key, const std::string& value, const st
         c.bindDn = value;
     } else if (key == "password_file") {
         c.passwordFile = Resolve(folder, value);
+    } else if (key == "sasl_mech") {
+        std::string mech;
+        for (char ch : value)
+            mech.push_back(static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
+        bool ok = mech.size() <= 20;
+        for (char ch : mech)
+            ok = ok &&
+                 ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_');
+        if (!ok)
+            return bad("expected a SASL mechanism such as GSSAPI or EXTERNAL, got '" + value + "'");
+        c.saslMech = mech;
+    } else if (key == "tls_cert") {
+        c.tlsCert = Resolve(folder, value);
+    } else if (key == "tls_key") {
+        c.tlsKey = Resolve(folder, value);
     } else if (key == "starttls") {
         if (!ParseBool(value, c.startTls)) return bad("expected yes or no, got '" + value + "'");
     } else if (key == "tls_verify") {
@@ -189,9 +204,9 @@ std::string ModuleFolder() {
 
 std::string Config::Fingerprint() const {
     return ldifPath + "\n" + uri + "\n" + base + "\n" + bindDn + "\n" + passwordFile + "\n" +
-           (startTls ? "1" : "0") + (tlsVerify ? "1" : "0") + caCert + "\n" +
-           std::to_string(timeoutSeconds) + "/" + std::to_string(pageSize) + "\n" +
-           classes.Fingerprint();
+           saslMech + "\n" + (startTls ? "1" : "0") + (tlsVerify ? "1" : "0") + caCert + "\n" +
+           tlsCert + "\n" + tlsKey + "\n" + std::to_string(timeoutSeconds) + "/" +
+           std::to_string(pageSize) + "\n" + classes.Fingerprint();
 }
 
 std::string DataDirectory() {
@@ -231,9 +246,10 @@ bool LoadConfig(Config& out, std::string& error) {
         error = "VESDIR_LDIF and VESDIR_URI are both set: choose one directory";
         return false;
     }
-    static const char* keys[] = {"ldif",     "uri",        "base",     "binddn", "password_file",
-                                 "starttls", "tls_verify", "cacert",   "tree",   "context",
-                                 "timeout",  "pagesize",   "codepage", "class"};
+    static const char* keys[] = {"ldif",      "uri",      "base",       "binddn",  "password_file",
+                                 "sasl_mech", "starttls", "tls_verify", "cacert",  "tls_cert",
+                                 "tls_key",   "tree",     "context",    "timeout", "pagesize",
+                                 "codepage",  "class"};
     for (const char* key : keys) {
         std::string var = "VESDIR_";
         for (const char* k = key; *k; ++k)
@@ -274,6 +290,35 @@ bool LoadConfig(Config& out, std::string& error) {
     if (!c.ldifPath.empty() && !Exists(c.ldifPath)) {
         error = "LDIF file " + c.ldifPath + " does not exist";
         return false;
+    }
+    bool tls = c.startTls || c.uri.rfind("ldaps://", 0) == 0;
+    if (!c.saslMech.empty() && (!c.bindDn.empty() || !c.passwordFile.empty())) {
+        // Which of two binds was meant cannot be guessed; the password would go unused.
+        error = "sasl_mech " + c.saslMech +
+                " binds without a password: binddn and password_file are for a simple bind, "
+                "remove them";
+        return false;
+    }
+    if (c.saslMech == "EXTERNAL" && c.uri.rfind("ldapi://", 0) != 0 &&
+        !(tls && !c.tlsCert.empty())) {
+        error = "sasl_mech EXTERNAL needs an ldapi:// address, or a client certificate "
+                "(tls_cert, tls_key) over ldaps:// or StartTLS";
+        return false;
+    }
+    if (c.tlsCert.empty() != c.tlsKey.empty()) {
+        error = "a client certificate needs both tls_cert and tls_key";
+        return false;
+    }
+    if (!c.tlsCert.empty() && !tls) {
+        error = "a client certificate is sent over TLS only: use ldaps:// or starttls = yes";
+        return false;
+    }
+    for (const std::string* f : {&c.tlsCert, &c.tlsKey}) {
+        if (!f->empty() && !Exists(*f)) {
+            error = (f == &c.tlsCert ? "client certificate file " : "client key file ") + *f +
+                    " does not exist";
+            return false;
+        }
     }
     if (!c.bindDn.empty() && c.passwordFile.empty()) {
         error = "a bind name needs a password file (password_file, VESDIR_PASSWORD_FILE)";

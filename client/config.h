@@ -14,9 +14,11 @@ struct Config {
     std::string base;         // the directory entry shown as [Root]
     std::string bindDn;       // empty: anonymous
     std::string passwordFile; // the bind password, never in the configuration itself
+    std::string saslMech;     // a SASL bind (GSSAPI, EXTERNAL) instead of a simple one
     bool startTls = false;
     bool tlsVerify = true;
     std::string caCert;
+    std::string tlsCert, tlsKey; // a client certificate, for EXTERNAL over TLS
     std::string treeName = "VESDIR_TREE";
     std::string nameContext = "[Root]";
     int timeoutSeconds = 10;

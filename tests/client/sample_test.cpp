@@ -159,6 +159,22 @@ TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
           {"VESDIR_STARTTLS", "yes"},
           {"VESDIR_CACERT", "/no/ca.pem"}},
          "CA certificate file /no/ca.pem does not exist"},
+        // A SASL bind reads no password: a simple bind's settings with it are a mistake.
+        {{{"VESDIR_URI", "ldap://127.0.0.1:1/"},
+          {"VESDIR_SASL_MECH", "gssapi"},
+          {"VESDIR_BINDDN", "cn=x"},
+          {"VESDIR_PASSWORD_FILE", sample}},
+         "sasl_mech GSSAPI binds without a password: binddn and password_file are for a simple "
+         "bind"},
+        {{{"VESDIR_SASL_MECH", "GSS API"}}, "VESDIR_SASL_MECH: expected a SASL mechanism"},
+        {{{"VESDIR_URI", "ldap://127.0.0.1:1/"}, {"VESDIR_SASL_MECH", "EXTERNAL"}},
+         "sasl_mech EXTERNAL needs an ldapi:// address, or a client certificate"},
+        {{{"VESDIR_URI", "ldaps://127.0.0.1:1/"}, {"VESDIR_TLS_CERT", sample}},
+         "a client certificate needs both tls_cert and tls_key"},
+        {{{"VESDIR_URI", "ldap://127.0.0.1:1/"},
+          {"VESDIR_TLS_CERT", sample},
+          {"VESDIR_TLS_KEY", sample}},
+         "a client certificate is sent over TLS only"},
     };
     for (const Case& c : cases) {
         ClientEnv env(c.vars);
