@@ -51,12 +51,38 @@ Converters& Ready() {
     return s;
 }
 
-size_t Utf8SequenceLength(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) return 2;
-    if ((c & 0xF0) == 0xE0) return 3;
-    if ((c & 0xF8) == 0xF0) return 4;
-    return 1;
+// The bytes of one sequence at the start of s: a whole character, or the longest broken prefix
+// (at least one byte), so that a bad lead byte never swallows the characters after it.
+size_t SequenceLength(std::string_view s, uint32_t* codePoint) {
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    size_t want = c < 0x80                 ? 1
+                  : c >= 0xC2 && c <= 0xDF ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4
+                                           : 0;
+    if (codePoint) *codePoint = 0xFFFFFFFF;
+    if (want == 0) return 1;
+    // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    uint32_t cp = want == 1 ? c : c & (0x7F >> want);
+    size_t n = 1;
+    for (; n < want && n < s.size(); ++n) {
+        unsigned char d = static_cast<unsigned char>(s[n]);
+        if (n == 1 ? d < lo || d > hi : (d & 0xC0) != 0x80) break;
+        cp = cp << 6 | (d & 0x3F);
+    }
+    if (codePoint && n == want) *codePoint = cp;
+    return n;
+}
+
+// Characters that draw nothing: format controls, zero-width and bidirectional marks, tags,
+// variation selectors. Shown as '?', so that a name never looks like another it is not.
+bool Invisible(uint32_t cp) {
+    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || cp == 0x180E ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF ||
+           (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
 } // namespace
@@ -101,27 +127,32 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
     if (allAscii) return std::string(utf8);
     std::lock_guard<std::mutex> g(Lock());
     Converters& s = Ready();
-    iconv(s.toAnsi, nullptr, nullptr, nullptr, nullptr);
     out.reserve(utf8.size());
-    const char* in = utf8.data();
-    size_t inLeft = utf8.size();
-    char chunk[256];
-    while (inLeft > 0) {
+    // One character at a time: a converter may skip what it cannot show without saying so.
+    char chunk[8];
+    while (!utf8.empty()) {
+        uint32_t cp = 0;
+        size_t n = SequenceLength(utf8, &cp);
+        std::string_view one = utf8.substr(0, n);
+        utf8.remove_prefix(n);
+        if (n == 1 && cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
         char* outp = chunk;
         size_t outLeft = sizeof chunk;
-        size_t r = iconv(s.toAnsi, const_cast<char**>(&in), &inLeft, &outp, &outLeft);
-        out.append(chunk, static_cast<size_t>(outp - chunk));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // An unshowable or broken character: one '?' for the whole sequence.
-            size_t skip = Utf8SequenceLength(static_cast<unsigned char>(*in));
-            if (skip > inLeft) skip = inLeft;
-            in += skip;
-            inLeft -= skip;
+        const char* in = one.data();
+        size_t inLeft = one.size();
+        iconv(s.toAnsi, nullptr, nullptr, nullptr, nullptr);
+        size_t r = cp == 0xFFFFFFFF || Invisible(cp)
+                       ? static_cast<size_t>(-1)
+                       : iconv(s.toAnsi, const_cast<char**>(&in), &inLeft, &outp, &outLeft);
+        if (r == static_cast<size_t>(-1) || inLeft != 0 || outp == chunk) {
             out.push_back('?');
             if (lossy) *lossy = true;
-            iconv(s.toAnsi, nullptr, nullptr, nullptr, nullptr);
+            continue;
         }
+        out.append(chunk, static_cast<size_t>(outp - chunk));
     }
     return out;
 }

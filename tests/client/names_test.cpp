@@ -191,6 +191,35 @@ TEST(CodePages, ConvertLossyButNeverBroken) {
                                 &lossy));
     EXPECT_TRUE(lossy);
     EXPECT_EQ("a?", Utf8ToAnsi("a\xC3", nullptr)); // cut short
+    // One '?' for each character that cannot be shown, invisible ones included; a broken
+    // sequence takes only its own bytes.
+    const std::pair<std::string, std::string> lossyCases[] = {
+        {"\xE2"
+         "ABC",
+         "?ABC"},
+        {"\xC3(x", "?(x"},
+        {"\xE2\x82"
+         "A",
+         "?A"},
+        {"Bob\xF3\xA0\x80\x81", "Bob?"}, // a tag character
+        {"A\xE2\x80\x8B"
+         "B",
+         "A?B"}, // zero-width space
+        {"\xE2\x80\xAE"
+         "abc",
+         "?abc"},                    // right-to-left override
+        {"x\xEF\xBB\xBFy", "x?y"},   // zero-width no-break space
+        {"\xF0\x9F\x98\x80!", "?!"}, // not in the code page
+        {"\xC0\xAF", "??"},          // overlong
+        {"a\xC2\xAD"
+         "b",
+         "a?b"}, // a soft hyphen, which the code page has but nobody sees
+    };
+    for (const auto& [in, want] : lossyCases) {
+        bool lost = false;
+        EXPECT_EQ(want, Utf8ToAnsi(in, &lost)) << in;
+        EXPECT_TRUE(lost) << in;
+    }
     std::string back;
     EXPECT_TRUE(AnsiToUtf8("Z\xFCrich", back));
     EXPECT_EQ("Z\xC3\xBCrich", back);
