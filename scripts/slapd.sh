@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # A private OpenLDAP server for the tests, with its own configuration and data in one folder.
 #   slapd.sh data DIR            sample directory + 30,000 users + accounts -> DIR/data.ldif
-#   slapd.sh start DIR PORT      loads DIR/data.ldif, serves ldap://127.0.0.1:PORT/ (StartTLS)
-#                                and ldaps://127.0.0.1:PORT+2/
+#   slapd.sh start DIR PORT      loads DIR/data.ldif, serves ldap://127.0.0.1:PORT/ (StartTLS),
+#                                ldaps://127.0.0.1:PORT+2/ and ldapi:// on the socket DIR/ldapi
 #   slapd.sh stop DIR            stops it and waits until it is gone
 #   slapd.sh pause DIR | resume DIR   stops/starts the server of DIR keeping its data
 # Base: dc=vesdir,dc=test. Bind names: cn=manager,dc=vesdir,dc=test (DIR/manager.pw) and
 # cn=nopage,ou=Accounts,dc=vesdir,dc=test (DIR/nopage.pw, may not page). CA: DIR/ca.pem.
 # ou=Vault,ou=Accounts is readable by the manager only (others are told they may not).
+# SASL EXTERNAL binds as the manager over ldapi:// (root or the user who started the server) and
+# with the client certificate DIR/client.pem (key DIR/client.key). DIR/other-ca.pem is a CA that
+# signed nothing here. cn=manager,dc=strict,dc=test (password DIR/manager.pw) may bind only over
+# TLS.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
@@ -93,6 +97,14 @@ make_data() {
     openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
         -CAcreateserial -days 30 -extfile "$dir/server.ext" -out "$dir/server.pem" >/dev/null 2>&1
     chmod 644 "$dir/server.key"
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=vesdir client" \
+        -keyout "$dir/client.key" -out "$dir/client.csr" >/dev/null 2>&1
+    printf 'extendedKeyUsage=clientAuth\n' > "$dir/client.ext"
+    openssl x509 -req -in "$dir/client.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+        -CAcreateserial -days 30 -extfile "$dir/client.ext" -out "$dir/client.pem" >/dev/null 2>&1
+    chmod 600 "$dir/client.key"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 \
+        -subj "/CN=vesdir other CA" -keyout "$dir/other-ca.key" -out "$dir/other-ca.pem" >/dev/null 2>&1
 }
 
 write_conf() {
@@ -109,6 +121,9 @@ moduleload back_mdb
 TLSCACertificateFile $dir/ca.pem
 TLSCertificateFile $dir/server.pem
 TLSCertificateKeyFile $dir/server.key
+TLSVerifyClient try
+authz-regexp "^gidNumber=[0-9]+[+]uidNumber=(0|$(id -u)),cn=peercred,cn=external,cn=auth\$" "cn=manager,$BASE"
+authz-regexp "^cn=vesdir client\$" "cn=manager,$BASE"
 database mdb
 maxsize 1073741824
 suffix "$BASE"
@@ -120,13 +135,22 @@ limits dn.exact="cn=nopage,ou=Accounts,$BASE" size.soft=500 size.hard=500 size.p
 access to attrs=userPassword by anonymous auth by * none
 access to dn.subtree="ou=Vault,ou=Accounts,$BASE" by dn.exact="cn=manager,$BASE" read by * disclose
 access to * by * read
+database mdb
+maxsize 10485760
+suffix "dc=strict,dc=test"
+rootdn "cn=manager,dc=strict,dc=test"
+rootpw $(slappasswd -s "$(cat "$dir/manager.pw")")
+directory $dir/db-strict
+security simple_bind=128
 CONF
 }
 
 serve() {
     local dir=$1 port=$2
     echo "$port" > "$dir/port"
-    slapd -h "ldap://127.0.0.1:$port/ ldaps://127.0.0.1:$((port + 2))/" -f "$dir/slapd.conf" ||
+    local socket
+    socket=$(printf %s "$dir/ldapi" | sed 's|/|%2F|g')
+    slapd -h "ldap://127.0.0.1:$port/ ldaps://127.0.0.1:$((port + 2))/ ldapi://$socket" -f "$dir/slapd.conf" ||
         die "slapd did not start (port $port busy? run slapd -d 1 -f $dir/slapd.conf to see why)"
     for _ in $(seq 100); do
         if ldapsearch -x -H "ldap://127.0.0.1:$port/" -b "$BASE" -s base dn >/dev/null 2>&1; then
@@ -163,7 +187,7 @@ start)
     halt "$dir"
     [ -f "$dir/data.ldif" ] || make_data "$dir"
     write_conf "$dir"
-    rm -rf "$dir/db" && mkdir -p "$dir/db"
+    rm -rf "$dir/db" "$dir/db-strict" && mkdir -p "$dir/db" "$dir/db-strict"
     slapadd -q -f "$dir/slapd.conf" -l "$dir/data.ldif" >/dev/null 2>"$dir/slapadd.log" ||
         die "slapadd failed: $(tail -5 "$dir/slapadd.log")"
     serve "$dir" "$port"
@@ -176,7 +200,7 @@ resume)
     ;;
 stop)
     halt "$dir"
-    rm -rf "$dir/db"
+    rm -rf "$dir/db" "$dir/db-strict"
     ;;
 *)
     die "unknown command '$cmd'"
