@@ -4,6 +4,7 @@
 #include "client/codepage.h"
 #include "client/dn.h"
 #include "client/filter.h"
+#include "client/tls_check.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ldap.h>
+#include <sasl/sasl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -40,6 +42,8 @@ NWDSCCODE MapResult(int rc) {
         return ERR_NO_SUCH_ENTRY;
     case LDAP_INVALID_CREDENTIALS:
     case LDAP_INAPPROPRIATE_AUTH:
+    case LDAP_AUTH_METHOD_NOT_SUPPORTED:
+    case LDAP_AUTH_UNKNOWN:
         return ERR_FAILED_AUTHENTICATION;
     case LDAP_INSUFFICIENT_ACCESS:
     case LDAP_CONFIDENTIALITY_REQUIRED:
@@ -92,6 +96,62 @@ bool ReadSecret(const std::string& path, std::string& out, std::string& error) {
     return true;
 }
 
+// A client key is a secret like a password file.
+bool CheckPrivateKey(const std::string& path, std::string& error) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "client key file " + path + " is not a regular file";
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        error = "client key file " + path + " may be read by others; make it private (chmod 600)";
+        return false;
+    }
+    return true;
+}
+
+std::string Diagnostic(LDAP* ld) {
+    char* diag = nullptr;
+    ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diag);
+    std::string out = diag ? diag : "";
+    ldap_memfree(diag);
+    return out;
+}
+
+// "Strong(er) authentication required: what the server added".
+std::string Reason(int rc, const std::string& diag) {
+    return std::string(ldap_err2string(rc)) + (diag.empty() ? "" : ": " + diag);
+}
+
+// Refusals that more protection (TLS, a signing SASL bind) would have avoided.
+bool WantsProtection(int rc, const std::string& diag) {
+    return rc == LDAP_STRONG_AUTH_REQUIRED || rc == LDAP_CONFIDENTIALITY_REQUIRED ||
+           (rc == LDAP_INAPPROPRIATE_AUTH && strcasestr(diag.c_str(), "strong"));
+}
+
+struct SaslAnswers {
+    std::string asked; // what the mechanism wanted that is not given, for the message
+};
+
+// Answers the SASL library: the authorization identity is the authenticated one (empty);
+// names and passwords are never given, so mechanisms that need them fail.
+int SaslInteract(LDAP*, unsigned, void* defaults, void* in) {
+    auto* answers = static_cast<SaslAnswers*>(defaults);
+    for (auto* i = static_cast<sasl_interact_t*>(in); i->id != SASL_CB_LIST_END; ++i) {
+        if (i->id == SASL_CB_USER) {
+            i->result = "";
+            i->len = 0;
+            continue;
+        }
+        answers->asked = i->id == SASL_CB_PASS       ? "a password"
+                         : i->id == SASL_CB_AUTHNAME ? "a user name"
+                         : i->id == SASL_CB_GETREALM ? "a realm"
+                                                     : "an answer";
+        return LDAP_OTHER;
+    }
+    return LDAP_SUCCESS;
+}
+
 class LdapBackend;
 
 class LdapCursor : public Cursor {
@@ -133,6 +193,7 @@ class LdapBackend : public Backend {
     bool Init(const Config& c, std::string& error) {
         config_ = c;
         if (!c.bindDn.empty() && !ReadSecret(c.passwordFile, secret_, error)) return false;
+        if (!c.tlsKey.empty() && !CheckPrivateKey(c.tlsKey, error)) return false;
         std::vector<Rdn> rdns;
         if (!ParseDn(c.base, rdns)) {
             error = "base '" + c.base + "' is not a valid distinguished name";
@@ -438,39 +499,146 @@ class LdapBackend : public Backend {
         ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &req);
         if (!config_.caCert.empty())
             ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, config_.caCert.c_str());
+        if (!config_.tlsCert.empty()) {
+            ldap_set_option(ld, LDAP_OPT_X_TLS_CERTFILE, config_.tlsCert.c_str());
+            ldap_set_option(ld, LDAP_OPT_X_TLS_KEYFILE, config_.tlsKey.c_str());
+        }
         int zero = 0;
-        ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero);
+        if (ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero) != LDAP_OPT_SUCCESS && UsesTls()) {
+            Complain(config_.uri + ": the TLS settings cannot be used (cacert, tls_cert, tls_key)");
+            ldap_unbind_ext_s(ld, nullptr, nullptr);
+            return ERR_TRANSPORT_FAILURE;
+        }
+        if (!config_.saslMech.empty()) {
+            // The service principal is named after the host as written in the address, not
+            // after the name its address turns back into.
+            ldap_set_option(ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
+        }
         ++gConnects;
         ++connects_;
-        int rc = LDAP_SUCCESS;
-        if (config_.startTls) {
-            ++gRequests;
-            rc = ldap_start_tls_s(ld, nullptr, nullptr);
-            if (rc != LDAP_SUCCESS) {
-                Complain(config_.uri + ": StartTLS failed: " + ldap_err2string(rc));
-                ldap_unbind_ext_s(ld, nullptr, nullptr);
-                return rc == LDAP_CONNECT_ERROR || IsTransport(rc) ? ERR_TRANSPORT_FAILURE
-                                                                   : MapResult(rc);
-            }
-        }
-        if (!config_.bindDn.empty()) {
-            berval cred;
-            cred.bv_val = secret_.data();
-            cred.bv_len = secret_.size();
-            ++gRequests;
-            rc = ldap_sasl_bind_s(ld, config_.bindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr,
-                                  nullptr, nullptr);
-            if (rc != LDAP_SUCCESS) {
-                // The bind name may be shown; the password never is.
-                Complain(config_.uri + ": bind as '" + config_.bindDn +
-                         "' failed: " + ldap_err2string(rc));
-                ldap_unbind_ext_s(ld, nullptr, nullptr);
-                return MapResult(rc);
-            }
+        NWDSCCODE rc = Reach(ld);
+        if (rc == 0) rc = Bind(ld);
+        if (rc) {
+            ldap_unbind_ext_s(ld, nullptr, nullptr);
+            return rc;
         }
         ld_ = ld;
         ++connection_;
         return 0;
+    }
+
+    bool UsesTls() const { return config_.startTls || config_.uri.rfind("ldaps://", 0) == 0; }
+
+    // Connecting before anything is asked puts the TLS handshake of ldaps:// here, where its
+    // failure can be told apart from a server that cannot be reached.
+    NWDSCCODE Reach(LDAP* ld) {
+        int rc = ldap_connect(ld);
+        if (rc != LDAP_SUCCESS) {
+            std::string diag = Diagnostic(ld);
+            // libldap leaves a text only when the TLS layer failed, after a connection was made
+            if (UsesTls() && !diag.empty())
+                ComplainTls(diag);
+            else
+                Complain("cannot connect to " + config_.uri + " (" + Reason(rc, diag) + ")");
+            return ERR_TRANSPORT_FAILURE;
+        }
+        if (!config_.startTls) return 0;
+        ++gRequests;
+        rc = ldap_start_tls_s(ld, nullptr, nullptr);
+        if (rc == LDAP_SUCCESS) return 0;
+        if (rc == LDAP_CONNECT_ERROR) {
+            ComplainTls(Diagnostic(ld));
+            return ERR_TRANSPORT_FAILURE;
+        }
+        Complain(config_.uri + ": StartTLS failed: " + Reason(rc, Diagnostic(ld)));
+        return IsTransport(rc) ? ERR_TRANSPORT_FAILURE : MapResult(rc);
+    }
+
+    // libldap (with GnuTLS) says only that the handshake failed; a handshake of the client's
+    // own finds out why.
+    void ComplainTls(const std::string& diag) {
+        TlsFinding f = CheckTls(config_);
+        while (!f.text.empty() && (f.text.back() == ' ' || f.text.back() == '.'))
+            f.text.pop_back();
+        std::string what;
+        if (config_.tlsVerify && f.reached && f.status) {
+            what = "the server's certificate failed verification (" + f.text + ")";
+            if (f.unknownIssuer && config_.caCert.empty())
+                what += "; name the CA that issued it with cacert (VESDIR_CACERT)";
+            else if (f.unknownIssuer)
+                what += "; it was not issued by the CA in " + config_.caCert;
+            if (f.wrongName) what += "; use the host name the certificate was made for";
+        } else {
+            what =
+                "the TLS handshake failed (" + (f.text.empty() || f.verified ? diag : f.text) + ")";
+        }
+        Complain(config_.uri + ": " + what);
+    }
+
+    NWDSCCODE Bind(LDAP* ld) {
+        const bool sasl = !config_.saslMech.empty();
+        if (!sasl && config_.bindDn.empty()) return 0;
+        SaslAnswers answers;
+        int rc;
+        ++gRequests;
+        if (sasl) {
+            rc = ldap_sasl_interactive_bind_s(ld, nullptr, config_.saslMech.c_str(), nullptr,
+                                              nullptr, LDAP_SASL_QUIET, SaslInteract, &answers);
+        } else {
+            berval cred;
+            cred.bv_val = secret_.data();
+            cred.bv_len = secret_.size();
+            rc = ldap_sasl_bind_s(ld, config_.bindDn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr,
+                                  nullptr, nullptr);
+        }
+        if (rc == LDAP_SUCCESS) return 0;
+        const std::string& uri = config_.uri;
+        const std::string& mech = config_.saslMech;
+        std::string diag = Diagnostic(ld);
+        // Names may be shown; the password never is.
+        if (sasl && mech == "GSSAPI" && UsesTls() &&
+            (rc == LDAP_UNWILLING_TO_PERFORM || WantsProtection(rc, diag))) {
+            // Servers differ in what they take over TLS; none refuses GSSAPI's own layer.
+            Complain(uri + ": the server refuses a SASL GSSAPI bind over TLS (" + Reason(rc, diag) +
+                     "); GSSAPI signs and seals by itself: use it over ldap:// without StartTLS");
+            return rc == LDAP_UNWILLING_TO_PERFORM ? ERR_FAILED_AUTHENTICATION : MapResult(rc);
+        }
+        if (WantsProtection(rc, diag)) {
+            std::string bind = sasl ? "a SASL " + mech + " bind" : "a simple bind";
+            if (!UsesTls() && !sasl)
+                Complain(uri + ": the server refuses a simple bind without TLS (" +
+                         Reason(rc, diag) +
+                         "); use ldaps://, --starttls (starttls = yes) or --sasl GSSAPI "
+                         "(sasl_mech = GSSAPI)");
+            else if (!UsesTls())
+                Complain(uri + ": the server refuses " + bind + " without TLS (" +
+                         Reason(rc, diag) + "); use ldaps:// or --starttls (starttls = yes)");
+            else
+                Complain(uri + ": the server refuses " + bind + " even over TLS (" +
+                         Reason(rc, diag) + ")" +
+                         (sasl ? "" : "; use --sasl GSSAPI (sasl_mech = GSSAPI)"));
+            return MapResult(rc);
+        }
+        if (IsTransport(rc)) {
+            Complain(uri + ": the connection was lost during the bind (" + Reason(rc, diag) + ")");
+            return ERR_TRANSPORT_FAILURE;
+        }
+        if (!answers.asked.empty()) {
+            Complain(uri + ": the SASL mechanism " + mech + " asks for " + answers.asked +
+                     ", which a SASL bind is never given; use GSSAPI or EXTERNAL");
+            return ERR_FAILED_AUTHENTICATION;
+        }
+        if (!sasl) {
+            Complain(uri + ": bind as '" + config_.bindDn + "' failed: " + Reason(rc, diag));
+            return MapResult(rc);
+        }
+        std::string hint;
+        if (rc == LDAP_LOCAL_ERROR && mech == "GSSAPI")
+            hint = "; GSSAPI needs a Kerberos ticket (kinit, KRB5CCNAME) and an address naming "
+                   "the server by the host name of its ldap/ service principal";
+        Complain(uri + ": SASL " + mech + " bind failed: " + Reason(rc, diag) + hint);
+        NWDSCCODE mapped = MapResult(rc);
+        return mapped == ERR_INVALID_REQUEST ? ERR_FAILED_AUTHENTICATION : mapped;
     }
 
     void Disconnect() {

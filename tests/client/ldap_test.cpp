@@ -1,6 +1,7 @@
 // What only the LDAP backend has: binding, paging and its absence, TLS, lost connections.
 #include "client_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,22 @@ std::map<std::string, std::string> Vars(std::map<std::string, std::string> extra
     for (auto& [k, val] : extra)
         v[k] = val;
     return v;
+}
+
+std::string Ldaps() {
+    return "ldaps://127.0.0.1:" + std::to_string(Port() + 2) + "/";
+}
+
+// The server's local socket, in its folder.
+std::string Ldapi() {
+    std::string uri = "ldapi://";
+    for (char ch : Dir() + "/ldapi")
+        uri += ch == '/' ? std::string("%2F") : std::string(1, ch);
+    return uri;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 std::string PrivateFile(const std::string& name, const std::string& text, mode_t mode = 0600) {
@@ -90,15 +107,95 @@ TEST(Ldap, AnEntryTheServerWithholdsIsNoAccessNotMissing) {
     EXPECT_EQ(0, o.Read(".Vault.Accounts"));
 }
 
-TEST(Ldap, RefusesAPasswordFileOthersCanRead) {
+TEST(Ldap, RefusesAPasswordFileOrClientKeyOthersCanRead) {
     std::string pw = PrivateFile("open.pw", "whatever", 0644);
-    ClientEnv env(Vars({{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
-                        {"VESDIR_PASSWORD_FILE", pw}}));
+    std::string key = PrivateFile("open.key", "whatever", 0644);
+    const std::map<std::string, std::string> setups[] = {
+        {{"VESDIR_BINDDN", "cn=manager," + Setting("VES_SLAPD_BASE")},
+         {"VESDIR_PASSWORD_FILE", pw}},
+        {{"VESDIR_URI", Ldaps()},
+         {"VESDIR_SASL_MECH", "EXTERNAL"},
+         {"VESDIR_TLS_CERT", Dir() + "/client.pem"},
+         {"VESDIR_TLS_KEY", key}},
+    };
+    for (const auto& s : setups) {
+        ClientEnv env(Vars(s));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(Has(said, "chmod 600")) << said;
+        EXPECT_FALSE(Has(said, "whatever"));
+    }
+}
+
+// ou=Vault is readable by the manager only: seeing it shows that the bind really happened.
+TEST(Ldap, SaslExternalBindsOverTheLocalSocketOrWithAClientCertificate) {
+    struct Case {
+        const char* how;
+        std::map<std::string, std::string> vars;
+        NWDSCCODE vault;
+    };
+    const Case cases[] = {
+        {"ldapi", {{"VESDIR_URI", Ldapi()}, {"VESDIR_SASL_MECH", "EXTERNAL"}}, 0},
+        {"ldapi, anonymous", {{"VESDIR_URI", Ldapi()}}, ERR_NO_ACCESS},
+        {"client certificate",
+         {{"VESDIR_URI", Ldaps()},
+          {"VESDIR_CACERT", Dir() + "/ca.pem"},
+          {"VESDIR_SASL_MECH", "external"},
+          {"VESDIR_TLS_CERT", Dir() + "/client.pem"},
+          {"VESDIR_TLS_KEY", Dir() + "/client.key"}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ClientEnv env(Vars(c.vars));
+        testing::internal::CaptureStderr();
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        EXPECT_EQ(c.vault, o.Read(".OU=Vault.OU=Accounts"));
+        std::vector<std::string> names = Names(ReadAll(o.ctx, ".Accounts"));
+        EXPECT_EQ(c.vault == 0, std::count(names.begin(), names.end(), "Vault") == 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.vault == 0) {
+            EXPECT_EQ("", said);
+        }
+    }
+}
+
+// A mechanism that wants a password is not given one, and nothing is asked on the terminal.
+TEST(Ldap, ASaslMechanismThatWantsAPasswordFailsWithoutOne) {
+    ClientEnv env(Vars({{"VESDIR_URI", Ldapi()}, {"VESDIR_SASL_MECH", "PLAIN"}}));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
+    Opened o;
+    ASSERT_GT(o.ctx, 0);
+    EXPECT_EQ(ERR_FAILED_AUTHENTICATION, o.Read("Alice"));
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, said.find("chmod 600")) << said;
-    EXPECT_EQ(std::string::npos, said.find("whatever"));
+    EXPECT_TRUE(Has(said, "the SASL mechanism PLAIN asks for a")) << said;
+}
+
+// cn=manager,dc=strict,dc=test may bind only over TLS.
+TEST(Ldap, ASimpleBindRefusedForWantOfTlsSaysHowToGetIt) {
+    std::map<std::string, std::string> strict{{"VESDIR_BINDDN", "cn=manager,dc=strict,dc=test"},
+                                              {"VESDIR_PASSWORD_FILE", Dir() + "/manager.pw"}};
+    {
+        ClientEnv env(Vars(strict));
+        testing::internal::CaptureStderr();
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        EXPECT_EQ(ERR_NO_ACCESS, o.Read("Alice"));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(Has(said, "vesdir client: " + Setting("VES_SLAPD_URI") +
+                                  ": the server refuses a simple bind without TLS "
+                                  "(Confidentiality required: confidentiality required); use "
+                                  "ldaps://, --starttls (starttls = yes) or --sasl GSSAPI "
+                                  "(sasl_mech = GSSAPI)\n"))
+            << said;
+    }
+    strict["VESDIR_STARTTLS"] = "yes";
+    strict["VESDIR_CACERT"] = Dir() + "/ca.pem";
+    ClientEnv env(Vars(strict));
+    Opened o;
+    EXPECT_EQ(0, o.Read("Alice"));
 }
 
 TEST(Ldap, ReadsThirtyThousandEntriesInAtMostSixtyRequests) {
@@ -136,41 +233,72 @@ TEST(Ldap, WithoutPagingASizeLimitEndsTheListingWithAnError) {
     }
 }
 
+// A refused certificate says why on standard error (the box shows the transport failure).
 TEST(Ldap, ChecksServerCertificatesUnlessToldNotTo) {
-    std::string ldaps = "ldaps://127.0.0.1:" + std::to_string(Port() + 2) + "/";
+    std::string ldaps = Ldaps();
     std::string ca = Dir() + "/ca.pem";
+    std::string other = Dir() + "/other-ca.pem";
+    std::string byName = "ldaps://localhost:" + std::to_string(Port() + 2) + "/";
+    const std::string failed = ": the server's certificate failed verification (";
     struct Case {
         std::map<std::string, std::string> vars;
         NWDSCCODE rc;
+        std::vector<std::string> said; // empty: nothing at all
     };
     const Case cases[] = {
-        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", ca}}, 0},
-        {{{"VESDIR_STARTTLS", "yes"}}, ERR_TRANSPORT_FAILURE},
-        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", ca}}, 0},
-        {{{"VESDIR_URI", ldaps}}, ERR_TRANSPORT_FAILURE},
-        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_TLS_VERIFY", "no"}}, 0},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", ca}}, 0, {}},
+        {{{"VESDIR_STARTTLS", "yes"}},
+         ERR_TRANSPORT_FAILURE,
+         {Setting("VES_SLAPD_URI") + failed, "issuer is unknown",
+          "; name the CA that issued it with cacert (VESDIR_CACERT)"}},
+        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", ca}}, 0, {}},
+        {{{"VESDIR_URI", ldaps}},
+         ERR_TRANSPORT_FAILURE,
+         {ldaps + failed, "issuer is unknown", "cacert (VESDIR_CACERT)"}},
+        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", other}},
+         ERR_TRANSPORT_FAILURE,
+         {ldaps + failed, "issuer is unknown", "; it was not issued by the CA in " + other}},
+        {{{"VESDIR_URI", byName}, {"VESDIR_CACERT", ca}},
+         ERR_TRANSPORT_FAILURE,
+         {byName + failed, "does not match", "; use the host name the certificate was made for"}},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_TLS_VERIFY", "no"}}, 0, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.vars.begin()->second + " " + std::to_string(c.vars.size()));
         ClientEnv env(Vars(c.vars));
         testing::internal::CaptureStderr();
         Opened o;
         ASSERT_GT(o.ctx, 0);
-        EXPECT_EQ(c.rc, o.Read("Alice")) << c.vars.begin()->first << " " << c.vars.size();
-        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.rc, o.Read("Alice"));
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.said.empty()) {
+            EXPECT_EQ("", said);
+        }
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(Has(said, part)) << said;
+        EXPECT_FALSE(Has(said, "cannot connect")) << said;
     }
 }
 
+// Nothing listens: that is said as such, not as a certificate problem.
 TEST(Ldap, AServerThatIsNotThereIsATransportFailure) {
-    ClientEnv env(Vars({{"VESDIR_URI", "ldap://127.0.0.1:" + std::to_string(Port() + 1) + "/"},
-                        {"VESDIR_TIMEOUT", "2"}}));
-    testing::internal::CaptureStderr();
-    Opened o;
-    ASSERT_GT(o.ctx, 0); // the context is the client's; the server is asked when needed
-    EXPECT_EQ(ERR_TRANSPORT_FAILURE, o.Read("Alice"));
-    EXPECT_EQ(ERR_TRANSPORT_FAILURE, ReadAll(o.ctx, "").rc);
-    char out[NW_MAX_DN_CHARS + 1];
-    EXPECT_EQ(ERR_TRANSPORT_FAILURE, NWDSCanonicalizeName(o.ctx, "x", out));
-    testing::internal::GetCapturedStderr();
+    for (const char* scheme : {"ldap", "ldaps"}) {
+        std::string uri = std::string(scheme) + "://127.0.0.1:" + std::to_string(Port() + 1) + "/";
+        ClientEnv env(Vars({{"VESDIR_URI", uri}, {"VESDIR_TIMEOUT", "2"}}));
+        testing::internal::CaptureStderr();
+        Opened o;
+        ASSERT_GT(o.ctx, 0); // the context is the client's; the server is asked when needed
+        EXPECT_EQ(ERR_TRANSPORT_FAILURE, o.Read("Alice"));
+        EXPECT_EQ(ERR_TRANSPORT_FAILURE, ReadAll(o.ctx, "").rc);
+        char out[NW_MAX_DN_CHARS + 1];
+        EXPECT_EQ(ERR_TRANSPORT_FAILURE, NWDSCanonicalizeName(o.ctx, "x", out));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(
+            Has(said, "vesdir client: cannot connect to " + uri + " (Can't contact LDAP server)\n"))
+            << said;
+        EXPECT_FALSE(Has(said, "certificate")) << said;
+        EXPECT_FALSE(Has(said, "TLS")) << said;
+    }
 }
 
 // A server of its own (one per test, as tests run in parallel), stopped and started while a
