@@ -17,15 +17,19 @@ namespace {
 const char* const kUsage =
     "usage: vesdir-pick [options]\n"
     "Shows a directory tree and prints the full names of the objects picked, one per line.\n"
-    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start.\n"
+    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start (with --snapshot also:\n"
+    "an error box was shown).\n"
     "\n"
     "Directory (default: the sample directory shipped with the client):\n"
     "  --ldif FILE            read the directory from an LDIF file\n"
-    "  --ldap URI             read it from an LDAP server (ldap:// or ldaps://)\n"
+    "  --ldap URI             read it from an LDAP server (ldap://, ldaps:// or ldapi://)\n"
     "  --base DN              the entry of the LDAP server that is the top of the tree\n"
     "  --bind DN              bind as DN (default: anonymous)\n"
     "  --password-file FILE   the bind password, read from FILE (never from the command line)\n"
+    "  --sasl MECH            bind with SASL instead: GSSAPI (the Kerberos ticket from kinit) or\n"
+    "                         EXTERNAL (ldapi://, or a client certificate); no password is read\n"
     "  --starttls             use StartTLS on an ldap:// connection\n"
+    "  --tls-cert FILE        a client certificate for TLS, with --tls-key FILE (its private key)\n"
     "What to show:\n"
     "  --class NAME           show only objects of class NAME (repeatable), e.g. User, Group\n"
     "  --typed                show typed names (OU=Sales.O=Acme) instead of Sales.Acme\n"
@@ -39,7 +43,8 @@ const char* const kUsage =
     "  --help                 this text\n";
 
 struct Options {
-    std::string ldif, ldapUri, ldapBase, bindDn, passwordFile, context, tree, snapshot;
+    std::string ldif, ldapUri, ldapBase, bindDn, passwordFile, saslMech, tlsCert, tlsKey, context,
+        tree, snapshot;
     bool startTls = false, typed = false, multiple = false;
     int scale = 0;
     std::vector<std::string> classes;
@@ -285,6 +290,12 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             if (!value(&o->bindDn)) return false;
         } else if (a == "--password-file") {
             if (!value(&o->passwordFile)) return false;
+        } else if (a == "--sasl") {
+            if (!value(&o->saslMech)) return false;
+        } else if (a == "--tls-cert") {
+            if (!value(&o->tlsCert)) return false;
+        } else if (a == "--tls-key") {
+            if (!value(&o->tlsKey)) return false;
         } else if (a == "--starttls") {
             o->startTls = true;
         } else if (a == "--class") {
@@ -316,6 +327,15 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         std::fprintf(stderr, "vesdir-pick: --ldap needs --base\n");
         return false;
     }
+    if (!o->saslMech.empty() && (!o->bindDn.empty() || !o->passwordFile.empty())) {
+        std::fprintf(stderr, "vesdir-pick: --sasl binds without a password: it excludes --bind "
+                             "and --password-file\n");
+        return false;
+    }
+    if (o->tlsCert.empty() != o->tlsKey.empty()) {
+        std::fprintf(stderr, "vesdir-pick: --tls-cert and --tls-key go together\n");
+        return false;
+    }
     if (!o->bindDn.empty() && o->passwordFile.empty()) {
         std::fprintf(stderr, "vesdir-pick: --bind needs --password-file\n");
         return false;
@@ -335,6 +355,9 @@ void ConfigureClient(const Options& o) {
     set("VESDIR_BASE", o.ldapBase);
     set("VESDIR_BINDDN", o.bindDn);
     set("VESDIR_PASSWORD_FILE", o.passwordFile);
+    set("VESDIR_SASL_MECH", o.saslMech);
+    set("VESDIR_TLS_CERT", o.tlsCert);
+    set("VESDIR_TLS_KEY", o.tlsKey);
     if (o.startTls) setenv("VESDIR_STARTTLS", "yes", 1);
     set("VESDIR_CONTEXT", o.context);
     set("VESDIR_TREE", o.tree);
@@ -391,6 +414,16 @@ void PrintLines(HWND browser) {
     }
 }
 
+// Headless, boxes are answered OK and written to standard error; a snapshot run counts them, as
+// a start that showed one did not work.
+int g_boxes = 0;
+
+int AnswerBox(void*, HWND, const char* text, const char* caption, UINT) {
+    ++g_boxes;
+    std::fprintf(stderr, "[MessageBox] %s: %s\n", caption, text);
+    return IDOK;
+}
+
 // Runs everything that is waiting (posted messages, painting) without blocking.
 void Drain() {
     MSG m;
@@ -436,6 +469,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, &opts)) return 2;
     ConfigureClient(opts);
     bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
+    if (headless) PlatSetMessageBoxHandler(AnswerBox, nullptr);
 
     HMODULE lib = LoadLibraryA("VESDIR32.DLL");
     if (!lib) {
@@ -507,6 +541,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             PrintLines(p.browser);
+            if (g_boxes) {
+                std::fprintf(stderr, "vesdir-pick: the start showed an error box\n");
+                return 2;
+            }
             return 0;
         }
         std::fprintf(stderr, "vesdir-pick: no display; use --snapshot FILE.png\n");

@@ -23,4 +23,12 @@ status=$?
 set -e
 [ "$status" = 2 ] || { echo "failed start gave status $status"; cat "$work/err"; exit 1; }
 grep -q 'could not be opened' "$work/err"
+# An error box during the start: the picture is still written, the status says it failed.
+set +e
+env -u DISPLAY "$picker" --ldif "$sample" --context Nowhere.Acme --snapshot "$work/n.png" \
+    >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] || { echo "a start with an error box gave status $status"; cat "$work/err"; exit 1; }
+grep -q '^\[MessageBox\] .*-601' "$work/err" || { cat "$work/err"; exit 1; }
 echo "snapshot runs as expected"
