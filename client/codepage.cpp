@@ -157,6 +157,16 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view s) {
+    while (!s.empty()) {
+        uint32_t cp = 0;
+        size_t n = SequenceLength(s, &cp);
+        if (cp == 0xFFFFFFFF) return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
 bool AnsiToUtf8(std::string_view ansi, std::string& out) {
     out.clear();
     bool allAscii = true;

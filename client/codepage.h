@@ -18,6 +18,8 @@ bool IsLeadByte(unsigned char c);
 
 // UTF-8 to ANSI; a character the code page cannot show becomes '?' and sets *lossy.
 std::string Utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
+// True when every byte belongs to a well-formed UTF-8 character.
+bool IsValidUtf8(std::string_view s);
 // ANSI to UTF-8; an invalid sequence gives false.
 bool AnsiToUtf8(std::string_view ansi, std::string& out);
 

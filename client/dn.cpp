@@ -50,10 +50,14 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
         skipSpaces();
         size_t keep = 0; // length of value up to its last escaped or non-space character
         if (i < dn.size() && dn[i] == '#') {
-            // A BER-encoded value: kept as its hex text, it names the entry all the same.
-            while (i < dn.size() && dn[i] != ',' && dn[i] != '+' && dn[i] != ';') {
+            // A BER-encoded value: kept as its text, it names the entry all the same.
+            ava.ber = true;
+            ava.value.push_back(dn[i++]);
+            while (i < dn.size() && HexDigit(dn[i]) >= 0)
                 ava.value.push_back(dn[i++]);
-            }
+            if (ava.value.size() < 3 || ava.value.size() % 2 == 0) return false; // pairs
+            skipSpaces();
+            if (i < dn.size() && dn[i] != ',' && dn[i] != '+' && dn[i] != ';') return false;
             keep = ava.value.size();
         } else {
             while (i < dn.size()) {
@@ -82,7 +86,8 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
             }
         }
         ava.value.resize(keep);
-        if (ava.value.empty()) return false;
+        // An empty value is a value; one that is not UTF-8 once unescaped names nothing.
+        if (!ava.ber && !IsValidUtf8(ava.value)) return false;
         rdns.back().push_back(std::move(ava));
         if (i >= dn.size()) break;
         if (dn[i] == '+') {
@@ -128,7 +133,7 @@ std::string FormatDn(const std::vector<Rdn>& rdns) {
             if (a) out.push_back('+');
             out += rdns[r][a].type;
             out.push_back('=');
-            out += EscapeDnValue(rdns[r][a].value);
+            out += rdns[r][a].ber ? rdns[r][a].value : EscapeDnValue(rdns[r][a].value);
         }
     }
     return out;
@@ -142,7 +147,8 @@ std::string NormalizeDn(const std::vector<Rdn>& rdns) {
             if (a) out.push_back('+');
             out += Lower(rdns[r][a].type);
             out.push_back('=');
-            out += EscapeDnValue(FoldUtf8(rdns[r][a].value));
+            const Ava& ava = rdns[r][a];
+            out += ava.ber ? Lower(ava.value) : EscapeDnValue(FoldUtf8(ava.value));
         }
     }
     return out;

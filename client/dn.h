@@ -9,7 +9,8 @@ namespace vesc {
 
 struct Ava {
     std::string type;  // lower case
-    std::string value; // UTF-8, unescaped
+    std::string value; // UTF-8, unescaped; for a BER value, its '#' and hex text
+    bool ber = false;  // written as #hex in the name, and so written back
 };
 using Rdn = std::vector<Ava>;
 

@@ -101,7 +101,13 @@ TEST(LdapNames, ParseAndEscape) {
         {"cn=a+sn=b,o=x", true, {{"cn", "a"}, {"o", "x"}}},
         {"cn=a=b,o=x", true, {{"cn", "a=b"}, {"o", "x"}}},
         {"", true, {}},
-        {"cn=", false, {}},
+        {"cn=", true, {{"cn", ""}}},
+        {"1.1.1=,o=x", true, {{"1.1.1", ""}, {"o", "x"}}},
+        {"cn=#04024869,o=x", true, {{"cn", "#04024869"}, {"o", "x"}}},
+        {"cn=#0402486", false, {}},
+        {"cn=#zz", false, {}},
+        {"cn=Lu\\C4", false, {}}, // not UTF-8 once unescaped
+        {"cn=Lu\\C4\\8D", true, {{"cn", "Lu\xC4\x8D"}}},
         {"=x", false, {}},
         {"cn=a\\", false, {}},
         {"cn=a\\4", false, {}},
@@ -124,6 +130,10 @@ TEST(LdapNames, ParseAndEscape) {
     }
     EXPECT_EQ("\\#a\\,b\\+c\\=d\\\\\\<\\>\\;\\\"e\\ ", EscapeDnValue("#a,b+c=d\\<>;\"e "));
     EXPECT_EQ("\\00x", EscapeDnValue(std::string("\0x", 2)));
+    // A BER value is written back as it came, not as a string that starts with '#'.
+    std::vector<Rdn> ber;
+    ASSERT_TRUE(ParseDn("cn=#04024869,o=x", ber));
+    EXPECT_EQ("cn=#04024869,o=x", FormatDn(ber));
     EXPECT_EQ(NormalizeDn({{{"cn", "BOB"}}}), NormalizeDn({{{"CN", "bob"}}}));
     EXPECT_EQ(NormalizeDn({{{"ou", "Z\xC3\x9Crich"}}}), NormalizeDn({{{"ou", "z\xC3\xBCrich"}}}));
 }
