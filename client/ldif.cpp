@@ -1,5 +1,7 @@
 #include "client/ldif.h"
 
+#include "client/codepage.h"
+
 namespace vesc {
 namespace {
 
@@ -75,6 +77,8 @@ bool ReadLdif(std::string_view text, std::vector<LdifRecord>& out, std::string& 
     out.clear();
     // Physical lines into logical ones: a leading space continues the previous line; comments
     // (and their continuations) vanish; blank lines end records (kept as empty lines).
+    // A byte-order mark, as some editors write UTF-8 files.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<LogicalLine> lines;
     bool inComment = false;
     int lineNo = 0;
@@ -140,6 +144,13 @@ bool ReadLdif(std::string_view text, std::vector<LdifRecord>& out, std::string& 
         } else {
             while (!rest.empty() && rest[0] == ' ')
                 rest.remove_prefix(1);
+            // Names are UTF-8: bytes of another character set would be names nobody sees.
+            if (!IsValidUtf8(rest)) {
+                error = Fail(l.line, "the value of '" + name +
+                                         "' is not valid UTF-8; write it in base64 ('" + name +
+                                         ":: ...')");
+                return false;
+            }
             value.assign(rest);
         }
         std::string lname = Lower(name);

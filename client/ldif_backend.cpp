@@ -143,8 +143,17 @@ class LdifBackend : public Backend {
         byKey.reserve(parsed.size() + 1);
         for (auto& p : parsed) {
             auto it = byKey.find(ParentKey(p.key));
-            if (it == byKey.end())
-                return fail(p.record->line, "the parent of '" + p.record->dn + "' is missing");
+            if (it == byKey.end()) {
+                std::string what = "the parent of '" + p.record->dn + "' is missing";
+                // Most exports hold a subtree: say how to serve one, but only of a top entry.
+                if (p.rdns.size() == parsed.front().rdns.size()) {
+                    std::vector<Rdn> up(p.rdns.begin() + 1, p.rdns.end());
+                    what += "; a file whose top entries are not at the root is served with a "
+                            "base setting (base = " +
+                            FormatDn(up) + ", or VESDIR_BASE)";
+                }
+                return fail(p.record->line, what);
+            }
             std::string classKey;
             std::vector<std::pair<std::string, std::string>> attrs;
             for (auto& a : p.record->attributes) {

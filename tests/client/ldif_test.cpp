@@ -41,6 +41,9 @@ TEST(Ldif, ReadsFoldedBase64CommentedRecords) {
     EXPECT_EQ("cn=Z\xC3\xBCrich", r[1].dn);
     EXPECT_EQ(14, r[1].line);
     EXPECT_EQ((A{{"objectclass", "organizationalUnit"}, {"empty", ""}}), r[1].attributes);
+    // A byte-order mark before the version line, as some editors write.
+    ASSERT_TRUE(ReadLdif("\xEF\xBB\xBFversion: 1\ndn: o=a\nobjectClass: x\n", r, error)) << error;
+    EXPECT_EQ("o=a", r.at(0).dn);
 }
 
 TEST(Ldif, RefusesFaultsNamingTheLine) {
@@ -60,6 +63,8 @@ TEST(Ldif, RefusesFaultsNamingTheLine) {
         {"dn: o=a\njpegPhoto:< file:///etc/passwd\n", "line 2: values read from URLs"},
         {"version: 2\n", "line 1: unsupported LDIF version"},
         {"dn: o=a\nbad name: x\n", "line 2: bad attribute name"},
+        {"dn: o=a\nobjectClass: x\ncn: Caf\xE9\n", "line 3: the value of 'cn' is not valid UTF-8"},
+        {"dn: o=Caf\xE9\n", "line 1: the value of 'dn' is not valid UTF-8; write it in base64"},
     };
     for (const Case& c : cases) {
         std::vector<LdifRecord> r;

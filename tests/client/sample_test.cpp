@@ -236,7 +236,13 @@ TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
     const Case cases[] = {
         {good + "dn: cn=x,ou=Sales,o=Acme\nobjectClass: person\ncn:: %%%\n",
          ": line 9: broken base64"},
-        {good + "dn: cn=x,ou=Gone,o=Acme\nobjectClass: person\n", ": line 7: the parent of"},
+        {good + "dn: cn=x,ou=Gone,o=Acme\nobjectClass: person\n",
+         ": line 7: the parent of 'cn=x,ou=Gone,o=Acme' is missing\n"},
+        {"dn: ou=Sales,dc=example,dc=com\nobjectClass: organizationalUnit\n",
+         ": line 1: the parent of 'ou=Sales,dc=example,dc=com' is missing; a file whose top "
+         "entries "
+         "are not at the root is served with a base setting (base = dc=example,dc=com, or "
+         "VESDIR_BASE)"},
         {good + "dn: OU=sales,o=acme\nobjectClass: organizationalUnit\n",
          ": line 7: duplicate entry 'OU=sales,o=acme' (first at line 4)"},
         {good + "dn: cn=x,ou=Sales,o=Acme\nobjectClass person\n",
