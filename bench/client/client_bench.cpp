@@ -5,6 +5,8 @@
 #include "client/nwapi.h"
 #include "client/service.h"
 
+#include "bench/support/paged_search.h"
+
 #include <benchmark/benchmark.h>
 #include <ldap.h>
 
@@ -114,46 +116,11 @@ void BM_LdapBackendRelisting(benchmark::State& state) {
 void BM_PlainLibldapPagedSearch(benchmark::State& state) {
     long objects = 0, requests = 0;
     for (auto _ : state) {
-        objects = 0;
         LDAP* ld = nullptr;
         ldap_initialize(&ld, kUri.c_str());
         int version = LDAP_VERSION3;
         ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-        berval cookie{0, nullptr};
-        const char* attrs[] = {"objectClass", nullptr};
-        do {
-            LDAPControl* page = nullptr;
-            ldap_create_page_control(ld, 1000, &cookie, 1, &page);
-            LDAPControl* ctrls[] = {page, nullptr};
-            LDAPMessage* res = nullptr;
-            ++requests;
-            int rc =
-                ldap_search_ext_s(ld, kBig.c_str(), LDAP_SCOPE_ONELEVEL, "(objectClass=*)",
-                                  const_cast<char**>(attrs), 0, ctrls, nullptr, nullptr, 0, &res);
-            ldap_control_free(page);
-            ber_memfree(cookie.bv_val);
-            cookie = {0, nullptr};
-            if (rc != LDAP_SUCCESS) {
-                ldap_msgfree(res);
-                break;
-            }
-            for (LDAPMessage* m = ldap_first_entry(ld, res); m; m = ldap_next_entry(ld, m)) {
-                char* dn = ldap_get_dn(ld, m);
-                berval** oc = ldap_get_values_len(ld, m, "objectClass");
-                benchmark::DoNotOptimize(dn[0]);
-                ldap_value_free_len(oc);
-                ldap_memfree(dn);
-                ++objects;
-            }
-            LDAPControl** back = nullptr;
-            ldap_parse_result(ld, res, &rc, nullptr, nullptr, nullptr, &back, 0);
-            if (LDAPControl* pc = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, back, nullptr)) {
-                ber_int_t estimate;
-                ldap_parse_pageresponse_control(ld, pc, &estimate, &cookie);
-            }
-            ldap_controls_free(back);
-            ldap_msgfree(res);
-        } while (cookie.bv_len > 0);
+        objects = PagedSearchAll(ld, kBig.c_str(), &requests);
         ldap_unbind_ext_s(ld, nullptr, nullptr);
     }
     Finish(state, objects, requests);
