@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+supp=$PWD/tests/e2e/lsan.supp
 status=0
 for cfg in release asan; do
     dir=build/$cfg
@@ -13,7 +14,9 @@ for cfg in release asan; do
     echo "== tests: $cfg =="
     # The leak checker misreads the dynamic TLS left by modules that were loaded and unloaded
     # (google/sanitizers#1322) and crashes after passing runs; plain TLS is still checked.
+    # Leaks inside system libraries are listed in tests/e2e/lsan.supp.
     (cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:-intercept_tls_get_addr=0}" \
+        LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$supp}" \
         ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 done
 exit $status
