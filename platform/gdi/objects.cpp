@@ -17,6 +17,7 @@ struct Table {
     Bitmap* defaultBitmap = nullptr;
     Brush* sysBrushes[COLOR_COUNT] = {};
     Font* dcDefaultFont = nullptr; // null: the built-in font
+    size_t stockCount = 0;
 };
 
 Table& T() {
@@ -28,6 +29,7 @@ Object* MakeStock(std::unique_ptr<Object> o) {
     o->stock = true;
     Object* raw = o.get();
     Register(std::move(o));
+    ++T().stockCount;
     return raw;
 }
 
@@ -184,6 +186,12 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
             b->pattern[y][x] = b->mono ? (p ? 1u : 0u) : p;
         }
     return static_cast<HBRUSH>(Register(std::move(b)));
+}
+
+long PlatLiveGdiObjects(void) {
+    MakeStocks();
+    const Table& t = T();
+    return static_cast<long>(t.objects.Size() - t.stockCount);
 }
 
 HGDIOBJ GetStockObject(int index) {

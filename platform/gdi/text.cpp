@@ -409,8 +409,9 @@ BOOL GrayStringA(HDC hdc, HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int 
         for (int py = 0; py < height; ++py)
             for (int px = 0; px < width; ++px) {
                 if (bm->pixels[static_cast<size_t>(py) * width + px] == 0xFFFFFF) continue;
+                // the dither belongs to the text, so that moved text keeps its dots
+                if (((px + py) & 1) != 0) continue;
                 int lx = x + px, ly = y + py;
-                if (((lx + ly) & 1) != 0) continue;
                 uint32_t v = b ? (b->style == Brush::Null ? 0xFFFFFFFFu : BrushPixel(dc, b, lx, ly))
                                : ToPixel(dc->textColor);
                 if (v != 0xFFFFFFFFu)

@@ -303,6 +303,18 @@ TEST(PlatGdiObjects, StockObjectsAndTheDefaultPalette) {
     EXPECT_EQ(GetObjectA(cv.bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(GetBkMode(cv.dc), OPAQUE);
+
+    // the count of live objects leaves out stock objects and system colour brushes
+    const long live = PlatLiveGdiObjects();
+    GetSysColorBrush(COLOR_INFOBK);
+    DeleteObject(GetStockObject(GRAY_BRUSH));
+    EXPECT_EQ(PlatLiveGdiObjects(), live);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(PlatLiveGdiObjects(), live + 2);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    EXPECT_EQ(PlatLiveGdiObjects(), live);
 }
 
 TEST(PlatGdiMonochrome, TextAndBackgroundColoursApply) {

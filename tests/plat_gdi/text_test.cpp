@@ -205,32 +205,39 @@ BOOL DrawHelloProc(HDC dc, LPARAM data, int length) {
     return TextOutA(dc, 0, 0, "H", 1);
 }
 
-TEST(PlatGdiGrayString, DrawsTheTextPixelsThroughACheckerboard) {
-    Canvas plain(10, 16);
-    SetBkMode(plain.dc, TRANSPARENT);
-    TextOutA(plain.dc, 2, 0, "H", 1);
-    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-    int seen[3] = {};
-    Canvas viaProc(10, 16);
-    ASSERT_TRUE(GrayStringA(viaProc.dc, blue, DrawHelloProc, reinterpret_cast<LPARAM>(seen), 1, 2,
-                            0, 8, 16));
-    EXPECT_EQ(seen[0], OBJ_MEMDC);
-    EXPECT_EQ(seen[1], 0);
-    EXPECT_EQ(seen[2], 1);
-    Canvas direct(10, 16);
-    ASSERT_TRUE(
-        GrayStringA(direct.dc, blue, nullptr, reinterpret_cast<LPARAM>("H"), 1, 2, 0, 0, 0));
-    int drawn = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 10; ++x) {
-            bool ink = plain.At(x, y) == 0;
-            COLORREF want = ink && (x + y) % 2 == 0 ? RGB(0, 0, 255) : RGB(255, 255, 255);
-            ASSERT_EQ(viaProc.At(x, y), want) << x << "," << y;
-            ASSERT_EQ(direct.At(x, y), want) << x << "," << y;
-            drawn += want != RGB(255, 255, 255);
-        }
-    EXPECT_GT(drawn, 4);
-    DeleteObject(blue);
+// The checkerboard goes with the text, not with the surface: text drawn one pixel further is
+// the same picture one pixel further, as a scroll moves it.
+TEST(PlatGdiGrayString, DrawsTheTextPixelsThroughACheckerboardOfItsOwn) {
+    const POINT origins[] = {{2, 0}, {3, 0}, {3, 1}};
+    for (const POINT& o : origins) {
+        SCOPED_TRACE(testing::Message() << "at " << o.x << "," << o.y);
+        Canvas plain(12, 18);
+        SetBkMode(plain.dc, TRANSPARENT);
+        TextOutA(plain.dc, o.x, o.y, "H", 1);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        int seen[3] = {};
+        Canvas viaProc(12, 18);
+        ASSERT_TRUE(GrayStringA(viaProc.dc, blue, DrawHelloProc, reinterpret_cast<LPARAM>(seen), 1,
+                                o.x, o.y, 8, 16));
+        EXPECT_EQ(seen[0], OBJ_MEMDC);
+        EXPECT_EQ(seen[1], 0);
+        EXPECT_EQ(seen[2], 1);
+        Canvas direct(12, 18);
+        ASSERT_TRUE(GrayStringA(direct.dc, blue, nullptr, reinterpret_cast<LPARAM>("H"), 1, o.x,
+                                o.y, 0, 0));
+        int drawn = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool ink = plain.At(x, y) == 0;
+                const bool dot = (x - o.x + y - o.y) % 2 == 0;
+                COLORREF want = ink && dot ? RGB(0, 0, 255) : RGB(255, 255, 255);
+                ASSERT_EQ(viaProc.At(x, y), want) << x << "," << y;
+                ASSERT_EQ(direct.At(x, y), want) << x << "," << y;
+                drawn += want != RGB(255, 255, 255);
+            }
+        EXPECT_GT(drawn, 4);
+        DeleteObject(blue);
+    }
 }
 
 TEST(PlatGdiTrueType, MetricsFollowTheRequestedHeight) {
