@@ -45,6 +45,16 @@ class TreeRenderScroll : public TreeFixture {
         return std::to_string(count) + " pixels differ:" + first + "; see " + path;
     }
 
+    // Paints over a part of the window behind the control's back, as stale pixels.
+    static constexpr COLORREF kSmear = RGB(255, 0, 255);
+    void Smear(const RECT& r) {
+        HDC dc = GetDC(tree);
+        HBRUSH brush = CreateSolidBrush(kSmear);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(tree, dc);
+    }
+
     // the picture a full repaint gives at the current position
     std::vector<uint32_t> Repainted() {
         Repaint();
@@ -234,9 +244,6 @@ TEST_F(TreeRenderScroll, ThumbTrackingToTheSamePositionDoesNothing) {
 
 TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     MakeScrollTree(20);
-    // with no gap the focus frame's left edge lies on the first text column, and erasing the
-    // frame after a scroll takes that column with it
-    SetTextGap(tree, 2);
     SetFocus(tree);
     ti->focusLine = 4;
     Repaint();
@@ -275,33 +282,131 @@ TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     }
 }
 
-TEST_F(TreeRenderScroll, DottedLinesStayInStepWhenScrolledByAnOddAmount) {
-    MakeTree(200, 200);
-    SetDottedLines(tree, 1);
-    SetLevelIndent(tree, 20);
-    for (int i = 0; i < 12; ++i)
-        Add({i == 0 ? -1 : 0, i == 11 ? std::string(40, 'W') : "child " + std::to_string(i)});
-    Add({-1, "second root"});
-    Show();
-    ASSERT_EQ(ti->charWidth % 2, 1) << "the built-in font's columns are even";
+// Scenes that a scroll must show exactly as a repaint would: an odd column width under dotted
+// lines, a focus frame over the first text column, and the browser's look with pictures, selected
+// lines and grayed text in a TrueType font, with and without the keyboard focus.
+TEST_F(TreeRenderScroll, EveryLookScrollsLikeARepaint) {
+    struct Scene {
+        const char* name;
+        bool browser;    // pictures, gaps, highlight text only, a TrueType font
+        bool grayString; // no distinct gray: grayed text goes through GrayStringA
+        int focusLine;
+        std::vector<int> selected;
+        bool focused;
+    };
+    const Scene scenes[] = {
+        {"dotted", false, false, -1, {}, false},
+        {"frameOnTheText", false, false, 4, {}, true},
+        {"browserFocused", true, true, 4, {2, 3, 4, 8}, true},
+        {"browserUnfocused", true, true, 4, {2, 3, 4, 8}, false},
+        {"browserFocusOnAnUnselectedLine", true, false, 5, {2, 3, 4}, true},
+    };
     struct Step {
         bool vertical;
         WPARAM code;
     };
     const Step steps[] = {{false, SB_LINERIGHT}, {false, SB_LINERIGHT}, {true, SB_LINEDOWN},
-                          {false, SB_RIGHT},     {false, SB_LINELEFT},  {true, SB_LINEUP}};
-    for (const Step& s : steps) {
-        const int before = LineOrigin(tree), top = ti->topLine;
-        if (s.vertical)
-            ScrollVertical(tree, s.code);
-        else
-            ScrollHorizontal(tree, s.code);
-        ASSERT_TRUE(LineOrigin(tree) != before || ti->topLine != top);
+                          {false, SB_RIGHT},     {false, SB_LINELEFT},  {true, SB_LINEDOWN},
+                          {true, SB_LINEUP},     {false, SB_LEFT},      {true, SB_PAGEDOWN}};
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        if (scene.grayString) SetSysColour(COLOR_GRAYTEXT, GetSysColor(COLOR_WINDOWTEXT));
+        MakeTree(200, 160);
+        std::vector<HBITMAP> bitmaps;
+        HFONT font = nullptr;
+        if (scene.browser) {
+            for (int id : {1, 5})
+                bitmaps.push_back(LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(id)));
+            BrowserSettings(bitmaps[0], bitmaps[1]);
+            font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                               "DejaVu Sans");
+            ASSERT_NE(font, nullptr);
+            SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
+            ASSERT_EQ(ti->grayTextUsable, scene.grayString ? 0 : 1);
+        } else {
+            SetDottedLines(tree, 1);
+            SetLevelIndent(tree, 20);
+        }
+        for (int i = 0; i < 14; ++i) {
+            NodeSpec s{i == 0  ? -1
+                       : i < 6 ? 0
+                               : 5,
+                       i == 11 ? std::string(40, 'W') : "child " + std::to_string(i)};
+            if (scene.browser) {
+                s.pictures[0] = i % 2;
+                if (i % 3 == 0) s.pictures[1] = 1;
+                s.disabled = i == 3 || i == 7;
+                if (i == 9) s.textFlags = DEF_TEXTMARK;
+            }
+            Add(s);
+        }
+        Add({-1, "second root"});
+        if (!scene.browser) {
+            ASSERT_EQ(ti->charWidth % 2, 1) << "the built-in font's columns are even";
+        }
+        for (int line : scene.selected)
+            Entry(line)->state |= LINE_SELECTED;
+        ti->selectedCount = (int)scene.selected.size();
+        ti->firstSelectedLine = scene.selected.empty() ? -1 : scene.selected[0];
+        ti->focusLine = scene.focusLine;
+        Show();
+        SetFocus(scene.focused ? tree : host);
+        ASSERT_EQ(ti->hasFocus, scene.focused ? 1 : 0);
+        MoveWindow(host, 0, 0, 200, 8 * ti->lineHeight + 5, TRUE);
+        MoveWindow(tree, 0, 0, 200, 8 * ti->lineHeight + 5, TRUE);
+        ASSERT_GT(ti->maxTopLine, 2);
+        ASSERT_GT(ti->hScrollMax, 2);
+        Repaint();
+        for (const Step& s : steps) {
+            const int before = LineOrigin(tree), top = ti->topLine;
+            if (s.vertical)
+                ScrollVertical(tree, s.code);
+            else
+                ScrollHorizontal(tree, s.code);
+            ASSERT_TRUE(LineOrigin(tree) != before || ti->topLine != top);
+            PlatPaintAll();
+            const std::vector<uint32_t> moved = Frame();
+            const std::vector<uint32_t> again = Repainted();
+            EXPECT_TRUE(moved == again)
+                << (s.vertical ? "vertical" : "sideways") << " code " << s.code << ": "
+                << Differences(moved, again, (std::string("tree_render_") + scene.name).c_str());
+        }
+        DestroyWindow(host);
+        host = nullptr;
+        if (font) DeleteObject(font);
+        for (HBITMAP b : bitmaps)
+            DeleteObject(b);
+        PlatResetSysColors();
+    }
+}
+
+// At the last horizontal position the origin hangs on the content width, so a setter that
+// changes the width moves every line at once.
+TEST_F(TreeRenderScroll, WidthSettersAtTheRightEndShowTheNewLayout) {
+    struct Setter {
+        const char* name;
+        int (*set)(HWND, int);
+        int value;
+    };
+    const Setter setters[] = {
+        {"text gap", SetTextGap, 9}, {"end gap", SetTextEndGap, 1}, {"indent", SetLevelIndent, 31}};
+    for (const Setter& c : setters) {
+        SCOPED_TRACE(c.name);
+        MakeScrollTree(20, 30, 200);
+        Add({-1, std::string(40, 'W')});
+        ScrollVertical(tree, SB_BOTTOM);
+        ScrollHorizontal(tree, SB_RIGHT);
         PlatPaintAll();
-        const std::vector<uint32_t> moved = Frame();
+        ASSERT_GT(ti->hScrollPos, 0);
+        const int before = LineOrigin(tree);
+        c.set(tree, c.value);
+        PlatPaintAll();
+        const std::vector<uint32_t> shown = Frame();
         const std::vector<uint32_t> again = Repainted();
-        EXPECT_TRUE(moved == again)
-            << "code " << s.code << ": " << Differences(moved, again, "tree_render_dotted");
+        EXPECT_NE(LineOrigin(tree), before);
+        EXPECT_TRUE(shown == again) << Differences(shown, again, "tree_render_setter");
+        DestroyWindow(host);
+        host = nullptr;
     }
 }
 
@@ -342,9 +447,22 @@ TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
         MakeScrollTree(c.halfLines);
         if (c.top) ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.top));
         ASSERT_EQ(ti->topLine, c.top);
+        PlatPaintAll();
+        // the lines from the first changed one (and the one above it when asked) hold what the
+        // insertion made stale: only a repaint may put the right picture there
+        const int above = c.repaintAbove && c.firstChanged > c.top ? 1 : 0;
+        if (c.firstChanged - above >= c.top) {
+            RECT stale{0, (c.firstChanged - above - c.top) * lh, ti->clientWidth, ti->clientHeight};
+            Smear(stale);
+        }
         ShowInsertedLines(tree, c.line, c.count, c.firstChanged, c.repaintAbove, c.ensure);
         EXPECT_EQ(ti->topLine, c.expectedTop) << "line " << c.line << " count " << c.count;
         EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+        PlatPaintAll();
+        const std::vector<uint32_t> shown = Frame();
+        const std::vector<uint32_t> again = Repainted();
+        EXPECT_TRUE(shown == again) << "line " << c.line << " count " << c.count << ": "
+                                    << Differences(shown, again, "tree_render_inserted");
         DestroyWindow(host);
         host = nullptr;
     }
@@ -353,27 +471,25 @@ TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
 TEST_F(TreeRenderScroll, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
     MakeScrollTree(20);
     PlatPaintAll();
-    const COLORREF magenta = RGB(255, 0, 255);
-    HDC dc = GetDC(tree);
-    HBRUSH brush = CreateSolidBrush(magenta);
     RECT all{0, 0, ti->clientWidth, ti->clientHeight};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    ReleaseDC(tree, dc);
+    Smear(all);
     // the node on the top line: its 12 children do not fit, the view stays and everything from
     // just above the first child down is painted at once
     ShowInsertedLines(tree, 0, 12, 1, 0, 0);
     EXPECT_EQ(ti->topLine, 0);
     RECT kept{0, 0, ti->clientWidth, lh - 1};
     RECT painted{0, lh - 1, ti->clientWidth, ti->clientHeight};
-    EXPECT_EQ(CountColour(kept, magenta), ti->clientWidth * (lh - 1));
-    EXPECT_EQ(CountColour(painted, magenta), 0);
-    RECT update;
+    EXPECT_EQ(CountColour(kept, kSmear), ti->clientWidth * (lh - 1));
+    EXPECT_EQ(CountColour(painted, kSmear), 0);
     // a change further down that is not an insertion below the line, with the line above
+    Smear(all);
     ShowInsertedLines(tree, 2, 1, 6, 1, 0);
-    ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
-    EXPECT_EQ(update.top, 5 * lh);
+    PlatPaintAll();
     EXPECT_EQ(ti->topLine, 0);
+    RECT untouched{0, 0, ti->clientWidth, 5 * lh};
+    RECT repainted{0, 5 * lh, ti->clientWidth, ti->clientHeight};
+    EXPECT_EQ(CountColour(untouched, kSmear), ti->clientWidth * 5 * lh);
+    EXPECT_EQ(CountColour(repainted, kSmear), 0);
 }
 
 TEST_F(TreeRenderScroll, VisibilityTests) {

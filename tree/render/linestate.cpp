@@ -18,9 +18,9 @@ bool HighlightSpan(const TreeInstance* ti, const LineTable* table, int32_t line,
     return true;
 }
 
-} // namespace
-
-void PaintLineState(HWND tree, int32_t line, int focusLook, int notSelected, HDC dc, HDC memDC) {
+// The single-line paint; without focusFrame the focus line is drawn as if it had none.
+void PaintLineLook(HWND tree, int32_t line, int focusLook, int notSelected, HDC dc, HDC memDC,
+                   bool focusFrame) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || line < 0 || line >= ti->lineCount) return;
@@ -54,7 +54,7 @@ void PaintLineState(HWND tree, int32_t line, int focusLook, int notSelected, HDC
         }
         render::FillWith(dc, brush, hl, g.top, g.right - hl, height);
         PaintLineContent(tree, dc, memDC, g.itemX, g.top, node);
-        if (line == ti->focusLine && ti->hasFocus) {
+        if (focusFrame && line == ti->focusLine && ti->hasFocus) {
             RECT r{hl, g.top, g.right, g.top + height};
             DrawFocusRect(dc, &r);
         }
@@ -119,6 +119,12 @@ void PaintLineState(HWND tree, int32_t line, int focusLook, int notSelected, HDC
     }
 }
 
+} // namespace
+
+void PaintLineState(HWND tree, int32_t line, int focusLook, int notSelected, HDC dc, HDC memDC) {
+    PaintLineLook(tree, line, focusLook, notSelected, dc, memDC, true);
+}
+
 int GetNodeItemRect(HWND tree, TreeNode* node, RECT* out, int textOnly) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
@@ -147,25 +153,25 @@ void DrawFocusOutline(HWND tree, int erase) {
     if (!ti || ti->focusLine < 0 || !ti->hasFocus) return;
     RECT r;
     if (GetLineItemRect(tree, ti->focusLine, &r) != 0) return;
+    const LineEntry* e = render::LineAt(GetLineTable(tree), ti->focusLine);
+    // a swept line looks as the range will leave it, as in a full repaint
+    const bool selected =
+        (e->state & LINE_INRANGE) ? ti->anchorSelected != 0 : (e->state & LINE_SELECTED) != 0;
+    if (erase) {
+        // The frame may lie on ink (the first text column without a text gap, pictures under a
+        // whole-item highlight): the line itself is drawn again without it, not the frame's
+        // edges filled with the line's colour.
+        PaintLineLook(tree, ti->focusLine, 1, !selected, nullptr, nullptr, false);
+        return;
+    }
     HDC dc = GetDC(tree);
     if (!dc) return;
-    const LineEntry* e = render::LineAt(GetLineTable(tree), ti->focusLine);
-    const bool selected = (e->state & LINE_SELECTED) != 0;
-    if (erase) {
-        HBRUSH brush = selected ? ti->highlightBrush : ti->backgroundBrush;
-        int w = r.right - r.left, h = r.bottom - r.top;
-        render::FillWith(dc, brush, r.left, r.top, w, 1);
-        render::FillWith(dc, brush, r.left, r.top + ti->lineHeight - 1, w, 1);
-        render::FillWith(dc, brush, r.left, r.top, 1, h);
-        render::FillWith(dc, brush, r.right - 1, r.top, 1, h);
-    } else {
-        COLORREF text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : PlainTextColour(e->node);
-        COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-        COLORREF previousText = SetTextColor(dc, text);
-        COLORREF previousBack = SetBkColor(dc, back);
-        DrawFocusRect(dc, &r);
-        SetTextColor(dc, previousText);
-        SetBkColor(dc, previousBack);
-    }
+    COLORREF text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : PlainTextColour(e->node);
+    COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    COLORREF previousText = SetTextColor(dc, text);
+    COLORREF previousBack = SetBkColor(dc, back);
+    DrawFocusRect(dc, &r);
+    SetTextColor(dc, previousText);
+    SetBkColor(dc, previousBack);
     ReleaseDC(tree, dc);
 }

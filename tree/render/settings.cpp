@@ -10,6 +10,13 @@ void Invalidate(HWND tree) {
     InvalidateRect(tree, nullptr, TRUE);
 }
 
+// The owner sets gaps and indents before it shows its lines, and the next repaint shows them;
+// but a change of the horizontal origin (the content width at the last scroll position, or the
+// scroll going back to 0) moves every line at once, and what is on the screen is then wrong.
+void InvalidateIfOriginMoved(HWND tree, int originBefore) {
+    if (LineOrigin(tree) != originBefore) Invalidate(tree);
+}
+
 void DeleteBrush(HBRUSH& brush) {
     if (brush) DeleteObject(brush);
     brush = nullptr;
@@ -90,24 +97,29 @@ int SetPictureSlot(HWND tree, int slot, int width, int height, int centred) {
 int SetTextGap(HWND tree, int gap) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
+    const int origin = LineOrigin(tree);
     ti->contentWidth = ti->contentWidth - ti->textGap + gap;
     ti->textGap = gap;
     UpdateScrollBars(tree);
+    InvalidateIfOriginMoved(tree, origin);
     return 0;
 }
 
 int SetTextEndGap(HWND tree, int gap) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
+    const int origin = LineOrigin(tree);
     ti->contentWidth = ti->contentWidth - ti->textEndGap + gap;
     ti->textEndGap = gap;
     UpdateScrollBars(tree);
+    InvalidateIfOriginMoved(tree, origin);
     return 0;
 }
 
 int SetLevelIndent(HWND tree, int indent) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
+    const int origin = LineOrigin(tree);
     ti->levelIndent = indent;
     ti->levelIndentFixed = 1;
     if (ti->widestNode && ti->lineCount > 0) {
@@ -119,6 +131,7 @@ int SetLevelIndent(HWND tree, int indent) {
             ti->textEndGap + ti->textGap + (render::RootColumn(ti) ? ti->levelIndent : 0);
     }
     ResetHorizontalScroll(tree, 1);
+    InvalidateIfOriginMoved(tree, origin);
     return 0;
 }
 
