@@ -1,6 +1,7 @@
 #include "tree_input/harness.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 // The leak checker of the sanitizer runtime misreads the dynamic TLS of some processes on this
@@ -223,6 +224,19 @@ void TreeFixture::Click(int32_t line, UINT modifiers) {
     Gap();
 }
 
+void TreeFixture::Drag(int32_t from, int32_t to, UINT modifiers) {
+    ModifiersDown(modifiers);
+    Pump();
+    const int x = TextX(from), y = LineY(to);
+    WhileTrackingSteps({[this, x, y] { Move(x, y); }, [this, x, y] { Release(x, y); }});
+    Press(x, LineY(from));
+    Pump();
+    WhileTracking(nullptr);
+    ModifiersUp(modifiers);
+    Pump();
+    Gap();
+}
+
 void TreeFixture::DoubleClick(int32_t line) {
     const int x = TextX(line), y = LineY(line);
     Press(x, y);
@@ -346,14 +360,20 @@ std::vector<COLORREF> TreeFixture::ClientPixels() const {
     return px;
 }
 
+void TreeFixture::WriteClientPng(const std::vector<COLORREF>& pixels,
+                                 const std::string& path) const {
+    std::vector<uint32_t> rgb;
+    rgb.reserve(pixels.size());
+    for (COLORREF c : pixels) // COLORREF is 0x00BBGGRR, the file's buffer 0x00RRGGBB
+        rgb.push_back((uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c));
+    const int w = ti()->clientWidth;
+    if (w > 0 && !rgb.empty())
+        PlatWritePngBuffer(rgb.data(), w, (int)(rgb.size() / (size_t)w), path.c_str());
+}
+
 ::testing::AssertionResult TreeFixture::PaintsLikeFullRepaint(bool maskFocusFrame) {
     PlatPaintAll();
     std::vector<COLORREF> painted = ClientPixels();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    const std::string stem = "/tmp/tree_input_" + name;
-    PlatWritePng(parent, (stem + "_painted.png").c_str());
     InvalidateRect(tree, nullptr, TRUE);
     PlatPaintAll();
     std::vector<COLORREF> full = ClientPixels();
@@ -372,7 +392,14 @@ std::vector<COLORREF> TreeFixture::ClientPixels() const {
             ++diff;
         }
     if (painted.size() == full.size() && diff == 0) return ::testing::AssertionSuccess();
-    PlatWritePng(parent, (stem + "_full.png").c_str());
+    // both pictures go next to the build, where ctest runs the program
+    const char* bin = std::getenv("VES_BINARY_DIR");
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    const std::string stem = std::string(bin ? bin : ".") + "/tree_input_" + name;
+    WriteClientPng(painted, stem + "_painted.png");
+    WriteClientPng(full, stem + "_full.png");
     return ::testing::AssertionFailure()
            << diff << " pixels differ from a full repaint, the first at (" << firstAt % w << ", "
            << firstAt / w << "); see " << stem << "_*.png";

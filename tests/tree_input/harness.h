@@ -74,6 +74,8 @@ class TreeFixture : public ::testing::Test {
     // A whole click on a line's text, with the modifier keys held around it.
     void Click(int32_t line, UINT modifiers = 0);
     void DoubleClick(int32_t line);
+    // A press on one line's text, the pointer moved to another's and released there.
+    void Drag(int32_t from, int32_t to, UINT modifiers = 0);
     // A key press and release with modifier keys (VK_SHIFT, VK_CONTROL) held around it.
     void Key(UINT vk, UINT modifiers = 0);
     void Char(UINT c);
@@ -110,6 +112,7 @@ class TreeFixture : public ::testing::Test {
     ::testing::AssertionResult PaintsLikeFullRepaint(bool maskFocusFrame = false);
 
   private:
+    void WriteClientPng(const std::vector<COLORREF>& pixels, const std::string& path) const;
     std::function<void()> afterMessage_;
 };
 

@@ -148,7 +148,12 @@ TEST_P(KeyNavigation, MovesFocusAndView) {
         Key(p.vk, p.modifiers);
     EXPECT_EQ(ti()->focusLine, c.focusAfter);
     EXPECT_EQ(ti()->topLine, c.topAfter);
-    EXPECT_EQ((int)NotesOf(TN_SELCHANGE).size(), c.notes);
+    std::vector<Note> sel = NotesOf(TN_SELCHANGE);
+    EXPECT_EQ((int)sel.size(), c.notes);
+    // the record tells the view as the owner finds it, after the move has scrolled
+    if (!sel.empty()) {
+        EXPECT_EQ(sel.back().info.topLine, c.topAfter);
+    }
     EXPECT_EQ(Selected(), std::set<int>{c.focusAfter});
     EXPECT_EQ(Consistency(), "");
     // the frame of the focus line is redrawn by the one-line scroll itself
@@ -385,6 +390,7 @@ struct SearchCase {
     int focus; // -1: no focus line
     std::vector<UINT> typed;
     int found; // focus afterwards
+    int told;  // characters that found a line, each told once
 };
 
 class TypeAheadSearch : public TreeFixture, public ::testing::WithParamInterface<SearchCase> {};
@@ -397,29 +403,34 @@ TEST_P(TypeAheadSearch, FindsTheNextLineBeginningWithTheCharacter) {
         lines.push_back({0, t});
     MakeTree(MULTI, lines, 10);
     if (c.focus >= 0) SetFocusLine(tree, c.focus);
+    ClearNotes();
     for (UINT ch : c.typed)
         Char(ch);
     EXPECT_EQ(ti()->focusLine, c.found);
+    EXPECT_EQ((int)NotesOf(TN_SELCHANGE).size(), c.told);
+    // a line found is selected, even when it had the focus already; a miss selects nothing
+    EXPECT_EQ(Selected(), c.told ? std::set<int>{c.found} : std::set<int>{});
     EXPECT_EQ(Consistency(), "");
 }
 
 const SearchCase kSearchCases[] = {
-    {"NextMatchIgnoresCase", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'b'}, 2},
-    {"SameLetterWrapsAround", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'b', 'b'}, 1},
-    {"UpperCaseFindsLowerCase", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 0, {'C'}, 3},
-    {"NoMatchKeepsTheFocus", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'x'}, 1},
-    {"OnlyTheFocusLineMatches", 1252, {"Alpha", "Beta", "Charlie"}, 1, {'b'}, 1},
-    {"WithoutFocusSearchesFromTheTop", 1252, {"Alpha", "Beta", "bravo"}, -1, {'b'}, 1},
-    {"WithoutFocusFindsLineZero", 1252, {"Alpha", "Beta"}, -1, {'a'}, 0},
-    {"OnlyAsciiLettersFold", 1252, {"Alpha", "\xC1rbol", "\xE1rbol"}, 0, {0xE1}, 2},
+    {"NextMatchIgnoresCase", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'b'}, 2, 1},
+    {"SameLetterWrapsAround", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'b', 'b'}, 1, 2},
+    {"UpperCaseFindsLowerCase", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 0, {'C'}, 3, 1},
+    {"NoMatchKeepsTheFocus", 1252, {"Alpha", "Beta", "bravo", "Charlie"}, 1, {'x'}, 1, 0},
+    {"OnlyTheFocusLineMatches", 1252, {"Alpha", "Beta", "Charlie"}, 1, {'b'}, 1, 1},
+    {"WithoutFocusSearchesFromTheTop", 1252, {"Alpha", "Beta", "bravo"}, -1, {'b'}, 1, 1},
+    {"WithoutFocusFindsLineZero", 1252, {"Alpha", "Beta"}, -1, {'a'}, 0, 1},
+    {"OnlyAsciiLettersFold", 1252, {"Alpha", "\xC1rbol", "\xE1rbol"}, 0, {0xE1}, 2, 1},
     {"DoubleByteComparesBothBytes",
      932,
      {"Alpha", "\x82\xA0x", "\x82\xA1y"},
      0,
      {0x82 | (0xA1 << 8)},
-     2},
-    {"DoubleByteTrailMismatch", 932, {"Alpha", "\x82\xA0x"}, 0, {0x82 | (0xA2 << 8)}, 0},
-    {"SingleByteKeyAgainstLeadByteText", 932, {"Alpha", "\x82\xA0x", "\x82"}, 0, {0x82}, 2},
+     2,
+     1},
+    {"DoubleByteTrailMismatch", 932, {"Alpha", "\x82\xA0x"}, 0, {0x82 | (0xA2 << 8)}, 0, 0},
+    {"SingleByteKeyAgainstLeadByteText", 932, {"Alpha", "\x82\xA0x", "\x82"}, 0, {0x82}, 2, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(TreeInputKeys, TypeAheadSearch, ::testing::ValuesIn(kSearchCases),

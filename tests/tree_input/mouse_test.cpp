@@ -47,6 +47,7 @@ TEST_F(TreeInput, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
 struct ClickStep {
     int line;
     UINT modifiers;
+    int dragTo = -1; // a sweep to this line instead of a click
 };
 
 struct ClickCase {
@@ -63,7 +64,10 @@ TEST_P(ClickSelection, SelectsByTheKeysHeld) {
     const ClickCase& c = GetParam();
     MakeFlatTree(c.style, 20, 12);
     for (const ClickStep& k : c.clicks) {
-        Click(k.line, k.modifiers);
+        if (k.dragTo < 0)
+            Click(k.line, k.modifiers);
+        else
+            Drag(k.line, k.dragTo, k.modifiers);
         ASSERT_EQ(Consistency(), "") << "after the click on " << k.line;
     }
     EXPECT_EQ(Selected(), c.after);
@@ -90,6 +94,11 @@ const ClickCase kClickCases[] = {
     {"PlainClickAfterARange", MULTI, {{1, 0}, {6, S}, {3, 0}}, {3}, 3},
     {"CtrlClickInSingleSelectionIsAPlainClick", 0, {{3, 0}, {5, C}}, {5}, 5},
     {"ShiftClickInSingleSelectionIsAPlainClick", 0, {{3, 0}, {6, S}}, {6}, 6},
+    {"ShiftClickWithoutAFocusLineOnlyMovesTheFocus", MULTI, {{6, S}}, {}, 6},
+    // the range of a sweep takes the state the pressed line was left in
+    {"CtrlSweepFromALineItDeselectsDeselects", MULTI, {{2, 0}, {8, S}, {4, C, 7}}, {2, 3, 8}, 7},
+    {"CtrlSweepFromALineItSelectsSelects", MULTI, {{2, 0}, {5, C, 7}}, {2, 5, 6, 7}, 7},
+    {"SweepInSingleSelectionKeepsOneLine", 0, {{2, 0}, {4, S, 8}}, {8}, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(TreeInputMouse, ClickSelection, ::testing::ValuesIn(kClickCases),
@@ -209,6 +218,67 @@ TEST_F(TreeInput, SweepInSingleSelectionMovesTheSelection) {
     EXPECT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
+
+// A single-selection control ends every sweep with the selection on the focus line, whatever
+// the keys held and wherever the pointer went.
+struct SingleSweepCase {
+    const char* name;
+    UINT modifiers;    // held through the gesture
+    bool keyMoveFirst; // the focus came by a key before the press
+    int press;
+    int to; // where the pointer goes; -1: below the window
+    int expected;
+};
+
+class SingleSelectionSweep : public TreeFixture,
+                             public ::testing::WithParamInterface<SingleSweepCase> {};
+
+TEST_P(SingleSelectionSweep, EndsWithTheFocusLineSelected) {
+    const SingleSweepCase& c = GetParam();
+    MakeFlatTree(0, 50, 10);
+    ScrollVertical(tree, SB_BOTTOM);
+    ASSERT_EQ(ti()->topLine, 40);
+    if (c.keyMoveFirst) {
+        Click(41);
+        Key(VK_DOWN);
+        ASSERT_EQ(ti()->focusLine, 42);
+    }
+    ClearNotes();
+    ModifiersDown(c.modifiers);
+    Pump();
+    const int x = TextX(c.press);
+    const int y = c.to < 0 ? ti()->clientHeight + 30 : LineY(c.to);
+    WhileTrackingSteps({
+        [&] { Move(x, y); },
+        [&] { PlatAdvanceClock(50); }, // an automatic scroll step, which has nowhere to go
+        [&] { Release(x, y); },
+    });
+    Press(x, LineY(c.press));
+    Pump();
+    WhileTracking(nullptr);
+    ModifiersUp(c.modifiers);
+    Pump();
+    EXPECT_EQ(ti()->focusLine, c.expected);
+    EXPECT_EQ(Selected(), std::set<int>{c.expected});
+    std::vector<Note> sel = NotesOf(TN_SELCHANGE);
+    ASSERT_EQ(sel.size(), 1u);
+    EXPECT_EQ(sel[0].info.node, Node(c.expected));
+    EXPECT_TRUE(sel[0].info.flags & NF_SELECTED);
+    EXPECT_EQ(sel[0].selected, std::set<int>{c.expected});
+    EXPECT_EQ(Consistency(), "");
+    EXPECT_TRUE(PaintsLikeFullRepaint());
+}
+
+const SingleSweepCase kSingleSweepCases[] = {
+    {"BelowTheWindowAtTheBottomEndsOnTheLastLine", 0, false, 45, -1, 49},
+    {"ShiftDragAfterAKeyMove", S, true, 43, 47, 47},
+    {"ShiftDragAfterAKeyMoveBelowTheWindow", S, true, 44, -1, 49},
+    {"CtrlDrag", C, false, 43, 46, 46},
+};
+
+INSTANTIATE_TEST_SUITE_P(TreeInputMouse, SingleSelectionSweep,
+                         ::testing::ValuesIn(kSingleSweepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreeInput, HoldingBelowTheWindowScrollsOneLinePerTick) {
     MakeFlatTree(MULTI, 50, 10);

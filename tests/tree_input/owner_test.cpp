@@ -24,7 +24,7 @@ void ToggleOnActivate(TreeFixture* f) {
     };
 }
 
-enum class Trigger { DoubleClick, ButtonClick, Return, KeypadPlus, KeypadMinus };
+enum class Trigger { DoubleClick, ButtonClick, ButtonDoubleClick, Return, KeypadPlus, KeypadMinus };
 
 struct OwnerCase {
     const char* name;
@@ -39,7 +39,9 @@ class OwnerChangesTree : public TreeFixture, public ::testing::WithParamInterfac
 
 TEST_P(OwnerChangesTree, DuringActivation) {
     const OwnerCase& c = GetParam();
-    buttonOptions = c.trigger == Trigger::ButtonClick ? BD_CLICKTOGGLES : 0;
+    const bool onButton =
+        c.trigger == Trigger::ButtonClick || c.trigger == Trigger::ButtonDoubleClick;
+    buttonOptions = onButton ? BD_CLICKTOGGLES : 0;
     std::vector<LineSpec> lines = {{0, "alpha", true},
                                    {0, "bravo", true},
                                    {1, "bravo one", true},
@@ -65,6 +67,14 @@ TEST_P(OwnerChangesTree, DuringActivation) {
         Press(ButtonX(c.line), LineY(c.line));
         Release(ButtonX(c.line), LineY(c.line));
         Pump();
+        break;
+    case Trigger::ButtonDoubleClick: // the first press acts; the second must not undo it
+        for (int press = 0; press < 2; ++press) {
+            Press(ButtonX(c.line), LineY(c.line));
+            Release(ButtonX(c.line), LineY(c.line));
+        }
+        Pump();
+        Gap();
         break;
     case Trigger::Return:
         Key(VK_RETURN);
@@ -97,6 +107,8 @@ const OwnerCase kOwnerCases[] = {
     {"DoubleClickCollapses", Trigger::DoubleClick, 1, 3, -2, 1},
     {"ButtonClickExpandsAboveTheFocus", Trigger::ButtonClick, 0, 3, +3, 6},
     {"ButtonClickCollapsesAroundTheFocus", Trigger::ButtonClick, 1, 3, -2, 1},
+    {"ButtonDoubleClickExpandsOnce", Trigger::ButtonDoubleClick, 0, 3, +3, 6},
+    {"ButtonDoubleClickCollapsesOnce", Trigger::ButtonDoubleClick, 1, 3, -2, 1},
     {"ReturnExpands", Trigger::Return, 4, 4, +3, 4},
     {"ReturnCollapses", Trigger::Return, 1, 1, -2, 1},
     {"KeypadPlusExpands", Trigger::KeypadPlus, 2, 2, +3, 2},

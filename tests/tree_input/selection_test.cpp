@@ -66,12 +66,15 @@ TEST_F(TreeInput, QueriesWalkTheSelectedLinesAndRefuseBadLines) {
 TEST_F(TreeInput, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
     MakeFlatTree(0, 1, 10);
     EXPECT_EQ(GetCurrentNode(tree), nullptr);
+    // a focus change does not tell the disabled state; key moves and clicks do
+    Node(0)->flags |= NODE_DISABLED;
     EXPECT_EQ(SetFocusLine(tree, 0), 0);
     EXPECT_EQ(GetCurrentNode(tree), Node(0));
     ASSERT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
     const NotifyInfo n = NotesOf(TN_SELCHANGE)[0].info;
     EXPECT_EQ(n.node, Node(0));
-    EXPECT_EQ(n.flags & (NF_MULTIPLE | NF_KEYBOARD | NF_MOUSE | NF_SELECTED), 0u);
+    EXPECT_EQ(n.flags & (NF_MULTIPLE | NF_KEYBOARD | NF_MOUSE | NF_SELECTED | NF_DISABLED), 0u);
+    EXPECT_TRUE(n.flags & NF_COLLAPSED);
     EXPECT_EQ(n.key, 0u);
     EXPECT_EQ(n.slot, -1);
     EXPECT_EQ(n.partLeft, -1);
@@ -99,12 +102,18 @@ TEST_F(TreeInput, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
     EXPECT_EQ(ti()->notifyInfo->node, Node(3)) << "the record is filled all the same";
 }
 
-TEST_F(TreeInput, SetFocusLineOutOfViewShowsTheLine) {
-    MakeFlatTree(0, 40, 10);
+TEST_F(TreeInput, SetFocusLineOutOfViewShowsTheLineAndDropsTheAnchor) {
+    MakeFlatTree(MULTI, 40, 10);
+    Click(2);
+    ASSERT_EQ(ti()->anchorLine, 2);
     EXPECT_EQ(SetFocusLine(tree, 30), 0);
     EXPECT_TRUE(IsLineFullyVisible(tree, 30));
     EXPECT_EQ(ti()->anchorLine, -1);
     EXPECT_TRUE(PaintsLikeFullRepaint());
+    // a Shift move then starts its range at the new focus line (unselected), not at the click
+    Key(VK_DOWN, MK_MOD_SHIFT);
+    EXPECT_EQ(ti()->focusLine, 31);
+    EXPECT_EQ(Selected(), std::set<int>{2});
 }
 
 TEST_F(TreeInput, CtrlShiftSweepOverSelectedLinesOnlyAdds) {

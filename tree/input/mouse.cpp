@@ -72,7 +72,10 @@ int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
                 Repaint(tree, ti, line, !IsSelected(e));
             } else {
                 if (ti->anchorLine == -1) ti->anchorLine = ti->rangeEnd = old;
-                if (ti->anchorLine != -1) {
+                if (ti->anchorLine == -1) {
+                    // no line to extend from: only the focus moves, and its frame must show
+                    Repaint(tree, ti, line, RangeLookUnselected(ti, EntryAt(table, line)));
+                } else {
                     ti->anchorSelected = 1;
                     const int32_t lo =
                         ti->anchorLine < ti->rangeEnd ? ti->anchorLine : ti->rangeEnd;
@@ -116,6 +119,11 @@ void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point) {
         return;
     }
     if (ButtonTogglesOnClick(ti)) {
+        // The press before this double click has acted already; acting again would undo it.
+        if (msg == WM_LBUTTONDBLCLK) {
+            ti->mouseActive = 0;
+            return;
+        }
         const int32_t line = ti->topLine + y / ti->lineHeight;
         if (!FullyVisible(ti, line)) ScrollClickedLineIn(tree, ti, &y);
         ti->buttonClickActive = 1;
@@ -131,7 +139,9 @@ void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point) {
         if ((ti = StillThere(tree))) ti->mouseActive = 0;
         return;
     }
-    if (ValidLine(ti, ti->focusLine) && !(keys & MK_SHIFT)) {
+    // Shift extends a range from the anchor only where there are ranges; a single-selection
+    // control sweeps from the pressed line whatever the keys.
+    if (ValidLine(ti, ti->focusLine) && (!(keys & MK_SHIFT) || !MultipleSelection(ti))) {
         ti->anchorSelected = IsLineSelected(tree, ti->focusLine) ? 1 : 0;
         ti->anchorLine = ti->rangeEnd = ti->focusLine;
     }
@@ -264,12 +274,12 @@ void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y) {
             Repaint(tree, ti, end, ti->anchorSelected == 0);
         } else if (line != ti->focusLine) {
             if (!ClickSelect(tree, WM_LBUTTONDOWN, keys, x, y)) {
+                // past the last line: the last line takes the focus, and the selection with it,
+                // as a single-selection control never has the two apart
                 line = ti->lineCount - 1;
                 const int32_t old = ti->focusLine;
                 ti->focusLine = line;
-                if (old != line && ValidLine(ti, old))
-                    Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
-                if (ValidLine(ti, line)) Repaint(tree, ti, line, !IsSelected(EntryAt(table, line)));
+                MakeSoleSelection(tree, line, old);
             }
             ti->rangeEnd = ti->focusLine = line;
         }
