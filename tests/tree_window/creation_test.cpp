@@ -194,29 +194,47 @@ TEST_F(TreeCreation, DisabledStyleStartsDisabled) {
     EXPECT_EQ(State(tree)->disabled, 1);
 }
 
-TEST_F(TreeCreation, LineBrushOfTheWindowColourIsWhite) {
-    // a window colour equal to the first line colour (red)
-    int index = COLOR_WINDOW;
-    COLORREF red = RGB(255, 0, 0);
-    SetSysColors(1, &index, &red);
-    HWND tree = Create();
-    PlatResetSysColors();
-    ASSERT_NE(tree, nullptr);
-    TreeInstance* ti = State(tree);
-    EXPECT_EQ(ti->lineColor[0], red); // the colour stays; only the brush differs
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
-    HGDIOBJ oldBitmap = SelectObject(dc, bm);
-    HGDIOBJ oldBrush = SelectObject(dc, ti->lineBrush[0]);
-    PatBlt(dc, 0, 0, 4, 4, PATCOPY);
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
-    SelectObject(dc, ti->lineBrush[2]);
-    PatBlt(dc, 0, 0, 4, 4, PATCOPY);
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bm);
-    DeleteDC(dc);
+// The colours a control takes from the scheme it is created under: a line brush is never of the
+// window colour, and gray text is used only where it stands out from the text and the window.
+TEST_F(TreeCreation, ColoursFollowTheSchemeAtCreation) {
+    const COLORREF red = RGB(255, 0, 0), gray = RGB(128, 128, 128), black = RGB(0, 0, 0);
+    struct Case {
+        const char* name;
+        COLORREF window, grayText, windowText;
+        COLORREF firstLine; // the brush of the red level-0 lines
+        int grayTextUsable;
+    } cases[] = {
+        {"classic", RGB(255, 255, 255), gray, black, red, 1},
+        {"red window", red, gray, black, RGB(255, 255, 255), 1},
+        {"gray as the text", RGB(255, 255, 255), black, black, red, 0},
+        {"gray as the window", gray, gray, black, red, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int indexes[3] = {COLOR_WINDOW, COLOR_GRAYTEXT, COLOR_WINDOWTEXT};
+        COLORREF colours[3] = {c.window, c.grayText, c.windowText};
+        SetSysColors(3, indexes, colours);
+        HWND tree = Create();
+        PlatResetSysColors();
+        ASSERT_NE(tree, nullptr);
+        TreeInstance* ti = State(tree);
+        EXPECT_EQ(ti->lineColor[0], red); // the colour stays; only the brush differs
+        EXPECT_EQ(ti->grayTextUsable, c.grayTextUsable);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
+        HGDIOBJ oldBitmap = SelectObject(dc, bm);
+        HGDIOBJ oldBrush = SelectObject(dc, ti->lineBrush[0]);
+        PatBlt(dc, 0, 0, 4, 4, PATCOPY);
+        EXPECT_EQ(GetPixel(dc, 1, 1), c.firstLine);
+        SelectObject(dc, ti->lineBrush[2]);
+        PatBlt(dc, 0, 0, 4, 4, PATCOPY);
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bm);
+        DeleteDC(dc);
+        DestroyWindow(tree);
+    }
 }
 
 // Every allocation of a creation failing in turn: either no window and nothing left over, or a
@@ -231,6 +249,7 @@ TEST_F(TreeCreation, FailedAllocationLeavesNothingBehind) {
     for (long nth = 1; nth <= made; ++nth) {
         SCOPED_TRACE(nth);
         long live = PlatLiveAllocations();
+        long objects = PlatLiveGdiObjects();
         PlatFailAllocation(nth, FALSE);
         HWND tree = Create();
         PlatFailAllocation(0, FALSE);
@@ -240,6 +259,7 @@ TEST_F(TreeCreation, FailedAllocationLeavesNothingBehind) {
         if (tree) DestroyWindow(tree);
         EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
         EXPECT_EQ(PlatLiveAllocations(), live);
+        EXPECT_EQ(PlatLiveGdiObjects(), objects);
     }
 }
 
@@ -252,6 +272,7 @@ TEST_F(TreeCreation, FailedBitmapLoadLeavesNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nth);
         long live = PlatLiveAllocations();
+        long objects = PlatLiveGdiObjects();
         PlatFailBitmapLoad(c.nth);
         HWND tree = Create();
         PlatFailBitmapLoad(0);
@@ -263,6 +284,7 @@ TEST_F(TreeCreation, FailedBitmapLoadLeavesNothingBehind) {
         }
         EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
         EXPECT_EQ(PlatLiveAllocations(), live);
+        EXPECT_EQ(PlatLiveGdiObjects(), objects);
     }
 }
 
@@ -271,10 +293,16 @@ TEST_F(TreeCreation, DestructionFreesEverythingButKeepsTheFont) {
     HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                              PLAT_SYSTEM_FONT_FACE);
     ASSERT_NE(font, nullptr);
+    const long objects = PlatLiveGdiObjects();
     HWND tree = Create();
     ASSERT_NE(tree, nullptr);
     SendMessageA(tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    // brushes and bitmaps remade after creation go as well
+    SetDottedLines(tree, 1);
+    SendMessageA(tree, WM_SYSCOLORCHANGE, 0, 0);
+    ASSERT_GT(PlatLiveGdiObjects(), objects);
     DestroyWindow(tree);
+    EXPECT_EQ(PlatLiveGdiObjects(), objects);
     EXPECT_EQ(PlatLiveAllocations(), live);
     EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
     DeleteObject(font);

@@ -80,16 +80,27 @@ TEST_F(TreeMessages, EnableFollowsTheWindowAndRepaints) {
         int disabled;
     } cases[] = {{FALSE, 1}, {TRUE, 0}};
     ShowWindow(tree_, SW_SHOW);
+    AddRoots({"alpha"});
+    RECT client{};
+    GetClientRect(tree_, &client);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     for (const Case& c : cases) {
-        ValidateRect(tree_, nullptr);
+        PlatPaintAll();
+        // stale pixels where no line paints: only the erase puts the window colour back
+        HDC dc = GetDC(tree_);
+        FillRect(dc, &client, red);
+        ReleaseDC(tree_, dc);
         EnableWindow(tree_, c.enable);
         EXPECT_EQ(ti_->disabled, c.disabled);
         RECT update{};
         EXPECT_TRUE(GetUpdateRect(tree_, &update, FALSE));
-        RECT client{};
-        GetClientRect(tree_, &client);
         EXPECT_TRUE(EqualRect(&update, &client));
+        PlatPaintAll();
+        EXPECT_EQ(PlatGetClientPixel(tree_, client.right - 2, client.bottom - 2),
+                  GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(PlatGetClientPixel(tree_, 1, ti_->lineHeight - 1), GetSysColor(COLOR_WINDOW));
     }
+    DeleteObject(red);
 }
 
 TEST_F(TreeMessages, FocusLossClearsKeyAndMouseStateAndAddMode) {
@@ -245,14 +256,27 @@ TEST_F(TreeMessages, FocusChangeRepaintsTheSelectedLinesOfAMultipleSelection) {
     AddRoots({"alpha", "beta", "gamma"});
     ASSERT_GE(SetLineSelected(tree_, 0, 1), 0);
     ASSERT_GE(SetLineSelected(tree_, 2, 1), 0);
+    // the focus on a line that is not selected: it has a frame only while the control has focus
+    ASSERT_EQ(SetCurrentNode(tree_, GetLineNode(tree_, 1), 0, 0), 0);
     PlatPaintAll();
-    auto inside = [&](int32_t line) {
+    auto itemRect = [&](int32_t line) {
         RECT r{};
         EXPECT_GE(GetNodeItemRect(tree_, GetLineNode(tree_, line), &r, 0), 0);
+        return r;
+    };
+    auto inside = [&](int32_t line) {
+        RECT r = itemRect(line);
         return PlatGetClientPixel(tree_, r.right - 3, r.top + 2); // in the gap after the text
     };
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    auto framed = [&](int32_t line) {
+        RECT r = itemRect(line);
+        int ink = 0;
+        for (int x = r.left; x < r.right; ++x)
+            ink += PlatGetClientPixel(tree_, x, r.top) != window;
+        return ink > 0;
+    };
     struct Step {
         bool focus;
         COLORREF selected;
@@ -262,6 +286,7 @@ TEST_F(TreeMessages, FocusChangeRepaintsTheSelectedLinesOfAMultipleSelection) {
         EXPECT_EQ(inside(0), s.selected) << s.focus;
         EXPECT_EQ(inside(2), s.selected) << s.focus;
         EXPECT_EQ(inside(1), window) << s.focus;
+        EXPECT_EQ(framed(1), s.focus) << s.focus;
     }
 }
 
