@@ -3,13 +3,6 @@
 #include "browser/browser.h"
 #include "frame/frame.h"
 
-namespace {
-
-// Bitmap resource of each object-class row, in row order.
-constexpr int kPictureResources[OBJECT_CLASS_ROWS] = {1, 16, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
-} // namespace
-
 int RegisterBrowserClass(HINSTANCE instance) {
     if (g_library.classesReady) return 1;
     WNDCLASSA wc{};
@@ -26,7 +19,7 @@ int RegisterBrowserClass(HINSTANCE instance) {
 
     for (int row = 0; row < OBJECT_CLASS_ROWS; ++row)
         g_library.objectClassPictures[row] =
-            LoadBitmapA(instance, MAKEINTRESOURCEA(kPictureResources[row]));
+            LoadBitmapA(instance, MAKEINTRESOURCEA(kObjectClassRows[row].bitmapResource));
     g_library.classesReady = 1;
     return 1;
 }

@@ -10,7 +10,8 @@ int ShowControlError(HWND window, int code, const char* operation) {
     auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(window, GWL_HINSTANCE));
     if (LoadStringA(instance, ErrorStringId(code), text, sizeof text) <= 0) {
         // snprintf: an operation name is outside text and must not run past the buffer
-        if (operation && *operation)
+        // an empty name is still a name given: only a missing one takes the unknown-error text
+        if (operation)
             std::snprintf(text, sizeof text, "%s error %d ", operation, code);
         else
             std::snprintf(text, sizeof text, "Unknown error %x ", static_cast<unsigned>(code));

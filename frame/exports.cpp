@@ -19,11 +19,15 @@ extern "C" VES_EXPORT int32_t GetNDSTreeName(uint32_t connection, char* buffer, 
     else
         buffer[0] = 0;
     // the client pads tree names with underscores; the name ends at the first one
-    for (int32_t i = 0; i < length && buffer[i]; ++i) {
-        if (buffer[i] == '_') {
-            buffer[i] = 0;
-            break;
-        }
+    int32_t end = 0;
+    while (end < length && buffer[end] && buffer[end] != '_')
+        ++end;
+    if (end == length) {
+        // A name that filled the buffer without its terminator did not fit: a host that trusted
+        // a success would read past the end, and a shortened name would name another tree.
+        buffer[0] = 0;
+        return result != 0 ? result : -1;
     }
+    buffer[end] = 0;
     return result;
 }

@@ -135,6 +135,20 @@ bool ClientEmpty() {
     return std::memcmp(&g_client, &empty, sizeof empty) == 0;
 }
 
+bool SamePixels(HBITMAP a, HBITMAP b, int width, int height) {
+    HDC da = CreateCompatibleDC(nullptr), db = CreateCompatibleDC(nullptr);
+    HGDIOBJ oa = SelectObject(da, a), ob = SelectObject(db, b);
+    bool same = true;
+    for (int y = 0; y < height && same; ++y)
+        for (int x = 0; x < width && same; ++x)
+            same = GetPixel(da, x, y) == GetPixel(db, x, y);
+    SelectObject(da, oa);
+    SelectObject(db, ob);
+    DeleteDC(da);
+    DeleteDC(db);
+    return same;
+}
+
 // One load of the library and what it must leave.
 void CheckLoaded(const Case& c, HMODULE module) {
     ASSERT_NE(module, nullptr);
@@ -143,8 +157,26 @@ void CheckLoaded(const Case& c, HMODULE module) {
     EXPECT_EQ(g_library.classesReady, 1);
     EXPECT_TRUE(ClassRegistered(TREE_CLASS_NAME));
     EXPECT_TRUE(ClassRegistered(BROWSER_CLASS_NAME));
-    for (HBITMAP picture : g_library.objectClassPictures)
-        EXPECT_NE(picture, nullptr);
+    // each row of the object-class table with its own picture: the bitmap of that row's
+    // resource, of the size the table gives
+    struct PictureRow {
+        int resource, width, height;
+    } rows[OBJECT_CLASS_ROWS] = {{1, 18, 17},  {16, 16, 16}, {2, 18, 17}, {3, 18, 17}, {4, 18, 17},
+                                 {5, 18, 17},  {6, 16, 16},  {7, 16, 16}, {8, 16, 16}, {9, 16, 16},
+                                 {10, 16, 16}, {11, 16, 16}, {12, 17, 16}};
+    for (int row = 0; row < OBJECT_CLASS_ROWS; ++row) {
+        SCOPED_TRACE(testing::Message() << "object-class row " << row);
+        HBITMAP picture = g_library.objectClassPictures[row];
+        ASSERT_NE(picture, nullptr);
+        BITMAP bm{};
+        ASSERT_TRUE(GetObjectA(picture, sizeof bm, &bm));
+        EXPECT_EQ(bm.bmWidth, rows[row].width);
+        EXPECT_EQ(bm.bmHeight, rows[row].height);
+        HBITMAP fresh = LoadBitmapA(module, MAKEINTRESOURCEA(rows[row].resource));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(SamePixels(picture, fresh, rows[row].width, rows[row].height));
+        DeleteObject(fresh);
+    }
     EXPECT_EQ(TakeLog(), c.loadLog);
     // a client that failed to load is released at once; a loaded one stays until the unload
     EXPECT_EQ(ClientEmpty(), c.unloadLog.empty());
@@ -176,16 +208,31 @@ void CheckLoaded(const Case& c, HMODULE module) {
             EXPECT_TRUE(TakeLog().empty());
         }
     }
-    // a buffer the client fills to its end without a terminator is read no further
-    g_fakeClient.fillWhole = 1;
-    g_fakeClient.connResult = 0;
+    // a buffer the client fills to its end without a terminator is read no further, and a name
+    // that did not fit is no name: an empty string and a failure, never an unterminated success;
+    // a name that fits with its terminator comes back whole
     const int32_t length = 16;
-    std::unique_ptr<char[]> exact(new char[length]);
-    std::memset(exact.get(), 'x', length);
-    int32_t result = GetNDSTreeName(3, exact.get(), length);
-    EXPECT_EQ(result, c.treeNameKnown ? 0 : -1);
-    if (c.treeNameKnown) {
-        EXPECT_EQ(std::string(exact.get(), length), std::string(length, 'A'));
+    struct FullCase {
+        int fillWhole;
+        int32_t clientResult, result;
+        std::string expected;
+    } full[] = {
+        {1, 0, -1, ""},
+        {1, 0x8801, 0x8801, ""},
+        {0, 0, 0, std::string(length - 1, 'B')},
+    };
+    for (const FullCase& f : full) {
+        g_fakeClient.fillWhole = f.fillWhole;
+        g_fakeClient.connResult = f.clientResult;
+        std::snprintf(g_fakeClient.connName, sizeof g_fakeClient.connName, "%s",
+                      std::string(length - 1, 'B').c_str());
+        std::unique_ptr<char[]> exact(new char[length]);
+        std::memset(exact.get(), 'x', length);
+        int32_t result = GetNDSTreeName(3, exact.get(), length);
+        EXPECT_EQ(result, c.treeNameKnown ? f.result : -1) << f.fillWhole << " " << f.clientResult;
+        EXPECT_EQ(std::string(exact.get(), strnlen(exact.get(), length)),
+                  c.treeNameKnown ? f.expected : "");
+        EXPECT_LT(strnlen(exact.get(), length), static_cast<size_t>(length));
     }
     g_fakeClient.fillWhole = 0;
     TakeLog();

@@ -48,6 +48,7 @@ TEST_F(ErrorBox, ShowsTheTextOfEveryCodeInTheTable) {
         // codes without a text
         {-601, "NWDSReadObjectInfo", "NWDSReadObjectInfo error -601 "},
         {-625, "NWDSList", "NWDSList error -625 "},
+        {-601, "", " error -601 "}, // a name given, though empty
         {-6, nullptr, "Unknown error fffffffa "},
         {-55, nullptr, "Unknown error ffffffc9 "},
         {-56, nullptr, "Unknown error ffffffc8 "},
