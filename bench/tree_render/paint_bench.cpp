@@ -99,10 +99,18 @@ struct Scene {
 void FullRepaint(benchmark::State& state) {
     Scene scene((int)state.range(0), state.range(1) != 0);
     TreeInstance* ti = GetTreeInstance(scene.tree);
-    // somewhere in the middle, with a selected line and the focus
+    // somewhere in the middle, with the keyboard focus, a focus line and selected lines in view
     ScrollVertical(scene.tree, MAKEWPARAM(SB_THUMBTRACK, ti->maxTopLine / 2));
     SetFocus(scene.tree);
+    const int32_t focus = ti->topLine + ti->visibleLineSpan / 2;
+    SetCurrentNode(scene.tree, GetLineNode(scene.tree, focus), 0, 0);
+    for (int32_t line : {focus, focus + 1, focus + 3})
+        SelectLine(scene.tree, line, 1);
     PlatPaintAll();
+    if (!ti->hasFocus || !IsFocusLineVisible(scene.tree) || ti->selectedCount != 3) {
+        state.SkipWithError("the scene has no focus line and selection in view");
+        return;
+    }
     for (auto _ : state) {
         InvalidateRect(scene.tree, nullptr, TRUE);
         PlatPaintAll();
