@@ -42,7 +42,7 @@ class ContentTree : public ::testing::Test {
     TreeInstance* ti = nullptr;
     LineTable* table = nullptr;
 
-    // count root-level lines in batches of at most 512.
+    // count root-level lines in batches of at most 512 (a block's most definitions).
     void FillRoots(int32_t count) {
         while (count > 0) {
             int32_t n = count > 512 ? 512 : count;
@@ -133,9 +133,9 @@ class ContentTree : public ::testing::Test {
     // n root nodes "r0" ... each without children, added in blocks of at most 512.
     std::vector<TreeNode*> Roots(int n, const char* prefix = "r") {
         std::vector<TreeNode*> nodes;
-        for (int first = 0; first < n; first += NODEDEF_MAX) {
+        for (int first = 0; first < n; first += 512) {
             std::vector<Spec> specs;
-            for (int k = first; k < n && k < first + NODEDEF_MAX; ++k)
+            for (int k = first; k < n && k < first + 512; ++k)
                 specs.push_back({prefix + std::to_string(k)});
             for (TreeNode* node : Add(nullptr, specs))
                 nodes.push_back(node);

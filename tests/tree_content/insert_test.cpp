@@ -163,28 +163,28 @@ TEST_F(TreeContentInsert, NewChildrenComeIntoView) {
 }
 
 TEST_F(TreeContentInsert, LineLimitWithTenDefinitions) {
-    FillRoots(LINE_LIMIT - 7);
+    FillRoots(32767 - 7);
     std::vector<Spec> ten;
     for (int k = 0; k < 10; ++k)
         ten.push_back({"n" + std::to_string(k)});
     NodeDef* d = Defs(ten);
     d[8].node = d[9].node = reinterpret_cast<TreeNode*>(d); // left from an earlier use
     EXPECT_EQ(AddChildNodes(tree, nullptr, 10, d), TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    EXPECT_EQ(ti->lineCount, 32767);
     for (int k = 0; k < 7; ++k)
         EXPECT_NE(GetNodeDefNode(tree, d, k), nullptr) << k;
     for (int k = 7; k < 10; ++k)
         EXPECT_EQ(GetNodeDefNode(tree, d, k), nullptr) << k;
     EXPECT_EQ(ti->rootLastChild, GetNodeDefNode(tree, d, 6));
     EXPECT_EQ(AddChildNodes(tree, nullptr, 1, d), TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    EXPECT_EQ(ti->lineCount, 32767);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
 
 TEST_F(TreeContentInsert, LevelLimit) {
     TreeNode* n = Add1(nullptr, "0");
-    for (int level = 1; level < LEVEL_LIMIT; ++level)
+    for (int level = 1; level < 32; ++level)
         n = Add1(n, std::to_string(level));
     ASSERT_EQ(GetNodeLevel(tree, n), 31);
     int result = 0;
@@ -221,22 +221,22 @@ TEST_F(TreeContentInsert, BadParameters) {
 }
 
 TEST_F(TreeContentInsert, NoRoomForALineBlock) {
-    FillRoots(LINE_BLOCK_ENTRIES);
-    TreeNode* last = GetLineNode(tree, LINE_BLOCK_ENTRIES - 1);
+    FillRoots(5440);
+    TreeNode* last = GetLineNode(tree, 5440 - 1);
     NodeDef* d = Defs({{"c"}});
     const long before = PlatLiveAllocations();
     PlatFailAllocation(1, FALSE);
     EXPECT_EQ(AddChildNodes(tree, last, 1, d), TREE_ERR_NOMEMORY);
     PlatFailAllocation(0, FALSE);
     EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
-    EXPECT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES);
+    EXPECT_EQ(ti->lineCount, 5440);
     EXPECT_EQ(ti->lineBlockCount, 1);
     EXPECT_EQ(PlatLiveAllocations(), before);
     ExpectConsistent();
     // the parent shows as expanded without children; the next try works
     EXPECT_TRUE(last->flags & NODE_EXPANDED);
     EXPECT_EQ(AddChildNodes(tree, last, 1, d), 0);
-    EXPECT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES + 1);
+    EXPECT_EQ(ti->lineCount, 5440 + 1);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
@@ -295,7 +295,7 @@ TEST_F(TreeContentInsert, EachAllocationFailsInTurn) {
         bool reachedTheEnd = false;
         for (int nth = 1; nth < 40 && !reachedTheEnd; ++nth) {
             const long baseline = PlatLiveAllocations();
-            auto roots = Roots(c.kind == NewBlock ? LINE_BLOCK_ENTRIES - 2 : 6);
+            auto roots = Roots(c.kind == NewBlock ? 5440 - 2 : 6);
             TreeNode* p = roots[3];
             if (c.kind == Sorted || c.kind == SortedEmpty) SetSorted(tree, p, 1);
             if (c.kind != SortedEmpty) Add(p, {{"b"}, {"d"}, {"f"}});

@@ -22,22 +22,23 @@ TEST_F(TreeContentLines, SplitLineIndex) {
 TEST_F(TreeContentLines, ReserveGrowsByWholeBlocks) {
     EXPECT_EQ(ReserveLines(tree, 1), 0);
     EXPECT_EQ(ti->lineBlockCount, 1);
-    FillRoots(LINE_BLOCK_ENTRIES);
+    FillRoots(5440);
     EXPECT_EQ(ti->lineBlockCount, 1);
     EXPECT_EQ(ReserveLines(tree, 1), 0);
     EXPECT_EQ(ti->lineBlockCount, 2);
-    EXPECT_EQ(ReserveLines(tree, 6 * LINE_BLOCK_ENTRIES), 0);
+    EXPECT_EQ(ReserveLines(tree, 6 * 5440), 0);
     EXPECT_EQ(ti->lineBlockCount, 7);
-    EXPECT_EQ(ReserveLines(tree, 6 * LINE_BLOCK_ENTRIES + 1), TREE_ERR_NOMEMORY);
+    EXPECT_EQ(ReserveLines(tree, 6 * 5440 + 1), TREE_ERR_NOMEMORY);
     ExpectConsistent();
 }
 
 TEST_F(TreeContentLines, ReserveAtTheLineLimitAndOnFailure) {
-    FillRoots(LINE_LIMIT);
+    FillRoots(32767);
+    EXPECT_EQ(ti->lineCount, 32767);
     EXPECT_EQ(ReserveLines(tree, 1), 0); // ceil(32768 / 5440) = 7
     ClearTree(tree);
     PlatFailAllocation(2, FALSE);
-    EXPECT_EQ(ReserveLines(tree, LINE_BLOCK_ENTRIES * 3), TREE_ERR_NOMEMORY);
+    EXPECT_EQ(ReserveLines(tree, 5440 * 3), TREE_ERR_NOMEMORY);
     EXPECT_EQ(ti->lineBlockCount, 1); // the block made before the failure stays
     ExpectConsistent();
 }

@@ -190,7 +190,7 @@ TEST_F(TreeContentRandom, SmallTrees) {
 
 // A long run of root lines first, so that the changes happen across the first block boundary.
 TEST_F(TreeContentRandom, AcrossTheBlockBoundary) {
-    Run(Seed() + 1, 40, 60, LINE_BLOCK_ENTRIES - 30);
+    Run(Seed() + 1, 40, 60, 5440 - 30);
 }
 
 } // namespace

@@ -132,22 +132,22 @@ TEST_F(TreeContentRemove, WidestLineGoes) {
 
 TEST_F(TreeContentRemove, SecondBlockReleased) {
     std::vector<Spec> filler(512);
-    for (int32_t left = LINE_BLOCK_ENTRIES; left > 0; left -= 512) {
+    for (int32_t left = 5440; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);
         Add(nullptr, filler);
     }
     TreeNode* first = GetLineNode(tree, 0);
-    TreeNode* last = GetLineNode(tree, LINE_BLOCK_ENTRIES - 1);
+    TreeNode* last = GetLineNode(tree, 5440 - 1);
     Add1(first, "child");
-    ASSERT_EQ(ti->lineCount, LINE_BLOCK_ENTRIES + 1);
+    ASSERT_EQ(ti->lineCount, 5440 + 1);
     EXPECT_EQ(ti->lineBlockCount, 2);
-    EXPECT_EQ(last->line, LINE_BLOCK_ENTRIES);
+    EXPECT_EQ(last->line, 5440);
     const long before = PlatLiveAllocations();
     RemoveChildNodes(tree, first);
     EXPECT_EQ(ti->lineBlockCount, 1);
     EXPECT_EQ(table->blocks[1], nullptr);
-    EXPECT_EQ(last->line, LINE_BLOCK_ENTRIES - 1);
-    EXPECT_EQ(GetLineNode(tree, LINE_BLOCK_ENTRIES - 1), last);
+    EXPECT_EQ(last->line, 5440 - 1);
+    EXPECT_EQ(GetLineNode(tree, 5440 - 1), last);
     EXPECT_EQ(PlatLiveAllocations(), before - 2); // the node with its text, the block
     ExpectConsistent();
 }

@@ -143,15 +143,15 @@ TEST_F(TreeContentSorted, NoSortedCopy) {
     EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
     FreeNodeDefs(tree, d);
     // more definitions than a block holds: no copy either
-    std::vector<NodeDef> many(NODEDEF_MAX + 1);
-    EXPECT_EQ(AddChildNodes(tree, p, NODEDEF_MAX + 1, many.data()), TREE_ERR_NOMEMORY);
+    std::vector<NodeDef> many(513);
+    EXPECT_EQ(AddChildNodes(tree, p, 513, many.data()), TREE_ERR_NOMEMORY);
     EXPECT_EQ(Outline(), outline);
     ExpectConsistent();
 }
 
 TEST_F(TreeContentSorted, LineLimitInsideABatch) {
     std::vector<Spec> filler(512);
-    for (int32_t left = LINE_LIMIT - 3; left > 0; left -= 512) {
+    for (int32_t left = 32767 - 3; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);
         Add(nullptr, filler);
     }
@@ -161,7 +161,7 @@ TEST_F(TreeContentSorted, LineLimitInsideABatch) {
     int result = 0;
     auto nodes = Add(p, Specs({"c", "a", "z"}), &result);
     EXPECT_EQ(result, TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, LINE_LIMIT);
+    EXPECT_EQ(ti->lineCount, 32767);
     EXPECT_EQ(nodes[0], nullptr);
     ASSERT_NE(nodes[1], nullptr);
     EXPECT_EQ(nodes[2], nullptr);
@@ -172,7 +172,7 @@ TEST_F(TreeContentSorted, LineLimitInsideABatch) {
 
 TEST_F(TreeContentSorted, LineLimitInAnEmptyParentStillInheritsFlags) {
     std::vector<Spec> filler(512);
-    for (int32_t left = LINE_LIMIT - 2; left > 0; left -= 512) {
+    for (int32_t left = 32767 - 2; left > 0; left -= 512) {
         filler.resize(left > 512 ? 512 : left);
         Add(nullptr, filler);
     }
