@@ -1,9 +1,10 @@
 // Random sequences of additions (children, siblings before and after, sorted and unsorted
 // parents, several definitions at once), removals, clears and changes of focus, selection and
 // view, with allocation failures injected: after every step the line table's invariants hold,
-// every definition names its own node, sorted children are in order, and at the end of each
-// sequence nothing is left allocated.
-#include "content_fixture.h"
+// every definition names its own node, sorted children are in order and each sorted insertion
+// put its nodes where the reference search puts them (equal texts included), and at the end of
+// each sequence nothing is left allocated.
+#include "sorted_reference.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +47,21 @@ class TreeContentRandom : public ContentTree {
         }
     }
 
+    // The lines are one of the outcomes the reference gives for the insertion of the texts, each
+    // definition that got a node taking part (a batch with many equal texts has too many
+    // outcomes to list; its order is left to CheckOrder).
+    void ExpectSortedPlacement(const Model& before, int32_t parentLine, NodeDef* d,
+                               const std::vector<const char*>& texts) {
+        std::vector<RefCopy> copies;
+        for (size_t k = 0; k < texts.size(); ++k)
+            copies.push_back({texts[k], GetNodeDefNode(tree, d, (int)k) != nullptr});
+        const std::vector<Model> outcomes = RefSortedOutcomes(before, parentLine, copies, 120);
+        if (outcomes.empty()) return;
+        const Model got = Snapshot(tree);
+        EXPECT_TRUE(std::find(outcomes.begin(), outcomes.end(), got) != outcomes.end())
+            << "a sorted insertion under line " << parentLine << " went elsewhere";
+    }
+
     // One random step; failures are reported through gtest.
     void Step() {
         const int op = Pick(100);
@@ -74,6 +90,8 @@ class TreeContentRandom : public ContentTree {
             }
             TreeNode* parent = sibling ? x->parent : x;
             const bool sortedAdd = !sibling && SortsChildren(x);
+            const Model lines = sortedAdd ? Snapshot(tree) : Model{};
+            const int32_t parentLine = x ? x->line : -1;
             const bool inject = Chance(20);
             if (inject) PlatFailAllocation(1 + Pick(2 * n + 3), FALSE);
             const int r =
@@ -95,6 +113,7 @@ class TreeContentRandom : public ContentTree {
                 ordered[made] = true;
             }
             if (!sortedAdd) ordered[parent] = false;
+            if (sortedAdd) ExpectSortedPlacement(lines, parentLine, d, texts);
             ASSERT_EQ(FreeNodeDefs(tree, d), 0);
         } else if (op < 75) {
             RemoveChildNodes(tree, x);

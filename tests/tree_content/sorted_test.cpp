@@ -1,6 +1,8 @@
-// Sorted insertion: the order children end up in, the sort flags, the caller's definitions
-// receiving their own nodes, and the failures.
-#include "content_fixture.h"
+// Sorted insertion: the order children end up in, the search among siblings against a reference,
+// the sort flags, the caller's definitions receiving their own nodes, and the failures.
+#include "sorted_reference.h"
+
+#include <random>
 
 using namespace content_test;
 
@@ -127,6 +129,76 @@ TEST_F(TreeContentSorted, FindSortedPositionBounds) {
         SortedPosition pos = FindSortedPosition(tree, 0, 2, 0, c.text);
         EXPECT_EQ(pos.found, c.found) << c.text;
         EXPECT_EQ(pos.before, c.before) << c.text;
+    }
+}
+
+// The search among children listed before their parent sorted (so in no order), some with
+// children of their own, and with texts equal but for case, against the search written out in
+// sorted_reference.h: first on its own from every start a batch can give it, then whole batches.
+TEST_F(TreeContentSorted, SearchFollowsTheReferenceOnRandomTrees) {
+    static const char* const pool[] = {"a", "A", "ab", "aB", "Ab", "b", "B", "ba",
+                                       "c", "C", "m",  "M",  "mm", "z", "Z"};
+    constexpr int kPool = sizeof pool / sizeof *pool;
+    std::mt19937 rng(20261219);
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    auto texts = [&](int n) {
+        std::vector<Spec> v;
+        for (int k = 0; k < n; ++k)
+            v.push_back({pool[pick(kPool)]});
+        return v;
+    };
+    auto format = [](const Model& m) {
+        std::string s;
+        for (const ModelLine& l : m)
+            s += (s.empty() ? "" : " ") + l.text + "/" + std::to_string(l.level);
+        return s;
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ClearTree(tree);
+        Roots(pick(3));
+        TreeNode* p = Add1(nullptr, "parent");
+        Roots(pick(3), "s");
+        const int kids = pick(12);
+        std::vector<TreeNode*> children = kids ? Add(p, texts(kids)) : std::vector<TreeNode*>{};
+        for (TreeNode* c : children) {
+            if (pick(3) != 0) continue;
+            auto grandchildren = Add(c, texts(1 + pick(4)));
+            if (pick(2) == 0) Add(grandchildren[0], texts(1 + pick(2)));
+        }
+        SetSorted(tree, p, pick(2));
+        for (int batch = 0; batch < 4; ++batch) {
+            if (p->lastChild) {
+                const Model m = Snapshot(tree);
+                const int32_t hi = p->lastChild->line;
+                std::vector<int32_t> starts = {p->line + 1};
+                for (TreeNode* c = GetFirstChild(tree, p); c; c = GetNextSibling(tree, c))
+                    if (c->line + 1 <= hi) starts.push_back(c->line + 1);
+                for (int32_t lo : starts) {
+                    const char* text = pool[pick(kPool)];
+                    const RefPosition want = RefFindSortedPosition(m, lo, hi, 1, text);
+                    const SortedPosition got = FindSortedPosition(tree, lo, hi, 1, text);
+                    ASSERT_NE(got.found, nullptr);
+                    EXPECT_EQ(got.found->line, want.found)
+                        << text << " from " << lo << " in " << format(m);
+                    EXPECT_EQ(got.mid, want.mid) << text << " from " << lo;
+                    EXPECT_EQ(got.before, want.before) << text << " from " << lo;
+                }
+            }
+            const std::vector<Spec> added = texts(1 + pick(5));
+            std::vector<RefCopy> copies;
+            for (const Spec& a : added)
+                copies.push_back({a.text, true});
+            const std::vector<Model> outcomes =
+                RefSortedOutcomes(Snapshot(tree), p->line, copies, 720);
+            ASSERT_FALSE(outcomes.empty());
+            Add(p, added);
+            const Model got = Snapshot(tree);
+            EXPECT_TRUE(std::find(outcomes.begin(), outcomes.end(), got) != outcomes.end())
+                << "got  " << format(got) << "\nwant " << format(outcomes[0]);
+            ExpectConsistent();
+            if (HasFailure()) return;
+        }
     }
 }
 

@@ -30,16 +30,14 @@ SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, 
     SortedPosition pos{nullptr, lo, 0};
     if (!ti || !table || ti->lineCount == 0 || hi < lo || lo < 0 || hi >= ti->lineCount) return pos;
     text = TextOrEmpty(text);
-    // The search keeps lo on a sibling line; a start inside a sibling's subtree (after an earlier
-    // insertion behind it) would otherwise let lo and hi meet on a descendant.
-    while (lo < hi && LevelAt(table, lo) != level)
-        ++lo;
     int32_t mid = lo;
     while (lo <= hi) {
         mid = (lo + hi) / 2;
         const bool narrowing = lo != hi;
+        // The walk may pass lo: lo is the first child of the sibling found last time when the
+        // previous definition went in behind that sibling's subtree.
         if (narrowing)
-            while (mid > lo && LevelAt(table, mid) != level)
+            while (mid > 0 && LevelAt(table, mid) != level)
                 --mid;
         pos.found = content::EntryAt(table, mid)->node;
         const int r = lstrcmpiA(text, TextOrEmpty(pos.found->text));
