@@ -84,16 +84,45 @@ TEST_F(TreeContentNodes, FlagsFromDefinitionAndText) {
     ExpectConsistent();
 }
 
+// A top bit set directly in the definition's length: the node keeps the caller's pointer and
+// freeing the block leaves the text alone, also through the sorted insertion's private copy.
 TEST_F(TreeContentNodes, BorrowedTextStaysTheCallers) {
-    static char text[] = "borrowed";
-    TreeNode* n = MakeOne([&](NodeDef* d) {
+    struct Case {
+        const char* what;
+        uint32_t rootFlags;
+        const char* sibling; // a root listed first, or null
+    } cases[] = {{"appended", 0, nullptr},
+                 {"sorted into no siblings", NODE_SORTED, nullptr},
+                 {"sorted among siblings", NODE_SORTED, "sibling"}};
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        ti->rootFlags = c.rootFlags;
+        if (c.sibling) Add1(nullptr, c.sibling);
+        // the caller's own heap block, so that a wrong free of it is seen
+        auto* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, 9));
+        ASSERT_NE(text, nullptr);
+        std::memcpy(text, "borrowed", 9);
+        NodeDef* d = AllocNodeDefs(tree, 1);
         d->text = text;
-        d->textLength = (int32_t)(0x80000000u | 8u); // a top bit set directly in the definition
-    });
-    ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->text, text);
-    EXPECT_EQ(n->textLength, 8);
-    EXPECT_FALSE(n->flags & NODE_OWNS_TEXT);
+        d->textLength = (int32_t)(0x80000000u | 8u);
+        ASSERT_EQ(AddChildNodes(tree, nullptr, 1, d), 0) << c.what;
+        TreeNode* n = GetNodeDefNode(tree, d, 0);
+        ASSERT_NE(n, nullptr) << c.what;
+        // the definition itself now says what the length's top bit meant
+        EXPECT_TRUE(d->flags & DEF_TEXT_BORROWED) << c.what;
+        EXPECT_EQ(d->textLength, 8) << c.what;
+        const long before = PlatLiveAllocations();
+        EXPECT_EQ(FreeNodeDefs(tree, d), 0);
+        EXPECT_EQ(PlatLiveAllocations(), before - 1) << c.what << ": only the block is freed";
+        EXPECT_EQ(n->text, text) << c.what;
+        EXPECT_EQ(n->textLength, 8) << c.what;
+        EXPECT_FALSE(n->flags & NODE_OWNS_TEXT) << c.what;
+        EXPECT_STREQ(GetNodeText(tree, n), "borrowed") << c.what;
+        ClearTree(tree);
+        EXPECT_STREQ(text, "borrowed") << c.what;
+        HeapFree(GetProcessHeap(), 0, text);
+    }
+    ti->rootFlags = 0;
 }
 
 TEST_F(TreeContentNodes, UserDataCopiedOrBorrowed) {

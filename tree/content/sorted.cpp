@@ -103,7 +103,12 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     // every node made here follows the parent's sort flags, also when the call stopped early
     for (int32_t k = 0; k < count; ++k) {
         if (copy[k].node) InheritSortFlags(tree, parent, copy[k].node);
-        defs[copy[k].sortIndex].node = copy[k].node;
+        NodeDef& own = defs[copy[k].sortIndex];
+        own.node = copy[k].node;
+        // a length with its top bit set became DEF_TEXT_BORROWED in the copy; the caller's
+        // definition must say so too, or FreeNodeDefs frees the text the node now borrows
+        own.flags = copy[k].flags;
+        own.textLength = copy[k].textLength;
     }
     ReleaseNodeDefs(tree, copy);
     return result;
