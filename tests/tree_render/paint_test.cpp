@@ -369,21 +369,23 @@ TEST_F(TreeRenderPaint, DisabledControlGraysTextAndConnectors) {
               (text.right - text.left) * (text.bottom - text.top));
     EXPECT_EQ(Pixel(10 + 20 + 3, Mid(1)), gray); // connector
 
-    // without a distinct gray the text goes through the graying call: still drawn, but not as
-    // plain text in the text colour
+    // without a distinct gray the text goes through the graying call: every other pixel of the
+    // enabled text's ink, counted from the text's own corner, in black
     SetSysColour(COLOR_GRAYTEXT, GetSysColor(COLOR_WINDOWTEXT));
     SendMessageA(tree, WM_SYSCOLORCHANGE, 0, 0);
     ASSERT_EQ(ti->grayTextUsable, 0);
     Repaint();
-    std::vector<COLORREF> grayed;
-    int ink = 0;
+    const int pieceTop = Top(1) + ti->textTop;
+    int dots = 0;
+    size_t i = 0;
     for (int y = text.top; y < text.bottom; ++y)
-        for (int xx = text.left; xx < text.right; ++xx) {
-            grayed.push_back(Pixel(xx, y));
-            ink += Pixel(xx, y) != window;
+        for (int xx = text.left; xx < text.right; ++xx, ++i) {
+            const bool ink = enabled[i] != window;
+            const bool dot = ink && (xx - x + y - pieceTop) % 2 == 0;
+            EXPECT_EQ(Pixel(xx, y), dot ? kBlack : window) << xx << "," << y;
+            dots += dot;
         }
-    EXPECT_GT(ink, 0);
-    EXPECT_NE(grayed, enabled);
+    EXPECT_GT(dots, 10);
 }
 
 TEST_F(TreeRenderPaint, PaintRangeStartsOneLineAboveTheRectangle) {
