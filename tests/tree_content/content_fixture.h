@@ -25,6 +25,7 @@ inline const char* ClassName() {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.cbWndExtra = 8;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)); // erased: black
         wc.lpszClassName = name;
         registered = RegisterClassA(&wc) != 0;
     }
@@ -169,6 +170,31 @@ class ContentTree : public ::testing::Test {
         ++ti->selectedCount;
         if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine)
             ti->firstSelectedLine = line;
+    }
+
+    // Repaints: WatchRepaints shows the window painted white with nothing left to repaint;
+    // Repainted then has the platform erase what was invalidated since, with the class's black
+    // brush, and gives one character a line of the view: '#' for a line the update region
+    // covers (with erase), '.' for one it does not, '?' for one it covers in part.
+    void WatchRepaints() {
+        if (!IsWindowVisible(tree)) ShowWindow(tree, SW_SHOWNA);
+        HDC dc = GetDC(tree);
+        RECT all{0, 0, ti->clientWidth, ti->clientHeight};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(tree, dc);
+        ValidateRect(tree, nullptr);
+    }
+    std::string Repainted() {
+        GetUpdateRect(tree, nullptr, TRUE);
+        ValidateRect(tree, nullptr);
+        std::string rows;
+        for (int line = 0; line < kVisibleLines; ++line) {
+            const int y = line * kLineHeight + kLineHeight / 2;
+            const bool left = PlatGetClientPixel(tree, 0, y) == RGB(0, 0, 0);
+            const bool right = PlatGetClientPixel(tree, ti->clientWidth - 1, y) == RGB(0, 0, 0);
+            rows += left && right ? '#' : left || right ? '?' : '.';
+        }
+        return rows;
     }
 
     void ExpectConsistent() {

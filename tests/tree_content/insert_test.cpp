@@ -162,6 +162,55 @@ TEST_F(TreeContentInsert, NewChildrenComeIntoView) {
     }
 }
 
+// What an insertion repaints: from the first line that changed (the parent's, whose button
+// and connector change, or the previous sibling's) down, and the whole view when the widest line
+// changed while the view is scrolled to its right end.
+TEST_F(TreeContentInsert, WhatAnInsertionRepaints) {
+    const std::string wide(40, 'W'), wider(50, 'W');
+    enum Kind { FirstChildren, MoreChildren, SiblingBefore, WiderBelow, NarrowerBelow };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool atRightEnd;
+        const char* want;
+    } cases[] = {
+        {"first children of line 5", FirstChildren, false, ".....#####"},
+        {"more children after a last child on line 8", MoreChildren, false, "........##"},
+        {"a sibling before line 3", SiblingBefore, false, "...#######"},
+        {"a wider line below the view, at the right end", WiderBelow, true, "##########"},
+        {"a wider line below the view, scrolled left", WiderBelow, false, ".........."},
+        {"a narrower line below the view, at the right end", NarrowerBelow, true, ".........."},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        auto roots = Roots(20);
+        if (c.kind == MoreChildren) Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
+        if (c.kind == WiderBelow || c.kind == NarrowerBelow) {
+            Add1(roots[15], wide);
+            UpdateScrollBars(tree);
+            ASSERT_GT(ti->hScrollMax, 0) << c.what;
+            ti->hScrollPos = c.atRightEnd ? ti->hScrollMax : 0;
+        }
+        WatchRepaints();
+        switch (c.kind) {
+        case FirstChildren:
+        case MoreChildren:
+            Add(roots[5], {{"n0"}, {"n1"}});
+            break;
+        case SiblingBefore:
+            Siblings(roots[3], 1, {{"n"}});
+            break;
+        case WiderBelow:
+            Add1(roots[17], wider);
+            break;
+        case NarrowerBelow:
+            Add1(roots[17], "n");
+            break;
+        }
+        EXPECT_EQ(Repainted(), c.want) << c.what;
+    }
+}
+
 TEST_F(TreeContentInsert, LineLimitWithTenDefinitions) {
     FillRoots(32767 - 7);
     std::vector<Spec> ten;

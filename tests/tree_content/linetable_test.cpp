@@ -99,6 +99,37 @@ TEST_F(TreeContentLines, WalkEdgeCases) {
     ExpectConsistent();
 }
 
+// What a change of lines repaints, with the view's ten lines: from the first changed line down
+// (and the line above it when asked and in view), the whole view when it was scrolled and the
+// content no longer fills it, the top rows for a change ending in the view, nothing otherwise.
+TEST_F(TreeContentLines, RefreshFromLineRepaints) {
+    struct Case {
+        int lines;
+        int32_t top, first, count;
+        int above;
+        const char* want;
+    } cases[] = {
+        {20, 0, 3, 1, 0, "...#######"},   {20, 0, 3, 1, 1, "..########"}, // and the line above
+        {20, 0, 0, 1, 1, "##########"},                                   // no line above the first
+        {20, 5, 8, 1, 1, "..########"},   // scrolled: rows count from the top line
+        {20, 5, 5, 2, 1, "##########"},   // the line above the top line is not shown
+        {20, 5, 2, 4, 0, "##........"},   // began above the view: its rows down to the change's end
+        {20, 5, 2, 2, 0, ".........."},   // all above the view
+        {20, 0, 15, 3, 1, ".........."},  // all below it
+        {20, 15, 17, 1, 0, "##########"}, // the view was scrolled past what now fills it
+        {40, 15, 17, 1, 0, "..########"},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        Roots(c.lines);
+        ti->topLine = c.top;
+        WatchRepaints();
+        RefreshFromLine(tree, c.first, c.count, c.above);
+        EXPECT_EQ(Repainted(), c.want) << c.lines << " lines, top " << c.top << ", first "
+                                       << c.first << ", count " << c.count << ", above " << c.above;
+    }
+}
+
 TEST_F(TreeContentLines, ShowLineSubtreeBringsTheSubtreeIntoView) {
     auto roots = Roots(20);
     Add(roots[8], {{"c0"}, {"c1"}, {"c2"}, {"c3"}, {"c4"}});

@@ -94,6 +94,40 @@ TEST_F(TreeContentRemove, TopLineAboveTheView) {
     }
 }
 
+// What a removal repaints: from the collapsed node's line down (from the line above it too when
+// the focus moved up to the node), and the whole view when the widest line went while the view
+// was scrolled to the right.
+TEST_F(TreeContentRemove, WhatARemovalRepaints) {
+    struct Case {
+        const char* what;
+        int32_t focus;
+        bool wideBelow; // collapse a node below the view whose child is the widest line
+        int32_t hScrollPos;
+        const char* want;
+    } cases[] = {
+        {"lines 3-7", -1, false, 0, "..########"},
+        {"lines 3-7 holding the focus", 5, false, 0, ".#########"},
+        {"the widest line below the view, scrolled right", -1, true, 1, "##########"},
+        {"the widest line below the view, not scrolled", -1, true, 0, ".........."},
+    };
+    for (const Case& c : cases) {
+        ClearTree(tree);
+        TenLines(20);
+        TreeNode* collapsed = roots[2];
+        if (c.wideBelow) {
+            collapsed = roots[20];
+            Add1(collapsed, std::string(40, 'W'));
+            UpdateScrollBars(tree);
+            ASSERT_GT(ti->hScrollMax, c.hScrollPos) << c.what;
+        }
+        ti->hScrollPos = c.hScrollPos;
+        ti->focusLine = c.focus;
+        WatchRepaints();
+        RemoveChildNodes(tree, collapsed);
+        EXPECT_EQ(Repainted(), c.want) << c.what;
+    }
+}
+
 TEST_F(TreeContentRemove, DeepSubtreeFreedInOneCall) {
     TreeNode* top = Add1(nullptr, "top");
     Add1(nullptr, "next");
