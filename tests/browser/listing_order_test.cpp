@@ -1,8 +1,9 @@
-// The listing's one-pass ordering against the one-object-at-a-time insertion it replaces
-// (FindInsertPosition, then InsertSiblingNodes in front of the sibling found or AddChildNodes),
-// on random containers: classes, names that tie and differ in case and punctuation, hook
-// verdicts, sorting and plain parents, the focus on the parent, a click on its button, and a
-// view scrolled so that the new lines push it.
+// The listing's one-pass ordering against the one-object-at-a-time insertion it replaces (the
+// sibling in front of which an object goes, then InsertSiblingNodes in front of it or
+// AddChildNodes), on random containers: classes, names that tie and differ in case and
+// punctuation, hook verdicts, sorting and plain parents, the focus on the parent, a click on its
+// button, and a view scrolled so that the new lines push it. The sibling is chosen by the class
+// order and name comparison written out here, and FindInsertPosition must choose the same.
 #include "browser/listing_order.h"
 #include "browser_host.h"
 
@@ -16,6 +17,37 @@
 using namespace browser_test;
 
 namespace {
+
+// Class order values by class identifier 0 ... 12; an identifier of 13 or more is its own.
+const int kOrderValue[13] = {0, 1, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 2};
+int OrderOf(uint32_t classId) {
+    return classId < 13 ? kOrderValue[classId] : (int)classId;
+}
+
+// Whether the key (a, an) is greater than (b, bn): order values first, then the names with A
+// to Z folded to lower case, byte by byte as unsigned values.
+bool KeyGreater(int a, const char* an, int b, const char* bn) {
+    if (a != b) return a > b;
+    for (size_t k = 0;; ++k) {
+        unsigned ca = (unsigned char)an[k], cb = (unsigned char)bn[k];
+        if (ca >= 'A' && ca <= 'Z') ca = ca - 'A' + 'a';
+        if (cb >= 'A' && cb <= 'Z') cb = cb - 'A' + 'a';
+        if (ca != cb) return ca > cb;
+        if (ca == 0) return false;
+    }
+}
+
+// The first child whose key is greater than the new object's; null for the end, and at the
+// first child without user data.
+TreeNode* SiblingToGoBefore(HWND tree, TreeNode* parent, uint32_t classId, const char* name) {
+    for (TreeNode* c = GetFirstChild(tree, parent); c; c = GetNextSibling(tree, c)) {
+        auto* data = static_cast<const ObjectData*>(GetNodeData(tree, c));
+        if (!data) return nullptr;
+        const char* text = GetNodeText(tree, c);
+        if (KeyGreater(OrderOf(data->classId), text ? text : "", OrderOf(classId), name)) return c;
+    }
+    return nullptr;
+}
 
 struct Object {
     std::string name;
@@ -80,7 +112,12 @@ class TreeUnderTest {
             SetNodeDefPicture(tree, d, 0, 0, o.picture);
             SetNodeDefDisabled(tree, d, 0, o.verdict == HOOK_DISABLE);
             TreeNode* sibling = nullptr;
-            if (added) FindInsertPosition(tree, parent, &sibling, o.data.classId, o.name.c_str());
+            if (added) {
+                sibling = SiblingToGoBefore(tree, parent, o.data.classId, o.name.c_str());
+                TreeNode* found = reinterpret_cast<TreeNode*>(1); // to be overwritten
+                FindInsertPosition(tree, parent, &found, o.data.classId, o.name.c_str());
+                ASSERT_EQ(found, sibling) << o.name << " of class " << o.data.classId;
+            }
             int rc = sibling ? InsertSiblingNodes(tree, sibling, 1, 1, d)
                              : AddChildNodes(tree, parent, 1, d);
             if (rc == 0) ++added;
