@@ -1,7 +1,7 @@
 // The browser as a host uses it on the real directory client: the shipped sample directory
 // through the LDIF backend, or the same data on the test LDAP server.
-#include "browser/listing_order.h"
 #include "browser_host.h"
+#include "listing_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +60,9 @@ void ExpectSiblingOrder(Host& h, int first, int level) {
     for (size_t i = first; i < lines.size() && lines[i].level >= level; ++i) {
         if (lines[i].level != level) continue;
         if (previous) {
-            int a = ClassOrderValue((uint32_t)previous->result);
-            int b = ClassOrderValue((uint32_t)lines[i].result);
-            EXPECT_LE(
-                CompareObjectKeys(a, Leaf(previous->name).c_str(), b, Leaf(lines[i].name).c_str()),
-                0)
+            EXPECT_FALSE(
+                KeyGreater(OrderOf((uint32_t)previous->result), Leaf(previous->name).c_str(),
+                           OrderOf((uint32_t)lines[i].result), Leaf(lines[i].name).c_str()))
                 << previous->name << " before " << lines[i].name;
         }
         previous = &lines[i];

@@ -3,6 +3,7 @@
 // and allocation failures.
 #include "browser/listing_order.h"
 #include "fake_directory_access.h"
+#include "listing_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -478,8 +479,7 @@ TEST_F(BrowserFake, BatchesKeepClassAndNameOrder) {
     }
     std::vector<Obj> expected = arrived;
     std::stable_sort(expected.begin(), expected.end(), [](const Obj& x, const Obj& y) {
-        return CompareObjectKeys(ClassOrderValue(x.id), x.name.c_str(), ClassOrderValue(y.id),
-                                 y.name.c_str()) < 0;
+        return KeyGreater(OrderOf(y.id), y.name.c_str(), OrderOf(x.id), x.name.c_str());
     });
     f().setNameContext("Big.Acme");
     f().setBatchSize(7);

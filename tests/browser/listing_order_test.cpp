@@ -6,6 +6,7 @@
 // order and name comparison written out here, and FindInsertPosition must choose the same.
 #include "browser/listing_order.h"
 #include "browser_host.h"
+#include "listing_reference.h"
 
 #include <gtest/gtest.h>
 #include "tree/input/input.h"
@@ -17,25 +18,6 @@
 using namespace browser_test;
 
 namespace {
-
-// Class order values by class identifier 0 ... 12; an identifier of 13 or more is its own.
-const int kOrderValue[13] = {0, 1, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 2};
-int OrderOf(uint32_t classId) {
-    return classId < 13 ? kOrderValue[classId] : (int)classId;
-}
-
-// Whether the key (a, an) is greater than (b, bn): order values first, then the names with A
-// to Z folded to lower case, byte by byte as unsigned values.
-bool KeyGreater(int a, const char* an, int b, const char* bn) {
-    if (a != b) return a > b;
-    for (size_t k = 0;; ++k) {
-        unsigned ca = (unsigned char)an[k], cb = (unsigned char)bn[k];
-        if (ca >= 'A' && ca <= 'Z') ca = ca - 'A' + 'a';
-        if (cb >= 'A' && cb <= 'Z') cb = cb - 'A' + 'a';
-        if (ca != cb) return ca > cb;
-        if (ca == 0) return false;
-    }
-}
 
 // The first child whose key is greater than the new object's; null for the end, and at the
 // first child without user data.
