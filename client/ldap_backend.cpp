@@ -453,10 +453,26 @@ class LdapBackend : public Backend {
         }
         if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED && rc != LDAP_NO_SUCH_OBJECT)
             Complain(config_.uri + ": " + ldap_err2string(rc) +
-                     (diag && *diag ? std::string(" (") + diag + ")" : ""));
+                     (diag && *diag ? std::string(" (") + diag + ")" : "") +
+                     SearchAdvice(rc, diag));
         ldap_memfree(diag);
         ldap_controls_free(ctrls);
         return MapResult(rc);
+    }
+
+    // What to do about a search the server refused for the kind of connection or bind.
+    std::string SearchAdvice(int rc, const char* diag) const {
+        if (rc == LDAP_CONFIDENTIALITY_REQUIRED || rc == LDAP_STRONG_AUTH_REQUIRED)
+            return "; use ldaps://, --starttls (starttls = yes) or --sasl GSSAPI (sasl_mech = "
+                   "GSSAPI)";
+        bool anonymous = config_.bindDn.empty() && config_.saslMech.empty();
+        // An Active Directory answers an anonymous search with an operations error.
+        bool wantsBind = rc == LDAP_INSUFFICIENT_ACCESS || rc == LDAP_INAPPROPRIATE_AUTH ||
+                         (rc == LDAP_OPERATIONS_ERROR && diag && strstr(diag, "authentication"));
+        if (anonymous && wantsBind)
+            return "; the server lets no anonymous client read it: bind with --bind DN "
+                   "--password-file FILE (binddn, password_file) or --sasl GSSAPI (sasl_mech)";
+        return "";
     }
 
     // The entry of a dn the server sent, made or updated. A subtree search may name entries

@@ -30,4 +30,13 @@ users=$(pick --context Users)
 check "CN=Users" "    Administrator" "$(grep -x '    Administrator' <<<"$users")"
 [ -z "$(grep -v -e '^\[Root\]$' -e '^  Users  \*$' -e '^    [^ ]' <<<"$users")" ] ||
     { echo "lines of CN=Users at the wrong depth:"; echo "$users"; exit 1; }
+# Anonymous, the domain lets nothing be read: the start fails, and the user is told to bind.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" \
+    --context Sales --snapshot "$work/anon.png" >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] || { echo "an anonymous start gave status $status"; cat "$work/err"; exit 1; }
+grep -q 'lets no anonymous client read it: bind with --bind DN --password-file FILE' "$work/err" ||
+    { echo "no advice to bind:"; cat "$work/err"; exit 1; }
 echo "the picker lists the domain as expected"
