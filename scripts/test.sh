@@ -9,7 +9,7 @@ status=0
 for cfg in release asan; do
     dir=build/$cfg
     if [ "$cfg" = asan ]; then opts=(-DVES_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug); else opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); fi
-    cmake -S . -B "$dir" "${opts[@]}" >/dev/null
+    cmake -S . -B "$dir" "${opts[@]}" -DVES_WERROR=ON >/dev/null
     cmake --build "$dir" -j"$jobs"
     echo "== tests: $cfg =="
     # The leak checker misreads the dynamic TLS left by modules that were loaded and unloaded
