@@ -7,8 +7,8 @@
 int ShowControlError(HWND window, int code, const char* operation) {
     if (code == 0) return 0;
     char text[ERROR_TEXT_MAX];
-    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(window, GWL_HINSTANCE));
-    if (LoadStringA(instance, ErrorStringId(code), text, sizeof text) <= 0) {
+    // A host creates the browser with its own instance, whose module has no table of ours.
+    if (LoadStringA(g_library.moduleInstance, ErrorStringId(code), text, sizeof text) <= 0) {
         // snprintf: an operation name is outside text and must not run past the buffer
         // an empty name is still a name given: only a missing one takes the unknown-error text
         if (operation)

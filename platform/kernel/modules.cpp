@@ -174,7 +174,19 @@ const void* FindModuleResource(HINSTANCE module, UINT type, UINT id, size_t* siz
     Module* m = FindModule(module);
     if (!m || !IsLoaded(m)) return nullptr;
     if (!m->resourcesLooked) {
-        m->resources = reinterpret_cast<PlatResourcesProc>(OwnSymbol(m, "PlatModuleResources"));
+        void* sym = OwnSymbol(m, "PlatModuleResources");
+        // The program's scope holds every library linked with it; their resources are theirs,
+        // not the program's.
+        if (sym && m->program) {
+            link_map* own = nullptr;
+            Dl_info info{};
+            link_map* where = nullptr;
+            if (dlinfo(m->dl, RTLD_DI_LINKMAP, &own) != 0 ||
+                !dladdr1(sym, &info, reinterpret_cast<void**>(&where), RTLD_DL_LINKMAP) ||
+                where != own)
+                sym = nullptr;
+        }
+        m->resources = reinterpret_cast<PlatResourcesProc>(sym);
         m->resourcesLooked = true;
     }
     if (!m->resources) return nullptr;

@@ -75,19 +75,28 @@ TEST_F(ErrorBox, CodeZeroShowsNothing) {
     EXPECT_TRUE(capture.boxes().empty());
 }
 
-TEST_F(ErrorBox, WindowOfAModuleWithoutTheTableFallsBackToTheFormats) {
-    // a window of the platform's module, which carries no string table
+TEST_F(ErrorBox, WindowsOfOtherInstancesShowTheLibrarysTexts) {
+    // a host's window, and one of the platform's module, which carries no string table
     HMODULE platform = GetModuleHandleA("PLATFORM.DLL");
     ASSERT_NE(platform, nullptr);
-    HWND w = CreateWindowExA(0, ves_test::ParentClassName(), "", WS_CHILD, 0, 0, 50, 50, parent_,
-                             nullptr, platform, nullptr);
-    ASSERT_NE(w, nullptr);
-    BoxCapture capture;
-    ShowControlError(w, -328, nullptr);
-    ShowControlError(w, -1, "NWDSAllocBuf");
-    ASSERT_EQ(capture.boxes().size(), 2u);
-    EXPECT_EQ(capture.boxes()[0].text, "Unknown error fffffeb8 ");
-    EXPECT_EQ(capture.boxes()[1].text, "NWDSAllocBuf error -1 ");
+    for (HINSTANCE instance : {GetModuleHandleA(nullptr), platform}) {
+        HWND w = CreateWindowExA(0, ves_test::ParentClassName(), "", WS_CHILD, 0, 0, 50, 50,
+                                 parent_, nullptr, instance, nullptr);
+        ASSERT_NE(w, nullptr);
+        BoxCapture capture;
+        ShowControlError(w, -328, nullptr);
+        ShowControlError(w, -2, nullptr);
+        ShowControlError(w, -3, "NWDSList");
+        ShowControlError(w, -1, "NWDSAllocBuf");
+        ShowControlError(w, -601, "NWDSList");
+        ASSERT_EQ(capture.boxes().size(), 5u);
+        EXPECT_EQ(capture.boxes()[0].text, "Create Context Failed with 'ERR_CONTEXT_CREATION'");
+        EXPECT_EQ(capture.boxes()[1].text, "Level limit exceeded.");
+        EXPECT_EQ(capture.boxes()[2].text, "The number of nodes supported has been exeeded.");
+        EXPECT_EQ(capture.boxes()[3].text, "Memory allocation failure.");
+        EXPECT_EQ(capture.boxes()[4].text, "NWDSList error -601 ");
+        EXPECT_EQ(capture.boxes()[0].owner, w);
+    }
 }
 
 TEST_F(ErrorBox, LongOperationNameIsCutToTheBuffer) {
