@@ -82,6 +82,7 @@ struct BrowserInstance {
     intptr_t hookData;
     int32_t contextOpen; // context holds a handle that NWDSFreeContext must release
     int32_t started;     // an AMT_START has set up a context and a class table
+    int32_t leftOut;     // objects the last listing had no lines for
 };
 
 // The node user data of a directory object: three 32-bit fields.

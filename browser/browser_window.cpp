@@ -223,6 +223,8 @@ LRESULT OnHostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!lParam || !b) return 1;
         b->hookData = (intptr_t)lParam;
         return 0;
+    case AMT_GETLEFTOUT:
+        return b ? b->leftOut : 0;
     }
     return 0;
 }
@@ -262,6 +264,6 @@ LRESULT BrowserWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnActivate(hwnd, reinterpret_cast<HWND>(wParam));
         return 0;
     }
-    if (msg >= AMT_START && msg <= AMT_SETHOOKDATA) return OnHostMessage(hwnd, msg, wParam, lParam);
+    if (msg >= AMT_START && msg <= AMT_GETLEFTOUT) return OnHostMessage(hwnd, msg, wParam, lParam);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

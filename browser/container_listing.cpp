@@ -58,6 +58,18 @@ void MarkEmpty(HWND tree, TreeNode* node) {
     MessageBeep(0);
 }
 
+// The objects past the line limit cost one box, and the host hears how many there were.
+void ReportLeftOut(HWND tree, int32_t leftOut) {
+    HWND browser = GetParent(tree);
+    BrowserInstance* b = GetBrowserInstance(browser);
+    if (b) b->leftOut = leftOut;
+    if (leftOut == 0) return;
+    ShowControlError(tree, TREE_ERR_TOOMANYNODES, nullptr);
+    SetFocus(tree);
+    PostMessageA(GetParent(browser), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(browser), BROWSE_CMD_LEFTOUT), (LPARAM)browser);
+}
+
 } // namespace
 
 int SelectContainer(HWND tree, TreeNode* node) {
@@ -119,6 +131,7 @@ int ListContainer(HWND tree, TreeNode* node) {
         lstrcpynA(base, text ? text : "", sizeof base);
     }
 
+    b->leftOut = 0;
     BeginWait();
     int32_t iteration = NW_NO_MORE_ITERATIONS;
     ListingOrder order(tree, node);
@@ -156,8 +169,9 @@ int ListContainer(HWND tree, TreeNode* node) {
             // loses its button.
             if (iteration != NW_NO_MORE_ITERATIONS && ++emptyBatches < kMaxEmptyBatches) continue;
             int added = order.Flush(&blockFailed);
-            if (!blockFailed && added == 0) MarkEmpty(tree, node);
+            if (!blockFailed && added == 0 && order.LeftOut() == 0) MarkEmpty(tree, node);
             EndWait();
+            if (!blockFailed) ReportLeftOut(tree, order.LeftOut());
             return 0;
         }
         emptyBatches = 0;
@@ -190,8 +204,11 @@ int ListContainer(HWND tree, TreeNode* node) {
                            b->buttonSet);
             if (rc == TREE_ERR_NOMEMORY) return fail(TREE_ERR_NOMEMORY, nullptr);
             if (rc < 0) {
+                // Every further object would be refused the same way: one box, not one each.
+                EndWait();
                 ShowControlError(tree, rc, nullptr);
                 SetFocus(tree);
+                return 0;
             }
         }
     } while (iteration != NW_NO_MORE_ITERATIONS);
@@ -201,8 +218,9 @@ int ListContainer(HWND tree, TreeNode* node) {
         EndWait();
         return 0;
     }
-    if (added == 0) MarkEmpty(tree, node);
+    if (added == 0 && order.LeftOut() == 0) MarkEmpty(tree, node);
     EndWait();
+    ReportLeftOut(tree, order.LeftOut());
     return 1;
 }
 

@@ -124,7 +124,7 @@ int32_t ListingOrder::At(int32_t position) const {
 // Where the tree's sorted insertion puts item x among the siblings: its binary search by
 // lstrcmpiA over the sibling lines, which are all childless here.
 int32_t ListingOrder::TextPosition(int32_t x) const {
-    int32_t lo = 0, hi = count_ - 1, mid = 0;
+    int32_t lo = 0, hi = placed_ - 1, mid = 0;
     int before = 0;
     while (lo <= hi) {
         mid = (lo + hi) / 2;
@@ -170,7 +170,14 @@ bool ListingOrder::Reserve(int32_t items, uint32_t nameBytes) {
 int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture, bool disabled,
                       bool container, int32_t button) {
     if (levelLimited_) return TREE_ERR_LEVELLIMIT;
-    if (count_ >= capacity_) return TREE_ERR_TOOMANYNODES;
+    if (failed_) return TREE_ERR_NOMEMORY;
+    // Only the first objects by key can get lines; the rest are dropped now and then so that
+    // a huge container costs at most twice what the tree can show.
+    const int32_t compactAt = capacity_ < 512 ? 1024 : 2 * capacity_;
+    if (count_ >= compactAt && !KeepFirstByKey(capacity_)) {
+        failed_ = true;
+        return TREE_ERR_NOMEMORY;
+    }
     if (!name) name = "";
     const int32_t length = (int32_t)std::strlen(name);
     const uint32_t nameBytes = nameUsed_ + 2 * ((uint32_t)length + 1) + 1;
@@ -199,6 +206,53 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     it.picture = picture;
     it.button = container ? button : -1;
     it.disabled = disabled;
+    ++count_;
+    return 0;
+}
+
+// Keeps the first keep items by key (the earlier of equal keys), in arrival order, so that
+// placing them afterwards is the one-by-one listing of the kept objects alone.
+bool ListingOrder::KeepFirstByKey(int32_t keep) {
+    if (count_ <= keep) return true;
+    HANDLE heap = GetProcessHeap();
+    auto* sequence = static_cast<int32_t*>(HeapAlloc(heap, 0, sizeof(int32_t) * count_));
+    auto* kept = static_cast<uint8_t*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, (size_t)count_));
+    char* names = static_cast<char*>(HeapAlloc(heap, 0, nameCapacity_));
+    bool ok = sequence && kept && names;
+    if (ok) {
+        for (int32_t i = 0; i < count_; ++i)
+            sequence[i] = i;
+        ok = SortByKey(sequence, count_);
+    }
+    if (ok) {
+        for (int32_t i = 0; i < keep; ++i)
+            kept[sequence[i]] = 1;
+        int32_t n = 0;
+        uint32_t used = 0;
+        for (int32_t i = 0; i < count_; ++i) {
+            if (!kept[i]) continue;
+            Item it = items_[i];
+            const uint32_t bytes = 2 * ((uint32_t)it.nameLength + 1) + 1;
+            std::memcpy(names + used, names_ + it.nameOffset, bytes);
+            it.keyOffset = used + (it.keyOffset - it.nameOffset);
+            it.nameOffset = used;
+            used += bytes;
+            items_[n++] = it;
+        }
+        leftOut_ += count_ - n;
+        count_ = n;
+        nameUsed_ = used;
+        std::swap(names, names_);
+    }
+    if (sequence) HeapFree(heap, 0, sequence);
+    if (kept) HeapFree(heap, 0, kept);
+    if (names) HeapFree(heap, 0, names);
+    return ok;
+}
+
+// Places item x among the items placed before it as the single insertion would.
+void ListingOrder::Place(int32_t x) {
+    Item& it = items_[x];
     it.inherit = 0;
     it.left = it.right = -1;
     seed_ ^= seed_ << 13;
@@ -211,41 +265,34 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     // The single insertion's choice: in front of the first sibling with a greater key; else an
     // append, or, under a sorting parent, the tree's own text-ordered insertion.
     if (!sorted_) {
-        if (count_ == 0) {
+        if (placed_ == 0) {
             childModeCount_ = 1;
             focusShow_ = 1;
             maxSoFar_ = x;
         } else if (!Greater(maxSoFar_, x)) {
-            childModeCount_ = count_ + 1;
-            if (count_ == 1) focusShow_ = 2;
+            childModeCount_ = placed_ + 1;
+            if (placed_ == 1) focusShow_ = 2;
             maxSoFar_ = x;
         } else {
             arrivedUnsorted_ = true;
         }
-        ++count_;
-        return 0;
+        ++placed_;
+        return;
     }
     int32_t position;
     bool isMax = false;
-    if (count_ == 0) {
+    if (placed_ == 0) {
         position = 0;
-        it.inherit = sorted_;
+        it.inherit = 1;
         childModeCount_ = 1;
         focusShow_ = 1;
     } else if ((position = FirstGreater(x)) < 0) {
         isMax = true;
-        if (sorted_) {
-            position = TextPosition(x);
-            it.inherit = 1;
-        } else {
-            position = count_;
-            childModeCount_ = count_ + 1;
-            if (count_ == 1) focusShow_ = 2;
-        }
+        position = TextPosition(x);
+        it.inherit = 1;
     }
     root_ = InsertAt(root_, position, x, isMax);
-    ++count_;
-    return 0;
+    ++placed_;
 }
 
 namespace {
@@ -327,6 +374,14 @@ int ListingOrder::Flush(bool* blockFailed) {
     TreeInstance* ti = GetTreeInstance(tree_);
     if (count_ == 0 || !ti || !parent_) return 0;
     HANDLE heap = GetProcessHeap();
+    if (failed_ || !KeepFirstByKey(capacity_ > 0 ? capacity_ : 0)) {
+        ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
+        *blockFailed = true;
+        return 0;
+    }
+    if (count_ == 0) return 0;
+    for (int32_t x = 0; x < count_; ++x)
+        Place(x);
     auto* sequence = static_cast<int32_t*>(HeapAlloc(heap, 0, sizeof(int32_t) * count_ * 2));
     if (!sequence) {
         ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);

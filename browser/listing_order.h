@@ -1,5 +1,5 @@
-// The order in which a container's objects end up among their siblings, worked out while the
-// objects arrive and put into the tree in one pass at the end. The result is the order the
+// The order in which a container's objects end up among their siblings, worked out once the
+// objects have arrived and put into the tree in one pass at the end. The result is the order the
 // one-object-at-a-time insertion (FindInsertPosition, InsertSiblingNodes, AddChildNodes) gives,
 // without scanning the earlier siblings for each object or moving the tree's lines per object.
 #pragma once
@@ -17,17 +17,20 @@ class ListingOrder {
     ListingOrder(const ListingOrder&) = delete;
     ListingOrder& operator=(const ListingOrder&) = delete;
 
-    // Places one object. 0: placed; TREE_ERR_TOOMANYNODES or TREE_ERR_LEVELLIMIT: the tree
-    // refuses it (it would have failed as a single insertion); TREE_ERR_NOMEMORY: no memory.
+    // Takes one object. 0: taken; TREE_ERR_LEVELLIMIT: the parent cannot have children;
+    // TREE_ERR_NOMEMORY: no memory. Objects beyond the lines left are taken too: which of them
+    // are kept is known only when all have arrived.
     int Add(const char* name, const ObjectData& data, int32_t picture, bool disabled,
             bool container, int32_t button);
 
-    // Inserts every placed object, showing each failed insertion on the tree. Returns the
-    // number of nodes added; *blockFailed is set when definitions could not be made (shown as
-    // TREE_ERR_NOMEMORY), which ends the listing.
+    // Inserts the objects that fit into the lines left, the first in key order, each where
+    // the one-by-one insertion of those objects alone would have put it; shows each failed
+    // insertion on the tree. Returns the number of nodes added; *blockFailed is set when
+    // definitions could not be made (shown as TREE_ERR_NOMEMORY), which ends the listing.
     int Flush(bool* blockFailed);
 
-    int32_t Count() const { return count_; }
+    // Objects taken but left out for want of lines.
+    int32_t LeftOut() const { return leftOut_; }
 
   private:
     struct Item {
@@ -57,6 +60,8 @@ class ListingOrder {
     int32_t At(int32_t position) const;
     int32_t TextPosition(int32_t x) const;
     bool Reserve(int32_t items, uint32_t nameBytes);
+    bool KeepFirstByKey(int32_t keep);
+    void Place(int32_t x);
 
     HWND tree_;
     TreeNode* parent_;
@@ -65,6 +70,9 @@ class ListingOrder {
     int32_t levelLimited_;
     Item* items_ = nullptr;
     int32_t count_ = 0, itemCapacity_ = 0;
+    int32_t placed_ = 0;  // items in sibling order so far
+    int32_t leftOut_ = 0; // items dropped as past the lines left
+    bool failed_ = false; // memory ran out while dropping items
     char* names_ = nullptr;
     uint32_t nameUsed_ = 0, nameCapacity_ = 0;
     int32_t root_ = -1;

@@ -32,6 +32,7 @@ extern "C" {
 #define AMT_GETSELLINES 1785       /* lParam: int32_t array; 0, or -1 for a null array */
 #define AMT_SETTREENAME 1786       /* lParam: tree name; 0, or 1 when refused */
 #define AMT_SETHOOKDATA 1787       /* lParam: third hook argument; 0, or 1 when refused */
+#define AMT_GETLEFTOUT 1788        /* objects the last listing left out for the line limit */
 
 /* Start flags (low 16 bits of AMT_START's wParam). */
 #define BROWSE_TYPED_NAMES 0x8 /* OU=Sales.O=Acme instead of Sales.Acme */
@@ -44,6 +45,7 @@ extern "C" {
 /* WM_COMMAND codes (high word of wParam) posted to the browser's parent. */
 #define BROWSE_CMD_SELCHANGE 1
 #define BROWSE_CMD_ACTIVATE 2
+#define BROWSE_CMD_LEFTOUT 3 /* a listing left objects out: the tree holds 32767 lines */
 
 /* AMT_GETLINENAME's result for a disabled object. */
 #define BROWSE_DISABLED_CLASS 256

@@ -215,3 +215,44 @@ TEST(BrowserListingOrder, KeysFoldOnlyAsciiLettersAndCompareBytesUnsigned) {
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
     }
 }
+
+// More objects than lines left: the first by key are kept (the earlier of equal keys), placed
+// as the one-by-one listing of those objects alone; a long listing is thinned on the way.
+TEST(BrowserListingOrder, KeepsTheFirstObjectsByKeyWhenLinesRunOut) {
+    std::mt19937 rng(7);
+    for (int sortMode : {0, 2}) {
+        SCOPED_TRACE("sort " + std::to_string(sortMode));
+        Shape shape = {LINE_LIMIT - 60, 0, sortMode, true, false};
+        std::vector<Object> objects = RandomContainer(rng, 5000);
+        for (Object& o : objects)
+            o.verdict = 0;
+        TreeUnderTest plain(shape), fast(shape);
+        const int room = LINE_LIMIT - GetTreeInstance(fast.tree)->lineCount;
+        ASSERT_EQ(room, 59);
+
+        std::vector<int> byKey(objects.size());
+        for (size_t i = 0; i < byKey.size(); ++i)
+            byKey[i] = (int)i;
+        std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+            return KeyGreater(OrderOf(objects[b].data.classId), objects[b].name.c_str(),
+                              OrderOf(objects[a].data.classId), objects[a].name.c_str());
+        });
+        byKey.resize(room);
+        std::sort(byKey.begin(), byKey.end());
+        std::vector<Object> kept;
+        for (int i : byKey)
+            kept.push_back(objects[i]);
+        plain.ListOneByOne(kept);
+
+        ListingOrder order(fast.tree, fast.parent);
+        for (const Object& o : objects)
+            ASSERT_EQ(order.Add(o.name.c_str(), o.data, o.picture, false,
+                                TreeUnderTest::IsContainer(o), fast.button),
+                      0);
+        bool failed = false;
+        EXPECT_EQ(order.Flush(&failed), room);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(order.LeftOut(), (int32_t)objects.size() - room);
+        ASSERT_EQ(fast.Describe(), plain.Describe());
+    }
+}

@@ -23,6 +23,9 @@ status=$?
 set -e
 [ "$status" = 2 ] || { echo "failed start gave status $status"; cat "$work/err"; exit 1; }
 grep -q 'could not be opened' "$work/err"
+# The box of a host's window still has the library's texts.
+grep -q "^\[MessageBox\] Control Error!: Create Context Failed with 'ERR_CONTEXT_CREATION'" \
+    "$work/err" || { cat "$work/err"; exit 1; }
 # An error box during the start: the picture is still written, the status says it failed.
 set +e
 env -u DISPLAY "$picker" --ldif "$sample" --context Nowhere.Acme --snapshot "$work/n.png" \
@@ -31,4 +34,16 @@ status=$?
 set -e
 [ "$status" = 2 ] || { echo "a start with an error box gave status $status"; cat "$work/err"; exit 1; }
 grep -q '^\[MessageBox\] .*-601' "$work/err" || { cat "$work/err"; exit 1; }
+# More objects than lines: one box, and how many were left out.
+{
+    printf 'version: 1\n\ndn: o=Big\nobjectClass: organization\no: Big\n\n'
+    for i in $(seq 1 33000); do
+        printf 'dn: cn=u%s,o=Big\nobjectClass: inetOrgPerson\ncn: u%s\nsn: x\n\n' "$i" "$i"
+    done
+} >"$work/big.ldif"
+env -u DISPLAY "$picker" --ldif "$work/big.ldif" --context Big --snapshot "$work/b.png" \
+    >"$work/out" 2>"$work/err" || true
+[ "$(grep -c '^\[MessageBox\]' "$work/err")" = 1 ] || { cat "$work/err"; exit 1; }
+grep -q '^vesdir-pick: 235 objects of this container were not shown: .*--class$' "$work/err" ||
+    { cat "$work/err"; exit 1; }
 echo "snapshot runs as expected"

@@ -1,0 +1,154 @@
+// A container with more objects than the tree has lines, opened through the browser as a host
+// would, on the real directory client's LDIF backend.
+#include "browser_host.h"
+#include "listing_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+using namespace browser_test;
+
+namespace {
+
+struct Entry {
+    std::string name;
+    uint32_t classId; // 4 group, 5 user
+};
+
+// 40,000 objects under o=Big: users arrive before groups, each in a shuffled order, so that
+// the first to arrive are not the first in the listing order.
+std::vector<Entry> WriteBigDirectory(const std::string& path) {
+    std::vector<Entry> users, groups;
+    for (int i = 0; i < 20000; ++i) {
+        users.push_back({"u" + std::to_string(i), 5});
+        groups.push_back({"g" + std::to_string(i), 4});
+    }
+    std::mt19937 rng(4711);
+    std::shuffle(users.begin(), users.end(), rng);
+    std::shuffle(groups.begin(), groups.end(), rng);
+    std::ofstream out(path);
+    out << "version: 1\n\ndn: o=Big\nobjectClass: organization\no: Big\n\n";
+    std::vector<Entry> all = users;
+    all.insert(all.end(), groups.begin(), groups.end());
+    for (const Entry& e : all) {
+        out << "dn: cn=" << e.name << ",o=Big\n";
+        if (e.classId == 5)
+            out << "objectClass: inetOrgPerson\nsn: x\n";
+        else
+            out << "objectClass: groupOfNames\nmember: o=Big\n";
+        out << "cn: " << e.name << "\n\n";
+    }
+    return all;
+}
+
+class BrowserLineLimit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadLibraryOnce("");
+        ASSERT_EQ(LibCompletedNDSInit(), 1) << "directory client not loaded";
+        path_ = BinaryDir() + "/line_limit_" + std::to_string(getpid()) + ".ldif";
+        entries_ = WriteBigDirectory(path_);
+        for (const char* v : {"VESDIR_CONFIG", "VESDIR_URI", "VESDIR_BASE", "VESDIR_PAGESIZE"})
+            unsetenv(v);
+        setenv("VESDIR_LDIF", path_.c_str(), 1);
+        setenv("VESDIR_CONTEXT", "Big", 1);
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+
+    std::string path_;
+    std::vector<Entry> entries_;
+};
+
+void ClickLine(Host& h, int line) {
+    HWND tree = h.Tree();
+    TreeInstance* ti = GetTreeInstance(tree);
+    POINT p = {40, (line - ti->topLine) * ti->lineHeight + ti->lineHeight / 2};
+    ClientToScreen(tree, &p);
+    PlatMouseInput(WM_LBUTTONDOWN, p.x, p.y, 0);
+    PlatMouseInput(WM_LBUTTONUP, p.x, p.y, 0);
+    h.Pump();
+}
+
+} // namespace
+
+TEST_F(BrowserLineLimit, OneBoxAndTheFirstObjectsInListingOrder) {
+    // What the tree can show below [Root] and Big: the first objects by class, then name.
+    std::vector<Entry> expected = entries_;
+    std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) {
+        return KeyGreater(OrderOf(b.classId), b.name.c_str(), OrderOf(a.classId), a.name.c_str());
+    });
+    const int kLines = 32767, kObjects = kLines - 2;
+    expected.resize(kObjects);
+
+    Host h;
+    h.Start(0);
+    ASSERT_EQ(Seen().boxes.size(), 1u);
+    EXPECT_EQ(Seen().boxes[0].text, "The number of nodes supported has been exeeded.");
+    EXPECT_EQ(Seen().boxes[0].owner, h.Tree());
+    ASSERT_EQ(h.LineCount(), kLines);
+    EXPECT_EQ(h.Send(AMT_GETLEFTOUT), (LRESULT)(entries_.size() - kObjects));
+    EXPECT_EQ(h.Commands(BROWSE_CMD_LEFTOUT), 1);
+    for (int i = 0; i < kObjects; ++i) {
+        Line line = h.LineAt(i + 2);
+        ASSERT_EQ(line.name, expected[i].name + ".Big") << "line " << i + 2;
+        ASSERT_EQ(line.result, (LRESULT)expected[i].classId) << "line " << i + 2;
+        ASSERT_EQ(line.level, 2);
+    }
+    std::string why;
+    EXPECT_TRUE(CheckTreeInvariants(h.Tree(), &why)) << why;
+
+    // Keys and clicks still work on the full tree.
+    h.Send(AMT_SELECTLINE, 2);
+    SetFocus(h.Tree());
+    PlatKeyInput(VK_END, TRUE);
+    PlatKeyInput(VK_END, FALSE);
+    h.Pump();
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), kLines - 1);
+    PlatKeyInput(VK_UP, TRUE);
+    PlatKeyInput(VK_UP, FALSE);
+    h.Pump();
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), kLines - 2);
+    TreeInstance* ti = GetTreeInstance(h.Tree());
+    ClickLine(h, ti->topLine + 1);
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), ti->topLine + 1);
+    PlatKeyInput(VK_HOME, TRUE);
+    PlatKeyInput(VK_HOME, FALSE);
+    h.Pump();
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), 0);
+
+    // Closing the container frees its lines; opening it again cuts it the same way, once.
+    h.Activate(1);
+    EXPECT_EQ(h.LineCount(), 2);
+    h.Activate(1);
+    EXPECT_EQ(Seen().boxes.size(), 2u);
+    EXPECT_EQ(h.LineCount(), kLines);
+    EXPECT_EQ(h.LineAt(kLines - 1).name, expected.back().name + ".Big");
+}
+
+TEST_F(BrowserLineLimit, ContainerAtTheDeepestLevelShowsOneBox) {
+    // 31 containers down from [Root]: the last is on level 31, which can have no children.
+    std::ofstream out(path_);
+    out << "version: 1\n\ndn: o=T\nobjectClass: organization\no: T\n\n";
+    std::string dn = "o=T", context = "T";
+    for (int level = 2; level <= 31; ++level) {
+        dn = "ou=a," + dn;
+        context = "a." + context;
+        out << "dn: " << dn << "\nobjectClass: organizationalUnit\nou: a\n\n";
+    }
+    for (int i = 0; i < 3; ++i)
+        out << "dn: cn=c" << i << "," << dn << "\nobjectClass: inetOrgPerson\nsn: x\n\n";
+    out.close();
+    setenv("VESDIR_CONTEXT", context.c_str(), 1);
+    Host h;
+    h.Start(0);
+    ASSERT_EQ(Seen().boxes.size(), 1u);
+    EXPECT_EQ(Seen().boxes[0].text, "Level limit exceeded.");
+    EXPECT_EQ(h.LineCount(), 32);
+    EXPECT_EQ(h.LineAt(31).level, 31);
+    EXPECT_EQ(h.Send(AMT_GETLEFTOUT), 0);
+}
