@@ -16,6 +16,7 @@
 namespace vesc {
 
 struct Filter;
+struct FindQuery;
 
 struct Entry {
     Entry* parent = nullptr;
@@ -72,6 +73,11 @@ class Backend {
     // scope: DS_SEARCH_ENTRY, DS_SEARCH_SUBORDINATES or DS_SEARCH_SUBTREE.
     virtual NWDSCCODE Open(Entry* base, int scope, const Filter* filter,
                            std::unique_ptr<Cursor>& out) = 0;
+    // Objects below base whose name holds the query's text (find.cpp); the default walks what
+    // is known, which for an LDIF file is everything.
+    virtual NWDSCCODE Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more);
+    // The entry's stable identifier (identity.cpp), empty when the directory keeps none.
+    virtual NWDSCCODE Identity(Entry* e, std::string& out);
 
   protected:
     // Asked when the known children do not have the name.

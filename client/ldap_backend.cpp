@@ -4,6 +4,7 @@
 #include "client/codepage.h"
 #include "client/dn.h"
 #include "client/filter.h"
+#include "client/find.h"
 #include "client/tls_check.h"
 
 #include <atomic>
@@ -173,6 +174,8 @@ class LdapCursor : public Cursor {
     std::string filter_;
     // Class terms the server can only approximate, applied to what it sends.
     std::unique_ptr<Filter> exact_;
+    // Asked for besides objectClass and kept in the entries' attributes (a find's names).
+    std::vector<std::string> extra_;
     berval cookie_{0, nullptr};
     bool started_ = false;
     bool done_ = false;
@@ -245,6 +248,45 @@ class LdapBackend : public Backend {
         NWDSCCODE rc = cur->FetchPage();
         if (rc) return rc;
         out = std::move(cur);
+        return 0;
+    }
+
+    // One paged subtree search; the server's substring match is narrowed to names by
+    // FindMatches, and the cap is kept by stopping early (the rest of the search is abandoned).
+    NWDSCCODE Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) override {
+        out.clear();
+        more = false;
+        std::string f;
+        if (!FindLdapFilter(q, config_.classes, f)) return ERR_NO_SUCH_ATTRIBUTE;
+        auto cur = std::make_unique<LdapCursor>(this, base, LDAP_SCOPE_SUBTREE, f, nullptr);
+        for (const char* a : {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"})
+            cur->extra_.push_back(a);
+        if (q.identity) cur->extra_.insert(cur->extra_.end(), {"entryUUID", "objectGUID"});
+        NWDSCCODE rc = cur->FetchPage();
+        for (Entry* e = nullptr; rc == 0 && (rc = cur->Next(e)) == 0 && e;) {
+            if (e == base || !FindMatches(*e, q)) continue;
+            if (out.size() == q.limit) {
+                more = true;
+                return 0;
+            }
+            out.push_back(e);
+        }
+        if (rc == ERR_SIZE_LIMIT_EXCEEDED) {
+            more = true; // the server's own limit
+            return 0;
+        }
+        return rc;
+    }
+
+    NWDSCCODE Identity(Entry* e, std::string& out) override {
+        out.clear();
+        if (KnownIdentity(*e, out)) return 0;
+        auto cur = std::make_unique<LdapCursor>(this, e, LDAP_SCOPE_BASE, kEveryObject, nullptr);
+        cur->extra_ = {"entryUUID", "objectGUID"};
+        NWDSCCODE rc = cur->FetchPage();
+        if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
+        if (rc) return rc;
+        KnownIdentity(*e, out);
         return 0;
     }
 
@@ -348,13 +390,12 @@ class LdapBackend : public Backend {
         if (ldap_create_page_control(ld_, config_.pageSize, &c->cookie_, 1, &page) != LDAP_SUCCESS)
             return;
         LDAPControl* ctrls[2] = {page, nullptr};
-        static const char* attrs[] = {"objectClass", nullptr};
+        std::vector<char*> attrs = Attributes(c);
         timeval tv{config_.timeoutSeconds, 0};
         int msgid = -1;
         ++gRequests;
-        if (ldap_search_ext(ld_, c->baseDn_.c_str(), c->scope_, c->filter_.c_str(),
-                            const_cast<char**>(attrs), 0, ctrls, nullptr, &tv, 0,
-                            &msgid) == LDAP_SUCCESS)
+        if (ldap_search_ext(ld_, c->baseDn_.c_str(), c->scope_, c->filter_.c_str(), attrs.data(), 0,
+                            ctrls, nullptr, &tv, 0, &msgid) == LDAP_SUCCESS)
             c->pending_ = msgid;
         ldap_control_free(page);
     }
@@ -366,6 +407,17 @@ class LdapBackend : public Backend {
     }
 
   private:
+    // objectClass, and what the cursor asks for besides.
+    static std::vector<char*> Attributes(LdapCursor* c) {
+        static char objectClass[] = "objectClass";
+        std::vector<char*> out{objectClass};
+        if (c)
+            for (std::string& a : c->extra_)
+                out.push_back(a.data());
+        out.push_back(nullptr);
+        return out;
+    }
+
     // The answer to a prefetched page.
     NWDSCCODE Collected(LdapCursor* paged, int scope, Entry* parent, std::vector<Entry*>& found,
                         NWDSCCODE* after) {
@@ -411,12 +463,11 @@ class LdapBackend : public Backend {
             if (rc != LDAP_SUCCESS) return rc;
             ctrls[0] = page;
         }
-        static const char* attrs[] = {"objectClass", nullptr};
+        std::vector<char*> attrs = Attributes(paged);
         timeval tv{config_.timeoutSeconds, 0};
         ++gRequests;
-        int rc =
-            ldap_search_ext_s(ld_, base.c_str(), scope, filter.c_str(), const_cast<char**>(attrs),
-                              0, paged ? ctrls : nullptr, nullptr, &tv, sizeLimit, res);
+        int rc = ldap_search_ext_s(ld_, base.c_str(), scope, filter.c_str(), attrs.data(), 0,
+                                   paged ? ctrls : nullptr, nullptr, &tv, sizeLimit, res);
         if (page) ldap_control_free(page);
         return rc;
     }
@@ -436,6 +487,7 @@ class LdapBackend : public Backend {
             ldap_value_free_len(oc);
             Entry* e = Place(dn, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent);
             ldap_memfree(dn);
+            if (e && paged && !paged->extra_.empty()) Keep(m, paged->extra_, *e);
             if (e) found.push_back(e);
         }
         int rc = LDAP_SUCCESS;
@@ -473,6 +525,20 @@ class LdapBackend : public Backend {
             return "; the server lets no anonymous client read it: bind with --bind DN "
                    "--password-file FILE (binddn, password_file) or --sasl GSSAPI (sasl_mech)";
         return "";
+    }
+
+    // The values of attributes asked for, in place of what the entry had of them.
+    void Keep(LDAPMessage* m, const std::vector<std::string>& names, Entry& e) {
+        for (const std::string& name : names) {
+            std::string lower = name;
+            for (char& ch : lower)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+            std::erase_if(e.attributes, [&](const auto& a) { return a.first == lower; });
+            berval** v = ldap_get_values_len(ld_, m, name.c_str());
+            for (int i = 0; v && v[i]; ++i)
+                e.attributes.emplace_back(lower, std::string(v[i]->bv_val, v[i]->bv_len));
+            ldap_value_free_len(v);
+        }
     }
 
     // The entry of a dn the server sent, made or updated. A subtree search may name entries

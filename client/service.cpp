@@ -8,6 +8,7 @@
 #include "client/directory.h"
 #include "client/filter.h"
 #include "client/names.h"
+#include "client/session.h"
 
 #include <cstdio>
 #include <cstring>
@@ -322,6 +323,16 @@ NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBu
 }
 
 } // namespace
+
+NWDSCCODE WithSession(NWDSContextHandle handle, const std::function<NWDSCCODE(Session&)>& fn) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(handle);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    Session s{*ctx->backend, ctx->classes, ctx->Typed(),
+              [ctx](const char* name, Entry*& out) { return Resolve(*ctx, name, out); }};
+    return fn(s);
+}
+
 } // namespace vesc
 
 using namespace vesc;

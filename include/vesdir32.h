@@ -70,6 +70,47 @@ int32_t GetNDSTreeName(uint32_t connection, char* buffer, int32_t length);
 typedef int32_t (*PFN_LibCompletedNDSInit)(void);
 typedef int32_t (*PFN_GetNDSTreeName)(uint32_t connection, char* buffer, int32_t length);
 
+/* Directory client extensions, exported by the client module NETWIN32 beside its NDS entry
+ * points (GetProcAddress on LoadLibraryA(VESDIR32_CLIENT_MODULE)). A context is one made by the
+ * module's NWDSCreateContext; names are full names in the context's form (typed unless the
+ * context has DCV_TYPELESS_NAMES) and code page, as the client hands them out. Both return 0 or
+ * the client's negative error code (-601: no such object). */
+#define VESDIR_CLIENT_MODULE "NETWIN32.DLL"
+
+/* What a handed-out name stands for. Strings are terminated; dn and id are UTF-8. */
+typedef struct VesdirObjectIdentity {
+    char name[257];      /* the typeless full name (Bob.Sales.Acme) */
+    char typedName[257]; /* the typed full name (CN=Bob.OU=Sales.O=Acme) */
+    char dn[1024];       /* the directory's name (cn=Bob,ou=Sales,o=Acme) */
+    /* A stable identifier: entryUUID (8-4-4-4-12, as the server or the LDIF file gives it), or
+     * an Active Directory objectGUID as {8-4-4-4-12} in upper case; empty when there is none. */
+    char id[64];
+    char baseClass[68]; /* the library's class name (User) */
+} VesdirObjectIdentity;
+
+/* The entry a name stands for: the object a listing, a search or a find handed out under it. */
+int32_t VesdirGetObjectIdentity(intptr_t context, const char* name, VesdirObjectIdentity* out);
+typedef int32_t (*PFN_VesdirGetObjectIdentity)(intptr_t context, const char* name,
+                                               VesdirObjectIdentity* out);
+
+/* Find flags. */
+#define VESDIR_FIND_IDENTITY 0x1 /* bring the stable identifiers with the results */
+
+/* Called for each object found, with its full name and class; a nonzero result stops the find. */
+typedef int32_t (*VesdirFoundProc)(const char* name, const char* baseClass, void* data);
+
+/* Objects in the subtree below base ("[Root]" for the whole directory; base itself excluded)
+ * whose name contains text, ignoring case: the naming value, or cn, ou, o, uid, displayName or
+ * sAMAccountName. classNames (null-terminated, or null for all) filters as the browser's class
+ * list does. At most limit objects are reported (0: 500); *more is set to 1 when more matched. */
+int32_t VesdirFindObjects(intptr_t context, const char* base, const char* text,
+                          const char* const* classNames, uint32_t flags, uint32_t limit,
+                          VesdirFoundProc found, void* data, int32_t* more);
+typedef int32_t (*PFN_VesdirFindObjects)(intptr_t context, const char* base, const char* text,
+                                         const char* const* classNames, uint32_t flags,
+                                         uint32_t limit, VesdirFoundProc found, void* data,
+                                         int32_t* more);
+
 #ifdef __cplusplus
 }
 #endif

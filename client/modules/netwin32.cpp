@@ -84,3 +84,15 @@ MODULE_EXPORT NWDSCCODE NWDSReadObjectInfo(NWDSContextHandle context, const char
                                            char* distinguishedName, Object_Info_T* info) {
     return Vesc_NWDSReadObjectInfo(context, object, distinguishedName, info);
 }
+
+MODULE_EXPORT int32_t VesdirFindObjects(intptr_t context, const char* base, const char* text,
+                                        const char* const* classNames, uint32_t flags,
+                                        uint32_t limit, VesdirFoundProc found, void* data,
+                                        int32_t* more) {
+    return Vesc_VesdirFindObjects(context, base, text, classNames, flags, limit, found, data, more);
+}
+
+MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name,
+                                              VesdirObjectIdentity* out) {
+    return Vesc_VesdirGetObjectIdentity(context, name, out);
+}

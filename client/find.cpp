@@ -1,0 +1,130 @@
+#include "client/find.h"
+
+#include "client/codepage.h"
+#include "client/dn.h"
+#include "client/names.h"
+#include "client/service.h"
+#include "client/session.h"
+
+#include <cstring>
+
+namespace vesc {
+
+const std::vector<std::string>& FindAttributes() {
+    static const std::vector<std::string> attrs{"cn",  "ou",          "o",
+                                                "uid", "displayname", "samaccountname"};
+    return attrs;
+}
+
+const std::vector<std::string>& IdentityAttributes() {
+    static const std::vector<std::string> attrs{"entryuuid", "objectguid"};
+    return attrs;
+}
+
+bool FindMatches(const Entry& e, const FindQuery& q) {
+    if (q.classes && !FilterMatches(*q.classes, e)) return false;
+    if (FoldUtf8(e.value).find(q.folded) != std::string::npos) return true;
+    for (const auto& [name, value] : e.attributes) {
+        for (const std::string& a : FindAttributes())
+            if (name == a && FoldUtf8(value).find(q.folded) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, std::string& out) {
+    std::string v = "=*" + EscapeFilterValue(q.text) + "*)";
+    // "name" reaches every naming attribute a schema derives from it (l, st, c, an AD RDN);
+    // what it also reaches beyond names (sn, title) is sorted out by FindMatches.
+    std::string names = "(|(name" + v;
+    for (const char* a : {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"})
+        names += std::string("(") + a + v;
+    names += ")";
+    if (!q.classes) {
+        out = names;
+        return true;
+    }
+    std::string cls;
+    if (!LdapFilter(*q.classes, classes, cls)) return false;
+    out = "(&" + names + cls + ")";
+    return true;
+}
+
+NWDSCCODE Backend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) {
+    out.clear();
+    more = false;
+    std::vector<Entry*> stack(base->children.rbegin(), base->children.rend());
+    while (!stack.empty()) {
+        Entry* e = stack.back();
+        stack.pop_back();
+        if (e->gone) continue;
+        if (FindMatches(*e, q)) {
+            if (out.size() == q.limit) {
+                more = true;
+                return 0;
+            }
+            out.push_back(e);
+        }
+        stack.insert(stack.end(), e->children.rbegin(), e->children.rend());
+    }
+    return 0;
+}
+
+namespace {
+
+// The browser's class list as a filter: (Object Class = a) or (Object Class = b) ...
+Filter ClassListFilter(const char* const* classNames, const ClassMap& classes) {
+    Filter f;
+    f.kind = Filter::Or;
+    for (const char* const* c = classNames; *c; ++c) {
+        Filter term;
+        term.attribute = "object class";
+        term.value = *c;
+        f.operands.push_back(std::move(term));
+    }
+    BindClassNames(f, classes);
+    return f;
+}
+
+} // namespace
+} // namespace vesc
+
+using namespace vesc;
+
+extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
+                                          const char* text, const char* const* classNames,
+                                          uint32_t flags, uint32_t limit, VesdirFoundProc found,
+                                          void* data, int32_t* more) {
+    if (more) *more = 0;
+    if (!base || !text || !*text || !found) return ERR_INVALID_REQUEST;
+    FindQuery q;
+    if (!AnsiToUtf8(text, q.text)) return ERR_INVALID_REQUEST;
+    q.folded = FoldUtf8(q.text);
+    q.identity = (flags & VESDIR_FIND_IDENTITY) != 0;
+    if (limit) q.limit = limit;
+    std::vector<std::pair<std::string, std::string>> results; // name, class
+    bool capped = false;
+    NWDSCCODE rc = WithSession(context, [&](Session& s) -> NWDSCCODE {
+        Filter cls;
+        if (classNames && *classNames) {
+            cls = ClassListFilter(classNames, s.classes);
+            q.classes = &cls;
+        }
+        Entry* at = nullptr;
+        NWDSCCODE rc = s.resolve(base, at);
+        if (rc) return rc;
+        std::vector<Entry*> hits;
+        if ((rc = s.backend.Find(at, q, hits, capped))) return rc;
+        for (Entry* e : hits) {
+            std::string name = FullName(e, s.typed);
+            if (name.size() > NW_MAX_DN_CHARS) continue; // a name no caller could use
+            results.emplace_back(std::move(name), e->cls->baseClass);
+        }
+        return 0;
+    });
+    if (rc) return rc;
+    // Outside the lock: the caller may ask the client about what it was given.
+    for (const auto& [name, cls] : results)
+        if (found(name.c_str(), cls.c_str(), data)) break;
+    if (more) *more = capped ? 1 : 0;
+    return 0;
+}
