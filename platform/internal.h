@@ -64,6 +64,20 @@ const void* FindModuleResource(HINSTANCE module, UINT type, UINT id, size_t* siz
 // Monotonic milliseconds (the manual clock when it is on).
 DWORD Now();
 UINT CodePage();
+
+// ---- kernel/unicode.cpp, for code page 65001:
+
+constexpr uint32_t kBrokenSequence = 0xFFFFFFFF;
+// The length of the UTF-8 sequence at s (at most n bytes) and its code point; a broken sequence
+// is its longest well-formed prefix (at least one byte) with the code point kBrokenSequence.
+int Utf8Sequence(const BYTE* s, size_t n, uint32_t* cp);
+int EncodeUtf8(uint32_t cp, char out[4]);
+// Simple case mappings that keep a character's UTF-8 length.
+uint32_t LowerCase(uint32_t cp);
+uint32_t UpperCase(uint32_t cp);
+uint32_t FoldCase(uint32_t cp);
+// The base letter of a Latin, Greek or Cyrillic letter with a mark, and the first mark (0: none).
+uint32_t Decompose(uint32_t cp, uint32_t* mark);
 // Counts an allocation attempt; false when the injected failure says this one fails.
 bool AllocationAllowed();
 bool BitmapLoadAllowed();

@@ -14,15 +14,39 @@ bool IsLead(BYTE c) {
 }
 
 int CharBytes(const BYTE* text, int length, int i) {
+    if (text[i] >= 0x80 && plat::CodePage() == CP_UTF8) {
+        uint32_t cp;
+        return plat::Utf8Sequence(text + i, static_cast<size_t>(length - i), &cp);
+    }
     return IsLead(text[i]) && i + 1 < length ? 2 : 1;
 }
 
 uint32_t CodePoint(const BYTE* text, int bytes) {
-    if (bytes == 1 && (text[0] < 0x80 || (text[0] >= 0xA0 && plat::CodePage() == 1252)))
+    UINT page = plat::CodePage();
+    if (bytes == 1 && (text[0] < 0x80 || (text[0] >= 0xA0 && page == 1252)))
         return text[0]; // ASCII and Latin-1 map to themselves
+    if (page == CP_UTF8) {
+        uint32_t cp;
+        plat::Utf8Sequence(text, static_cast<size_t>(bytes), &cp);
+        return cp == plat::kBrokenSequence ? 0xFFFD : cp;
+    }
     uint16_t w[2] = {0, 0};
     int n = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(text), bytes, w, 2);
     return n > 0 ? w[0] : 0xFFFD;
+}
+
+// The built-in font's cell for a character: its glyphs are those of 1252, so in 65001 a code
+// point 1252 has is drawn with that glyph, and anything else as '?'.
+int SystemCell(const BYTE* text, int bytes) {
+    if (plat::CodePage() != CP_UTF8 || bytes == 1) return text[0];
+    uint32_t cp = CodePoint(text, bytes);
+    if (cp >= 0xA0 && cp <= 0xFF) return static_cast<int>(cp);
+    uint16_t w = static_cast<uint16_t>(cp);
+    char c = 0;
+    BOOL lossy = FALSE;
+    if (cp < 0x10000 && WideCharToMultiByte(1252, 0, &w, 1, &c, 1, nullptr, &lossy) == 1 && !lossy)
+        return static_cast<BYTE>(c);
+    return '?';
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -77,20 +101,6 @@ void DrawSystemGlyph(DC* dc, const SystemGlyph& g, int sx, int sy, const std::ve
     }
 }
 
-// A hollow box for characters the font has no glyph for; cells cells wide.
-void DrawReplacement(DC* dc, int sx, int sy, int width, const std::vector<RECT>& clip) {
-    uint32_t fg = ToPixel(dc->textColor);
-    int left = sx + 1, right = sx + width - 2, top = sy + 3, bottom = sy + kSystemAscent - 1;
-    for (int x = left; x <= right; ++x) {
-        PlotClipped(dc, x, top, fg, clip);
-        PlotClipped(dc, x, bottom, fg, clip);
-    }
-    for (int y = top + 1; y < bottom; ++y) {
-        PlotClipped(dc, left, y, fg, clip);
-        PlotClipped(dc, right, y, fg, clip);
-    }
-}
-
 struct Layout {
     int width = 0;
     std::vector<int> x; // start of each character (by byte index of its first byte)
@@ -102,7 +112,7 @@ const Font* DCFont(const DC* dc) {
 
 int TextWidth(const Font* f, const BYTE* text, int length, const INT* dx) {
     // every byte of the built-in font takes a cell, a double-byte character's two as well
-    if (!dx && !(f && f->face)) return kSystemCellWidth * length;
+    if (!dx && !(f && f->face) && plat::CodePage() != CP_UTF8) return kSystemCellWidth * length;
     int w = 0;
     for (int i = 0; i < length;) {
         int bytes;
@@ -214,6 +224,7 @@ Metrics FontMetrics(const Font* f) {
 int CharAdvance(const Font* f, const BYTE* text, int length, int i, int* bytes) {
     *bytes = CharBytes(text, length, i);
     if (f && f->face) return FaceAdvance(*f->face, CodePoint(text + i, *bytes));
+    if (plat::CodePage() == CP_UTF8) return kSystemCellWidth; // a cell per character
     return kSystemCellWidth * *bytes; // a double-byte character takes two cells
 }
 
@@ -225,13 +236,11 @@ void DrawChar(DC* dc, const Font* f, const BYTE* text, int length, int i, int sx
                  dc->textColor, clip);
         return;
     }
-    const SystemGlyph& g = kSystemGlyphs[text[i]];
-    // Its glyphs are Latin-1: in 932 the upper half (kana, double-byte) shows the replacement.
+    // Its glyphs are those of 1252: what it lacks is drawn as '?', a double-byte character of
+    // 932 in its first cell.
     bool latin = plat::CodePage() != 932 || text[i] < 0x80;
-    if (bytes == 1 && g.present && latin)
-        DrawSystemGlyph(dc, g, sx, sy, clip);
-    else
-        DrawReplacement(dc, sx, sy, kSystemCellWidth * bytes, clip);
+    const SystemGlyph& g = kSystemGlyphs[latin ? SystemCell(text + i, bytes) : '?'];
+    DrawSystemGlyph(dc, g.present ? g : kSystemGlyphs[static_cast<BYTE>('?')], sx, sy, clip);
 }
 
 } // namespace plat::gdi

@@ -1,4 +1,4 @@
-// ANSI string functions, the ANSI code page (1252 or 932) and its collation.
+// ANSI string functions, the ANSI code page (1252, 932 or 65001) and its collation.
 #include "platform/internal.h"
 
 #include <cstdarg>
@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace {
+
+using plat::kBrokenSequence;
 
 UINT g_codePage = 1252;
 
@@ -134,6 +136,68 @@ bool SecondOfPair(BYTE c, const Weight& first, Weight* second) {
     return true;
 }
 
+// In 65001 the same levels over code points: symbols, digits, the Latin letters with their
+// marks, then the letters of every other script by their base code point.
+constexpr uint32_t kU8Symbol = 0x100000;
+constexpr uint32_t kU8Digit = 0x300000;
+constexpr uint32_t kU8Letter = 0x400000;
+constexpr uint32_t kU8Other = 0x500000;
+
+bool Utf8Symbol(uint32_t cp) {
+    return cp < 0x80 ? !((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'))
+                     : cp < 0xC0 || cp == 0xD7 || cp == 0xF7 || (cp >= 0x2000 && cp < 0x2C00) ||
+                           (cp >= 0x3000 && cp < 0x3040) || (cp >= 0xFF00 && cp < 0xFF10) ||
+                           cp == kBrokenSequence;
+}
+
+int Utf8Weights(const BYTE*& p, Weight w[2], uint32_t* ignored) {
+    uint32_t cp;
+    p += plat::Utf8Sequence(p, 4, &cp);
+    if (cp == '-' || cp == '\'') {
+        *ignored = cp;
+        return 0;
+    }
+    if (cp >= '0' && cp <= '9') {
+        w[0] = {kU8Digit + (cp - '0'), 0, 0};
+        return 1;
+    }
+    if (Utf8Symbol(cp)) {
+        w[0] = {kU8Symbol + (cp == kBrokenSequence ? 0xFFFFF : cp), 0, 0};
+        return 1;
+    }
+    uint32_t lower = plat::FoldCase(cp);
+    uint8_t upper = lower != cp;
+    uint32_t mark;
+    uint32_t base = plat::Decompose(lower, &mark);
+    uint8_t accent = static_cast<uint8_t>(mark ? mark - 0x2FF : 0);
+    char second = lower == 0xDF ? 's' : lower == 0xE6 || lower == 0x153 ? 'e' : 0;
+    if (second) {
+        base = lower == 0xDF ? 's' : lower == 0xE6 ? 'a' : 'o';
+        accent = 0x80; // after every single letter with a mark
+    }
+    if (lower == 0xFE) { // thorn sorts after z
+        w[0] = {kU8Letter + 26, 0, upper};
+        return 1;
+    }
+    w[0] = {base >= 'a' && base <= 'z' ? kU8Letter + (base - 'a') : kU8Other + base, accent, upper};
+    if (!second) return 1;
+    w[1] = {kU8Letter + static_cast<uint32_t>(second - 'a'), accent, upper};
+    return 2;
+}
+
+// One character's weights, two for a ligature; none for an ignorable one, given in *ignored.
+int CharWeights(const BYTE*& p, Weight w[2], uint32_t* ignored) {
+    if (g_codePage == CP_UTF8) return Utf8Weights(p, w, ignored);
+    bool ignorable;
+    BYTE c = *p;
+    w[0] = NextWeight(p, &ignorable);
+    if (ignorable) {
+        *ignored = w[0].primary;
+        return 0;
+    }
+    return SecondOfPair(c, w[0], &w[1]) ? 2 : 1;
+}
+
 // Walks a string's weights, skipping the ignorable characters.
 struct Cursor {
     const BYTE* p;
@@ -146,11 +210,13 @@ struct Cursor {
             return true;
         }
         while (*p) {
-            bool ignorable;
-            BYTE c = *p;
-            *w = NextWeight(p, &ignorable);
-            if (ignorable) continue;
-            hasPending = SecondOfPair(c, *w, &pending);
+            Weight two[2];
+            uint32_t ignored;
+            int n = CharWeights(p, two, &ignored);
+            if (n == 0) continue;
+            *w = two[0];
+            hasPending = n == 2;
+            pending = two[1];
             return true;
         }
         return false;
@@ -169,17 +235,17 @@ template <class F> int CompareLevel(LPCSTR a, LPCSTR b, F field) {
 }
 
 // The ignorable characters with the number of weighted characters before each.
-std::vector<std::pair<size_t, BYTE>> Ignorables(LPCSTR s) {
-    std::vector<std::pair<size_t, BYTE>> out;
+std::vector<std::pair<size_t, uint32_t>> Ignorables(LPCSTR s) {
+    std::vector<std::pair<size_t, uint32_t>> out;
     size_t count = 0;
     for (const BYTE* p = reinterpret_cast<const BYTE*>(s); *p;) {
-        bool ignorable;
-        BYTE c = *p;
-        Weight w = NextWeight(p, &ignorable), second;
-        if (ignorable)
-            out.emplace_back(count, static_cast<BYTE>(w.primary));
+        Weight two[2];
+        uint32_t ignored;
+        int n = CharWeights(p, two, &ignored);
+        if (n == 0)
+            out.emplace_back(count, ignored);
         else
-            count += SecondOfPair(c, w, &second) ? 2 : 1;
+            count += static_cast<size_t>(n);
     }
     return out;
 }
@@ -231,7 +297,7 @@ UINT CodePage() {
 extern "C" {
 
 void PlatSetCodePage(UINT codePage) {
-    g_codePage = codePage == 932 ? 932 : 1252;
+    g_codePage = codePage == 932 || codePage == CP_UTF8 ? codePage : 1252;
 }
 UINT GetACP(void) {
     return g_codePage;
@@ -244,6 +310,10 @@ BOOL IsDBCSLeadByte(BYTE c) {
 LPSTR CharNextA(LPCSTR p) {
     if (!p) return nullptr;
     if (!*p) return const_cast<LPSTR>(p);
+    if (g_codePage == CP_UTF8) {
+        uint32_t cp;
+        return const_cast<LPSTR>(p + plat::Utf8Sequence(reinterpret_cast<const BYTE*>(p), 4, &cp));
+    }
     if (LeadByte(static_cast<BYTE>(*p)) && p[1]) return const_cast<LPSTR>(p + 2);
     return const_cast<LPSTR>(p + 1);
 }
@@ -258,11 +328,25 @@ LPSTR CharPrevA(LPCSTR start, LPCSTR p) {
     }
 }
 
+// In 65001 every character whose other case has the same length is mapped in place.
+void MapUtf8Case(LPSTR s, uint32_t (*map)(uint32_t)) {
+    for (char* p = s; *p;) {
+        uint32_t cp;
+        int n = plat::Utf8Sequence(reinterpret_cast<const BYTE*>(p), 4, &cp);
+        if (cp != kBrokenSequence) plat::EncodeUtf8(map(cp), p);
+        p += n;
+    }
+}
+
 // A pointer below 64 KiB is a single character in the low byte, as Windows has it.
 LPSTR CharLowerA(LPSTR s) {
     if (IS_INTRESOURCE(s))
         return reinterpret_cast<LPSTR>(
             static_cast<ULONG_PTR>(Lower1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(s)))));
+    if (g_codePage == CP_UTF8) {
+        MapUtf8Case(s, plat::LowerCase);
+        return s;
+    }
     for (char* p = s; *p; p = CharNextA(p)) {
         if (LeadByte(static_cast<BYTE>(*p)) && p[1]) continue;
         *p = static_cast<char>(Lower1252(static_cast<BYTE>(*p)));
@@ -274,6 +358,10 @@ LPSTR CharUpperA(LPSTR s) {
     if (IS_INTRESOURCE(s))
         return reinterpret_cast<LPSTR>(
             static_cast<ULONG_PTR>(Upper1252(static_cast<BYTE>(reinterpret_cast<ULONG_PTR>(s)))));
+    if (g_codePage == CP_UTF8) {
+        MapUtf8Case(s, plat::UpperCase);
+        return s;
+    }
     for (char* p = s; *p; p = CharNextA(p)) {
         if (LeadByte(static_cast<BYTE>(*p)) && p[1]) continue;
         *p = static_cast<char>(Upper1252(static_cast<BYTE>(*p)));

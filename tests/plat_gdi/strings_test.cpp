@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,110 @@ TEST(PlatGdiConversions, AnsiAndUtf8RoundTrip) {
 TEST_F(PlatGdiCodePage932, DoubleByteConversions) {
     EXPECT_EQ(Wide(CP_ACP, "a\x82\xA0\xB1"), u"a\u3042\uFF71");
     EXPECT_EQ(Narrow(CP_ACP, u"a\u3042\uFF71"), "a\x82\xA0\xB1");
+}
+
+} // namespace
+
+namespace {
+
+struct PlatGdiCodePage65001 : ::testing::Test {
+    void SetUp() override { PlatSetCodePage(CP_UTF8); }
+    void TearDown() override { PlatSetCodePage(1252); }
+};
+
+TEST_F(PlatGdiCodePage65001, CharNextAndCharPrevStepOverWholeSequences) {
+    // the offsets where characters start; a broken sequence (its longest well-formed start, at
+    // least one byte) counts as one character
+    struct Case {
+        const char* text;
+        std::vector<int> starts;
+    } cases[] = {
+        {"abc", {0, 1, 2}},
+        {"\xC5\x81"
+         "u",
+         {0, 2}},                                // Ł: two bytes
+        {"\xE5\x96\xB6\xE6\xA5\xAD", {0, 3}},    // 営業: three bytes each
+        {"a\xF0\x9F\x98\x80z", {0, 1, 5}},       // an emoji: four bytes
+        {"\xCE\x95\xCE\xBB\xD0\x94", {0, 2, 4}}, // Greek and Cyrillic
+        {"a\x80z", {0, 1, 2}},                   // a stray continuation byte
+        {"\xE5\x96z", {0, 2}},                   // a cut three-byte sequence, then z
+        {"\xF0\x9F\x98", {0}},                   // cut at the end of the string
+        {"\xC0\xAF"
+         "a",
+         {0, 1, 2}},                        // an overlong form: byte by byte
+        {"\xED\xA0\x80", {0, 1, 2}},        // a surrogate is not a character
+        {"\xF4\x90\x80\x80", {0, 1, 2, 3}}, // past U+10FFFF
+        {"\xFF\xC3\xA9", {0, 1}},           // a byte that never starts one, then é
+    };
+    for (const auto& c : cases) {
+        const char* end = c.text + std::strlen(c.text);
+        std::vector<int> starts;
+        for (const char* p = c.text; *p; p = CharNextA(p))
+            starts.push_back(static_cast<int>(p - c.text));
+        EXPECT_EQ(starts, c.starts) << c.text;
+        EXPECT_EQ(CharNextA(end), end);
+        std::vector<int> back;
+        for (const char* p = end; p > c.text; p = CharPrevA(c.text, p))
+            back.insert(back.begin(), static_cast<int>(CharPrevA(c.text, p) - c.text));
+        EXPECT_EQ(back, c.starts) << c.text;
+    }
+    for (int b = 0; b < 256; ++b)
+        ASSERT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(b))) << b;
+    EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+}
+
+TEST_F(PlatGdiCodePage65001, CollationComparesCodePointsAndFoldsEveryCase) {
+    // each list is in ascending lstrcmpiA order, written from the alphabet of each script
+    const std::vector<std::vector<const char*>> orders = {
+        {"Adam", "\xC5\x81ukasz", "Mark", "Zo\xC3\xAB", "zulu",
+         "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7",
+         "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9",
+         "\xE5\x96\xB6\xE6\xA5\xAD\xE9\x83\xA8"},
+        {"!", "0", "a"},                   // symbols, digits, letters as in 1252
+        {"lukasz", "\xC5\x82ukasz", "lz"}, // ł is an l with a mark: it only breaks the tie
+        {"zoe", "zo\xC3\xAB", "zof"},
+        {"strasse",
+         "stra\xC3\x9F"
+         "e",
+         "strast"},                           // ß is two letters
+        {"\xCE\xB1", "\xCE\xB2", "\xCF\x89"}, // α β ω
+        {"\xD0\xB0", "\xD0\xB1", "\xD1\x8F"}, // а б я
+        {"coop", "co-op", "cop"},             // hyphens count last
+    };
+    for (const auto& order : orders)
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            EXPECT_LT(lstrcmpiA(order[i], order[i + 1]), 0) << order[i] << " < " << order[i + 1];
+            EXPECT_GT(lstrcmpiA(order[i + 1], order[i]), 0) << order[i + 1] << " > " << order[i];
+        }
+    struct Pair {
+        const char *a, *b;
+    } sameIgnoringCase[] = {
+        {"\xC5\x82ukasz", "\xC5\x81ukasz"}, // łukasz Łukasz
+        {"\xCE\xB5\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7",
+         "\xCE\x95\xCE\x9B\xCE\x88\xCE\x9D\xCE\x97"},             // ελένη ΕΛΈΝΗ
+        {"\xD0\xB4\xD0\xBC\xD0\xB8", "\xD0\x94\xD0\x9C\xD0\x98"}, // дми ДМИ
+        {"\xCF\x83\xCF\x82", "\xCE\xA3\xCE\xA3"},                 // σς ΣΣ
+        {"zo\xC3\xAB", "ZO\xC3\x8B"},
+    };
+    for (const auto& p : sameIgnoringCase) {
+        EXPECT_EQ(lstrcmpiA(p.a, p.b), 0) << p.a << " " << p.b;
+        EXPECT_LT(lstrcmpA(p.a, p.b), 0) << p.a << " " << p.b; // lower case first
+    }
+    EXPECT_NE(lstrcmpiA("lukasz", "\xC5\x81ukasz"), 0);
+    EXPECT_NE(lstrcmpiA("\xE5\x96", "\xE5\x96\xB6"), 0); // a broken sequence is a character too
+}
+
+TEST_F(PlatGdiCodePage65001, CaseMappingKeepsEveryCharacterInPlace) {
+    char s[] = "\xC5\x81UKASZ \xCE\x95\xCE\x9B\xCE\x88\xCE\x9D\xCE\x97 \xD0\x94\xD0\x9C "
+               "\xE5\x96\xB6 \xE5\x96";
+    CharLowerA(s);
+    EXPECT_STREQ(s, "\xC5\x82ukasz \xCE\xB5\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7 \xD0\xB4\xD0\xBC "
+                    "\xE5\x96\xB6 \xE5\x96");
+    CharUpperA(s);
+    EXPECT_STREQ(s, "\xC5\x81UKASZ \xCE\x95\xCE\x9B\xCE\x88\xCE\x9D\xCE\x97 \xD0\x94\xD0\x9C "
+                    "\xE5\x96\xB6 \xE5\x96");
+    EXPECT_EQ(Wide(CP_ACP, "\xC5\x81\xE5\x96\xB6"), u"\u0141\u55B6");
+    EXPECT_EQ(Narrow(CP_ACP, u"\u0141\u55B6"), "\xC5\x81\xE5\x96\xB6");
 }
 
 } // namespace

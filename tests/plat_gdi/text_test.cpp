@@ -78,34 +78,55 @@ TEST(PlatGdiText, OpaqueModeFillsTheCellsAndTransparentDoesNot) {
     }
 }
 
-TEST(PlatGdiSystemFont, CharactersWithoutAGlyphShowABoxAsWideAsTheirCells) {
+// The built-in font keeps the glyphs of 1252: what it lacks is drawn as '?', one per character,
+// in the cells the character takes. The reference is the same font drawing 1252 text.
+TEST(PlatGdiSystemFont, CharactersWithoutAGlyphShowAQuestionMark) {
     struct Case {
         UINT codePage;
         const char* text;
-        RECT ink; // of the box, with the text at (0,0)
+        const char* as1252; // what it must look like, drawn in 1252
+        LONG cx;
     } cases[] = {
-        {932, "\x82\xA0", {1, 3, 13, 13}}, // a double-byte character: two cells
-        {932, "\xB1", {1, 3, 6, 13}},      // half-width kana: the built-in font has none
-        {1252, "\x01", {1, 3, 6, 13}},
+        {932, "\x82\xA0", "?", 14}, // a double-byte character: two cells, the mark in the first
+        {932, "\xB1", "?", 7},      // half-width kana
+        {1252, "\x01", "?", 7},
+        {1252, "\x80", "?", 7}, // the euro sign: no glyph in the font
+        {65001,
+         "\xC5\x81"
+         "ukasz",
+         "?ukasz", 42},                                // Ł
+        {65001, "Zo\xC3\xAB", "Zo\xEB", 21},           // ë is a glyph of 1252
+        {65001, "\xE5\x96\xB6\xE6\xA5\xAD", "??", 14}, // two kanji: a cell each
+        {65001,
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a?b", 21},                     // four bytes, one character
+        {65001, "\xE2\x82\xAC", "?", 7}, // the euro sign again
+        {65001,
+         "a\xE5\x96"
+         "z",
+         "a?z", 21}, // a broken sequence is one character
     };
     for (const auto& c : cases) {
         PlatSetCodePage(c.codePage);
-        Canvas cv(20, 16);
-        SetBkMode(cv.dc, TRANSPARENT);
-        TextOutA(cv.dc, 0, 0, c.text, lstrlenA(c.text));
-        RECT got = Inked(cv);
-        EXPECT_EQ(got.left, c.ink.left) << c.text;
-        EXPECT_EQ(got.top, c.ink.top) << c.text;
-        EXPECT_EQ(got.right, c.ink.right) << c.text;
-        EXPECT_EQ(got.bottom, c.ink.bottom) << c.text;
+        Canvas got(50, 16);
+        SetBkMode(got.dc, TRANSPARENT);
+        TextOutA(got.dc, 0, 0, c.text, lstrlenA(c.text));
+        SIZE sz{};
+        GetTextExtentPoint32A(got.dc, c.text, lstrlenA(c.text), &sz);
+        PlatSetCodePage(1252);
+        Canvas want(50, 16);
+        SetBkMode(want.dc, TRANSPARENT);
+        TextOutA(want.dc, 0, 0, c.as1252, lstrlenA(c.as1252));
+        EXPECT_EQ(got.Picture(), want.Picture()) << c.codePage << " " << c.text;
+        EXPECT_EQ(sz.cx, c.cx) << c.codePage << " " << c.text;
     }
-    PlatSetCodePage(1252);
-    Canvas letter(8, 16), box(8, 16);
+    Canvas letter(8, 16), mark(8, 16);
     SetBkMode(letter.dc, TRANSPARENT);
-    SetBkMode(box.dc, TRANSPARENT);
-    TextOutA(letter.dc, 0, 0, "\xE9", 1); // a Latin-1 letter has its own glyph, not the box
-    TextOutA(box.dc, 0, 0, "\x01", 1);
-    EXPECT_NE(letter.Picture(), box.Picture());
+    SetBkMode(mark.dc, TRANSPARENT);
+    TextOutA(letter.dc, 0, 0, "\xE9", 1); // a Latin-1 letter has its own glyph, not the mark
+    TextOutA(mark.dc, 0, 0, "?", 1);
+    EXPECT_NE(letter.Picture(), mark.Picture());
 }
 
 TEST(PlatGdiText, AlignmentPlacesTheCell) {
