@@ -26,6 +26,14 @@ std::mutex& Lock() {
     return m;
 }
 
+constexpr int32_t kUtf8 = 65001;
+
+void Close(Converters& s) {
+    if (s.toAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(s.toAnsi);
+    if (s.fromAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(s.fromAnsi);
+    s.toAnsi = s.fromAnsi = reinterpret_cast<iconv_t>(-1);
+}
+
 bool Open(Converters& s, int32_t codePage) {
     std::string name = "CP" + std::to_string(codePage);
     iconv_t to = iconv_open(name.c_str(), "UTF-8");
@@ -35,8 +43,7 @@ bool Open(Converters& s, int32_t codePage) {
         iconv_close(to);
         return false;
     }
-    if (s.toAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(s.toAnsi);
-    if (s.fromAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(s.fromAnsi);
+    Close(s);
     s.toAnsi = to;
     s.fromAnsi = from;
     s.codePage = codePage;
@@ -85,13 +92,43 @@ bool Invisible(uint32_t cp) {
            (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
+// The lower case of U+00C0..U+04FF where it is one code point of that range.
+uint32_t FoldTwoByte(uint32_t cp) {
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
+    if (cp >= 0x100 && cp <= 0x17F) {
+        bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        if (cp == 0x130 || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return cp;
+        if (cp == 0x178) return 0xFF;
+        return oddUpper ? cp + (cp & 1) : cp | 1;
+    }
+    if (cp == 0x386) return 0x3AC;
+    if (cp >= 0x388 && cp <= 0x38A) return cp + 37;
+    if (cp == 0x38C) return 0x3CC;
+    if (cp == 0x38E || cp == 0x38F) return cp + 63;
+    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 32;
+    if (cp == 0x3C2) return 0x3C3; // final sigma
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
+    if (cp >= 0x460 && cp <= 0x4FF && !(cp >= 0x482 && cp <= 0x489) && cp != 0x4C0)
+        return cp >= 0x4C1 && cp <= 0x4CE ? cp + (cp & 1) : cp | 1;
+    return cp;
+}
+
 } // namespace
 
 int32_t SetCodePage(int32_t codePage) {
     std::lock_guard<std::mutex> g(Lock());
     Converters& s = State();
     if (codePage == s.codePage) return codePage;
-    if (codePage <= 0 || codePage == 65001 || !Open(s, codePage)) return 0;
+    if (codePage == kUtf8) {
+        // UTF-8 as the ANSI code page: no converter, the names pass through as they are.
+        Close(s);
+        s.codePage = kUtf8;
+        s.shownPage.store(kUtf8, std::memory_order_release);
+        ++s.generation;
+        return codePage;
+    }
+    if (codePage <= 0 || !Open(s, codePage)) return 0;
     return codePage;
 }
 
@@ -143,10 +180,16 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
         size_t outLeft = sizeof chunk;
         const char* in = one.data();
         size_t inLeft = one.size();
-        iconv(s.toAnsi, nullptr, nullptr, nullptr, nullptr);
-        size_t r = cp == 0xFFFFFFFF || Invisible(cp)
-                       ? static_cast<size_t>(-1)
-                       : iconv(s.toAnsi, const_cast<char**>(&in), &inLeft, &outp, &outLeft);
+        bool shown = cp != 0xFFFFFFFF && !Invisible(cp);
+        if (shown && s.codePage == kUtf8) {
+            out.append(one);
+            continue;
+        }
+        size_t r = static_cast<size_t>(-1);
+        if (shown) {
+            iconv(s.toAnsi, nullptr, nullptr, nullptr, nullptr);
+            r = iconv(s.toAnsi, const_cast<char**>(&in), &inLeft, &outp, &outLeft);
+        }
         if (r == static_cast<size_t>(-1) || inLeft != 0 || outp == chunk) {
             out.push_back('?');
             if (lossy) *lossy = true;
@@ -178,6 +221,11 @@ bool AnsiToUtf8(std::string_view ansi, std::string& out) {
     }
     std::lock_guard<std::mutex> g(Lock());
     Converters& s = Ready();
+    if (s.codePage == kUtf8) {
+        if (!IsValidUtf8(ansi)) return false;
+        out.assign(ansi);
+        return true;
+    }
     iconv(s.fromAnsi, nullptr, nullptr, nullptr, nullptr);
     const char* in = ansi.data();
     size_t inLeft = ansi.size();
@@ -193,8 +241,10 @@ bool AnsiToUtf8(std::string_view ansi, std::string& out) {
 }
 
 std::string FoldAnsi(std::string_view ansi) {
+    int32_t page = State().shownPage.load(std::memory_order_acquire);
+    if (page == kUtf8) return FoldUtf8(ansi);
     std::string out(ansi);
-    bool latin = State().shownPage.load(std::memory_order_acquire) == 1252;
+    bool latin = page == 1252;
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z')
@@ -213,10 +263,14 @@ std::string FoldUtf8(std::string_view utf8) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
             out[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            // U+00C0..U+00DE (except U+00D7) fold to U+00E0..U+00FE: second byte 0x80..0x9E.
+        } else if (c >= 0xC3 && c <= 0xD3 && i + 1 < out.size()) {
+            // Two-byte letters of Latin-1, Latin Extended-A, Greek and Cyrillic: their lower
+            // case has two bytes as well.
             unsigned char d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 32);
+            if ((d & 0xC0) != 0x80) continue;
+            uint32_t cp = FoldTwoByte(static_cast<uint32_t>((c & 0x1F) << 6 | (d & 0x3F)));
+            out[i] = static_cast<char>(0xC0 | cp >> 6);
+            out[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
             ++i;
         }
     }

@@ -23,7 +23,8 @@ bool IsValidUtf8(std::string_view s);
 // ANSI to UTF-8; an invalid sequence gives false.
 bool AnsiToUtf8(std::string_view ansi, std::string& out);
 
-// Case folding used for name comparison (ASCII and the Latin-1 letters of UTF-8 or CP1252).
+// Case folding used for name comparison: ASCII and the letters of CP1252; in UTF-8 (and in 65001)
+// also the two-byte letters of Latin Extended-A, Greek and Cyrillic.
 std::string FoldAnsi(std::string_view ansi);
 std::string FoldUtf8(std::string_view utf8);
 

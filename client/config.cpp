@@ -145,7 +145,7 @@ bool Apply(Config& c, const std::string& key, const std::string& value, const st
         if (!ParseInt(value, 0, 100000, c.pageSize))
             return bad("expected 0 (no paging) to 100000, got '" + value + "'");
     } else if (key == "codepage") {
-        if (!ParseInt(value, 1, 65000, c.codePage))
+        if (!ParseInt(value, 1, 65001, c.codePage))
             return bad("expected a code page number, got '" + value + "'");
     } else if (key == "class") {
         std::string e;
@@ -223,7 +223,7 @@ std::string DataDirectory() {
 int ConfiguredCodePage() {
     int cp = 1252;
     if (const char* v = Env("VESDIR_CODEPAGE")) {
-        if (!ParseInt(v, 1, 65000, cp)) cp = 1252;
+        if (!ParseInt(v, 1, 65001, cp)) cp = 1252;
     }
     return cp;
 }

@@ -237,4 +237,52 @@ TEST(CodePages, ConvertLossyButNeverBroken) {
     EXPECT_EQ(1252, CurrentCodePage());
 }
 
+// In 65001 the conversion is the identity for what can be shown; the rule for the rest holds.
+TEST(CodePages, Utf8AsTheAnsiCodePage) {
+    ASSERT_EQ(65001, SetCodePage(65001));
+    EXPECT_FALSE(IsLeadByte(0xE5));
+    const char* const shown[] = {"\xC5\x81ukasz",
+                                 "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7",
+                                 "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9",
+                                 "\xE5\x96\xB6\xE6\xA5\xAD\xE9\x83\xA8",
+                                 "Zo\xC3\xAB",
+                                 "\xF0\x9F\x98\x80!"};
+    for (const char* name : shown) {
+        bool lossy = false;
+        EXPECT_EQ(name, Utf8ToAnsi(name, &lossy));
+        EXPECT_FALSE(lossy) << name;
+        std::string back;
+        EXPECT_TRUE(AnsiToUtf8(name, back));
+        EXPECT_EQ(name, back);
+    }
+    const std::pair<std::string, std::string> lossyCases[] = {
+        {"A\xE2\x80\x8B"
+         "B",
+         "A?B"}, // zero-width space
+        {"\xE2\x80\xAE"
+         "abc",
+         "?abc"},
+        {"a\xC2\xAD"
+         "b",
+         "a?b"},
+        {"\xE5\x96"
+         "z",
+         "?z"}, // a broken sequence
+        {"\xC0\xAF", "??"},
+    };
+    for (const auto& [in, want] : lossyCases) {
+        bool lost = false;
+        EXPECT_EQ(want, Utf8ToAnsi(in, &lost)) << in;
+        EXPECT_TRUE(lost) << in;
+    }
+    std::string back;
+    EXPECT_FALSE(AnsiToUtf8("a\xE5\x96", back));
+    EXPECT_EQ(
+        FoldAnsi(
+            "\xC5\x81UKASZ \xCE\x95\xCE\x9B\xCE\x88\xCE\x9D\xCE\x97 \xD0\x94\xD0\xA0 Zo\xC3\x8B"),
+        "\xC5\x82ukasz \xCE\xB5\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7 \xD0\xB4\xD1\x80 zo\xC3\xAB");
+    ASSERT_EQ(1252, SetCodePage(1252));
+    EXPECT_EQ("?ukasz", Utf8ToAnsi("\xC5\x81ukasz"));
+}
+
 } // namespace
