@@ -227,17 +227,23 @@ UINT ControlCharOf(UINT vk) {
     }
 }
 
+// One WM_CHAR per character with its bytes in the ANSI code page, the first in the low byte: two
+// for a double-byte character of 932, up to four for UTF-8 as the code page.
 void TextToChars(const char* utf8) {
     uint16_t wide[64];
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 64);
     for (int i = 0; i + 1 < n; i++) {
+        bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 2 < n && wide[i + 1] >= 0xDC00 &&
+                    wide[i + 1] <= 0xDFFF;
         char ansi[4] = {};
         BOOL lossy = FALSE;
-        int m = WideCharToMultiByte(CP_ACP, 0, &wide[i], 1, ansi, sizeof ansi, nullptr, &lossy);
-        if (m == 1)
-            PlatCharInput((BYTE)ansi[0]);
-        else if (m == 2)
-            PlatCharInput((BYTE)ansi[0] | ((UINT)(BYTE)ansi[1] << 8));
+        int m = WideCharToMultiByte(CP_ACP, 0, &wide[i], pair ? 2 : 1, ansi, sizeof ansi, nullptr,
+                                    GetACP() == CP_UTF8 ? nullptr : &lossy);
+        i += pair ? 1 : 0;
+        UINT ch = 0;
+        for (int k = 0; k < m && k < 4; k++)
+            ch |= (UINT)(BYTE)ansi[k] << (8 * k);
+        if (m > 0) PlatCharInput(ch);
     }
 }
 

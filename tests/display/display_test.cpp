@@ -140,16 +140,42 @@ TEST_F(DisplayTest, KeysBecomeVirtualKeysAndCharacters) {
 }
 
 TEST_F(DisplayTest, TextArrivesInTheAnsiCodePage) {
-    SDL_Event e = {};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = WindowId();
-    strcpy(e.text.text, "b\xC3\xA9"); // b, e acute
-    SDL_PushEvent(&e);
-    Pump();
-    ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].msg, (UINT)WM_CHAR);
-    EXPECT_EQ(g_seen[0].wParam, (WPARAM)'b');
-    EXPECT_EQ(g_seen[1].wParam, (WPARAM)0xE9);
+    // one WM_CHAR per character, its bytes in the code page from the low byte up
+    struct Case {
+        UINT codePage;
+        const char* typed;
+        std::vector<WPARAM> chars;
+    } cases[] = {
+        {1252, "b\xC3\xA9", {'b', 0xE9}}, // b, e acute
+        {932,
+         "\xE3\x81\x82"
+         "a",
+         {0xA082, 'a'}}, // hiragana a: 82 A0
+        {65001,
+         "\xC5\x82"
+         "a",
+         {0x82C5, 'a'}},                     // ł
+        {65001, "\xE5\x96\xB6", {0xB696E5}}, // 営
+        {65001,
+         "\xF0\x9F\x98\x80"
+         "z",
+         {0x80989FF0, 'z'}}, // one character of four bytes
+    };
+    for (const auto& c : cases) {
+        PlatSetCodePage(c.codePage);
+        g_seen.clear();
+        SDL_Event e = {};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = WindowId();
+        strcpy(e.text.text, c.typed);
+        SDL_PushEvent(&e);
+        Pump();
+        std::vector<WPARAM> got;
+        for (const auto& s : g_seen)
+            if (s.msg == WM_CHAR) got.push_back(s.wParam);
+        EXPECT_EQ(got, c.chars) << c.codePage << " " << c.typed;
+    }
+    PlatSetCodePage(1252);
 }
 
 TEST_F(DisplayTest, MouseButtonsArriveInClientCoordinatesOfTheScale) {

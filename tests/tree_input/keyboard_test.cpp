@@ -433,6 +433,37 @@ const SearchCase kSearchCases[] = {
     {"SingleByteKeyAgainstLeadByteText", 932, {"Alpha", "\x82\xA0x", "\x82"}, 0, {0x82}, 2, 1},
 };
 
+// A container in every script (Adam, Łukasz, Zoë, Ελένη, Дмитрий, 営業部, zulu); each character
+// arrives as its UTF-8 bytes from the low byte up.
+#define UNICODE_NAMES                                                                              \
+    {                                                                                              \
+        "Adam", "\xC5\x81ukasz", "Zo\xC3\xAB", "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7",         \
+            "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9",                            \
+            "\xE5\x96\xB6\xE6\xA5\xAD\xE9\x83\xA8", "zulu"                                         \
+    }
+
+const SearchCase kUtf8SearchCases[] = {
+    {"LowerCaseFindsUpperCaseBeyondAscii", 65001, UNICODE_NAMES, 0, {0x82C5}, 1, 1}, // ł
+    {"UpperCaseFindsItsOwnLine", 65001, UNICODE_NAMES, 0, {0x81C5}, 1, 1},           // Ł
+    {"GreekLowerCase", 65001, UNICODE_NAMES, 0, {0xB5CE}, 3, 1},                     // ε
+    {"CyrillicLowerCase", 65001, UNICODE_NAMES, 0, {0xB4D0}, 4, 1},                  // д
+    {"ThreeByteCharacter", 65001, UNICODE_NAMES, 0, {0xB696E5}, 5, 1},               // 営
+    {"AsciiLetterWrapsOverAccentedNames", 65001, UNICODE_NAMES, 0, {'z', 'z', 'z'}, 2, 3},
+    {"BaseLetterIsNotTheLetterWithAMark", 65001, UNICODE_NAMES, 0, {'l'}, 0, 0},
+    {"SameLeadByteOtherCharacter", 65001, UNICODE_NAMES, 0, {0x84C5}, 0, 0}, // ń
+    {"LoneLeadByte", 65001, UNICODE_NAMES, 0, {0xC5}, 0, 0},
+    {"FourByteCharacter",
+     65001,
+     {"a", "\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x81y"},
+     0,
+     {0x81989FF0},
+     2,
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(TreeInputUtf8, TypeAheadSearch, ::testing::ValuesIn(kUtf8SearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(TreeInputKeys, TypeAheadSearch, ::testing::ValuesIn(kSearchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,8 @@
 // begins with it.
 #include "tree/input/access.h"
 
+#include <cstring>
+
 using namespace input;
 
 namespace {
@@ -11,14 +13,48 @@ unsigned char FoldAscii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-bool BeginsWith(const TreeNode* node, const unsigned char key[3]) {
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
-    if (!text || text[0] == 0 || FoldAscii(text[0]) != FoldAscii(key[0])) return false;
-    // a lead byte makes the character two bytes long
-    return !IsDBCSLeadByte(text[0]) || FoldAscii(text[1]) == FoldAscii(key[1]);
+// The typed character: its bytes as WM_CHAR brought them, and in UTF-8 its lower case, which
+// the first character of a text is compared with when either is not ASCII.
+struct Key {
+    unsigned char bytes[5];
+    bool utf8;
+    char folded[5];
+    int length;
+};
+
+Key MakeKey(UINT character) {
+    Key k{};
+    for (int i = 0; i < 4; ++i)
+        k.bytes[i] = (unsigned char)((character >> (8 * i)) & 0xFF);
+    k.utf8 = GetACP() == CP_UTF8;
+    if (k.utf8) {
+        k.length = (int)(CharNextA((const char*)k.bytes) - (const char*)k.bytes);
+        memcpy(k.folded, k.bytes, (size_t)k.length);
+        CharLowerA(k.folded);
+    }
+    return k;
 }
 
-int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, const unsigned char key[3]) {
+// Characters of UTF-8 match by their lower case, so that typing ł finds Łukasz.
+bool SameUtf8Character(const unsigned char* text, const Key& key) {
+    int n = (int)(CharNextA((const char*)text) - (const char*)text);
+    if (n != key.length) return false;
+    char first[5] = {};
+    memcpy(first, text, (size_t)n);
+    CharLowerA(first);
+    return memcmp(first, key.folded, (size_t)n) == 0;
+}
+
+bool BeginsWith(const TreeNode* node, const Key& key) {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
+    if (!text || text[0] == 0) return false;
+    if (key.utf8 && (text[0] >= 0x80 || key.bytes[0] >= 0x80)) return SameUtf8Character(text, key);
+    if (FoldAscii(text[0]) != FoldAscii(key.bytes[0])) return false;
+    // a lead byte makes the character two bytes long
+    return !IsDBCSLeadByte(text[0]) || FoldAscii(text[1]) == FoldAscii(key.bytes[1]);
+}
+
+int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, const Key& key) {
     // Block by block, without an index division per line. Nodes and texts lie apart on the
     // heap: they are asked for a few lines ahead of the comparison.
     constexpr int32_t kNodeAhead = 16, kTextAhead = 8;
@@ -43,8 +79,7 @@ void TypeAhead(HWND tree, UINT character) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || ti->lineCount <= 0) return;
-    const unsigned char key[3] = {(unsigned char)(character & 0xFF),
-                                  (unsigned char)((character >> 8) & 0xFF), 0};
+    const Key key = MakeKey(character);
     const int32_t focus = ValidLine(ti, ti->focusLine) ? ti->focusLine : -1;
     int32_t found = FindFrom(table, focus + 1, ti->lineCount - 1, key);
     if (found == -1 && focus != -1) found = FindFrom(table, 0, focus, key);
