@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libldap-dev libsasl2-dev libgnutls28-dev
-      slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev
+      slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-wqy-zenhei clang libclang-rt-14-dev
       samba-ad-dc samba winbind krb5-user ldb-tools libsasl2-modules-gssapi-mit iproute2)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,5 @@
-// TrueType faces through FreeType, found with fontconfig: metrics as Windows reports them and
-// anti-aliased glyphs blended over the destination.
+// TrueType faces through FreeType, found with fontconfig: metrics as Windows reports them,
+// anti-aliased glyphs blended over the destination, and fallback faces for what a face lacks.
 #include "platform/gdi/gdi.h"
 
 #include <fontconfig/fontconfig.h>
@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace plat::gdi {
@@ -22,12 +24,17 @@ struct Glyph {
 struct FontFace {
     FT_Face face = nullptr;
     Metrics metrics{};
+    LOGFONTA lf{};
     bool emboldenSynth = false;
     std::unordered_map<uint32_t, Glyph> glyphs;
+    // Faces opened for characters this one lacks, at its size; searched before asking fontconfig.
+    std::vector<std::unique_ptr<FontFace>> fallbacks;
+    std::vector<std::string> fallbackFiles;
     ~FontFace() {
         if (face) FT_Done_Face(face);
     }
     const Glyph& Get(uint32_t cp);
+    FT_Face FaceFor(uint32_t cp);
 };
 
 namespace {
@@ -44,14 +51,18 @@ FT_Library Library() {
     return lib;
 }
 
-bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
+bool FontconfigReady() {
     // fontconfig's configuration is released at exit, so leak checkers see only real leaks.
     static bool ready = [] {
         bool ok = FcInit() == FcTrue;
         if (ok) std::atexit(FcFini);
         return ok;
     }();
-    if (!ready) return false;
+    return ready;
+}
+
+bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
+    if (!FontconfigReady()) return false;
     FcPattern* pat = FcPatternCreate();
     const char* family = lf.lfFaceName[0] ? lf.lfFaceName : kDefaultFace;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -79,23 +90,87 @@ bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
     return ok;
 }
 
+// The best face of the pattern's kind that has the character: fontconfig's sorted list, first
+// one whose character set holds it. 932 asks for Japanese forms of the characters it shares.
+bool FindFallbackFile(const LOGFONTA& lf, uint32_t cp, std::string* file, int* index) {
+    if (!FontconfigReady()) return false;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    int weight = lf.lfWeight > 0 ? static_cast<int>(lf.lfWeight) : FW_NORMAL;
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcCharSet* want = FcCharSetCreate();
+    FcCharSetAddChar(want, cp);
+    FcPatternAddCharSet(pat, FC_CHARSET, want);
+    if (plat::CodePage() == 932)
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+    bool ok = false;
+    for (int i = 0; set && i < set->nfont && !ok; ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* f = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+            !FcCharSetHasChar(has, cp) ||
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &f) != FcResultMatch || !f ||
+            (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch &&
+             !scalable))
+            continue;
+        *file = reinterpret_cast<const char*>(f);
+        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+        ok = true;
+    }
+    if (set) FcFontSetDestroy(set);
+    FcCharSetDestroy(want);
+    FcPatternDestroy(pat);
+    return ok;
+}
+
 int Ceil(double v) {
     return static_cast<int>(std::ceil(v - 1e-9));
 }
 
+std::unique_ptr<FontFace> OpenFile(const LOGFONTA& lf, const std::string& file, int index);
+
 } // namespace
+
+FT_Face FontFace::FaceFor(uint32_t cp) {
+    if (cp < 0x80 || FT_Get_Char_Index(face, cp) != 0) return face;
+    for (const auto& f : fallbacks)
+        if (FT_Get_Char_Index(f->face, cp) != 0) return f->face;
+    std::string file;
+    int index = 0;
+    if (!FindFallbackFile(lf, cp, &file, &index)) return face;
+    std::string key = file + "#" + std::to_string(index);
+    for (const std::string& known : fallbackFiles)
+        if (known == key) return face; // the face fontconfig names does not have it after all
+    fallbackFiles.push_back(key);
+    LOGFONTA sized = lf;
+    sized.lfHeight = -(metrics.height - metrics.internalLeading); // this face's em
+    auto f = OpenFile(sized, file, index);
+    if (!f || FT_Get_Char_Index(f->face, cp) == 0) return face;
+    fallbacks.push_back(std::move(f));
+    return fallbacks.back()->face;
+}
 
 const Glyph& FontFace::Get(uint32_t cp) {
     auto it = glyphs.find(cp);
     if (it != glyphs.end()) return it->second;
     Glyph g;
-    if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0) {
-        if (emboldenSynth) FT_GlyphSlot_Embolden(face->glyph);
-        g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            g.left = face->glyph->bitmap_left;
-            g.top = face->glyph->bitmap_top;
+    FT_Face from = FaceFor(cp);
+    if (FT_Load_Char(from, cp, FT_LOAD_DEFAULT) == 0) {
+        bool embolden = emboldenSynth || (from != face && lf.lfWeight >= 600 &&
+                                          !(from->style_flags & FT_STYLE_FLAG_BOLD));
+        if (embolden) FT_GlyphSlot_Embolden(from->glyph);
+        g.advance = static_cast<int>((from->glyph->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(from->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& b = from->glyph->bitmap;
+            g.left = from->glyph->bitmap_left;
+            g.top = from->glyph->bitmap_top;
             g.width = static_cast<int>(b.width);
             g.rows = static_cast<int>(b.rows);
             g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
@@ -107,12 +182,13 @@ const Glyph& FontFace::Get(uint32_t cp) {
     return glyphs.emplace(cp, std::move(g)).first->second;
 }
 
-std::shared_ptr<FontFace> OpenFace(const LOGFONTA& lf) {
+namespace {
+
+std::unique_ptr<FontFace> OpenFile(const LOGFONTA& lf, const std::string& file, int index) {
     FT_Library lib = Library();
-    std::string file;
-    int index = 0;
-    if (!lib || !FindFile(lf, &file, &index)) return nullptr;
-    auto f = std::make_shared<FontFace>();
+    if (!lib) return nullptr;
+    auto f = std::make_unique<FontFace>();
+    f->lf = lf;
     if (FT_New_Face(lib, file.c_str(), index, &f->face) != 0) {
         f->face = nullptr;
         return nullptr;
@@ -157,6 +233,15 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONTA& lf) {
     m.aveWidth = (sum + 13) / 26;
     m.maxWidth = Ceil(face->max_advance_width * scale);
     return f;
+}
+
+} // namespace
+
+std::shared_ptr<FontFace> OpenFace(const LOGFONTA& lf) {
+    std::string file;
+    int index = 0;
+    if (!Library() || !FindFile(lf, &file, &index)) return nullptr;
+    return OpenFile(lf, file, index);
 }
 
 Metrics FaceMetrics(const FontFace& face) {
