@@ -1,6 +1,7 @@
 // Opening an Active Directory container of 5,000 users (OU=Bulk of the Samba fixture) through
 // the browser, beside a plain libldap paged search of the same container on one connection,
 // both over ldaps:// with the same simple bind, in the same run.
+#include "bench/support/open_container.h"
 #include "bench/support/paged_search.h"
 #include "browser/browser_host.h"
 
@@ -69,23 +70,7 @@ void BrowserListing(benchmark::State& state) {
     Host h(0, 400, 600);
     h.Start(0);
     h.Activate(0);
-    int line = h.LineOf("Bulk");
-    if (line < 0) {
-        state.SkipWithError("OU=Bulk not shown");
-        return;
-    }
-    int base = h.LineCount();
-    int listed = 0;
-    for (auto _ : state) {
-        h.Activate(line);
-        listed = h.LineCount() - base;
-        state.PauseTiming();
-        h.Activate(line); // close again
-        state.ResumeTiming();
-    }
-    if (listed != kUsers || !Seen().boxes.empty()) state.SkipWithError("browser listed wrongly");
-    state.counters["objects"] = listed;
-    state.SetItemsProcessed(state.iterations() * kUsers);
+    TimeOpening(state, h, h.LineOf("Bulk"), kUsers);
 }
 
 std::string ReadSecret(const std::string& path) {

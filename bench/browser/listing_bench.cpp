@@ -2,6 +2,7 @@
 // directory order or in random name order, through the LDIF backend and through a private
 // slapd; beside the client alone handing out the same names (NWDSList, NWDSGetObjectCount,
 // NWDSGetObjectName) in the same run.
+#include "bench/support/open_container.h"
 #include "browser/browser_host.h"
 
 #include <benchmark/benchmark.h>
@@ -178,23 +179,7 @@ void BrowserListing(benchmark::State& state, bool ldap, int size, int order) {
     UseBackend(ldap, size, order);
     Host h(0, 400, 600);
     h.Start(0);
-    int line = h.LineOf(ContainerName(size, order) + ".Bench");
-    if (line < 0) {
-        state.SkipWithError("container not shown");
-        return;
-    }
-    int base = h.LineCount();
-    int listed = 0;
-    for (auto _ : state) {
-        h.Activate(line);
-        listed = h.LineCount() - base;
-        state.PauseTiming();
-        h.Activate(line); // close again
-        state.ResumeTiming();
-    }
-    if (listed != size || !Seen().boxes.empty()) state.SkipWithError("browser listed wrongly");
-    state.counters["objects"] = listed;
-    state.SetItemsProcessed(state.iterations() * size);
+    TimeOpening(state, h, h.LineOf(ContainerName(size, order) + ".Bench"), size);
 }
 
 } // namespace
