@@ -1,6 +1,10 @@
 // vesdir-pick: a directory object picker. It loads the library as any host does, puts a browser
 // into its main window with a bar below (the full name of the current selection, OK, Cancel), and
 // prints the full names of what the user picks.
+#include "apps/vesdir-pick/directory_client.h"
+#include "apps/vesdir-pick/find_field.h"
+#include "apps/vesdir-pick/output.h"
+#include "apps/vesdir-pick/remember.h"
 #include "display/display.h"
 #include "vesdir32.h"
 #include "platform/vesplat.h"
@@ -36,22 +40,47 @@ const char* const kUsage =
     "  --multiple             allow picking several objects (Ctrl and Shift clicks)\n"
     "  --context NAME         start in container NAME (for example Sales.Acme)\n"
     "  --tree NAME            the directory tree name\n"
+    "  --no-remember          start in the configured container, not in the container of the\n"
+    "                         object picked last on this directory (without --context)\n"
+    "Find and output:\n"
+    "  --find TEXT            no window: print the objects whose name contains TEXT (ignoring\n"
+    "                         case; below --context if given, honouring --class); exit 0, or\n"
+    "                         1 when nothing matched. In the window, Ctrl+F or / finds.\n"
+    "  --format FORMAT        what is printed for each object: name (the full name, default),\n"
+    "                         typed (the typed full name), dn (the directory's name), uuid (its\n"
+    "                         entryUUID or objectGUID; empty when it has none) or json (one\n"
+    "                         object a line with all of these and the class)\n"
     "Other:\n"
     "  --snapshot FILE.png    headless: start, open the start path, write the window as a PNG,\n"
     "                         print the lines of the tree as indented text, and exit\n"
     "  --scale N              integer scale factor for high-density screens\n"
+    "  --codepage N           the ANSI code page: 65001 (UTF-8, the default), 1252 or 932;\n"
+    "                         also VESDIR_CODEPAGE. Names are printed in UTF-8 in every one\n"
     "  --help                 this text\n";
 
 struct Options {
     std::string ldif, ldapUri, ldapBase, bindDn, passwordFile, saslMech, tlsCert, tlsKey, context,
         tree, snapshot;
-    bool startTls = false, typed = false, multiple = false;
+    bool startTls = false, typed = false, multiple = false, finding = false, noRemember = false;
+    std::string find;
+    OutputFormat format = OutputFormat::Name;
     int scale = 0;
+    int codePage = 0;
     std::vector<std::string> classes;
 };
 
-enum { ID_BROWSER = 100, ID_OK = IDOK, ID_CANCEL = IDCANCEL };
+enum {
+    ID_BROWSER = 100,
+    ID_FIND = 101,
+    ID_RESULTS = 102,
+    ID_SCOPE = 103,
+    ID_OK = IDOK,
+    ID_CANCEL = IDCANCEL
+};
+const UINT kSelectFound = WM_USER + 40; // after a restart at a result's container
 const int kBarHeight = 34;
+const int kFindHeight = 30;
+const int kScopeWidth = 104;
 const int kButtonWidth = 76;
 const int kTreeChildId = 221; // the browser's tree control
 
@@ -65,6 +94,17 @@ struct Picker {
     bool done = false;
     int status = 1;
     std::vector<std::string> picked;
+    // Find: the field, its scope toggle, the results shown in the tree's place.
+    HWND findField = nullptr, results = nullptr, scope = nullptr;
+    bool findBelow = false; // below the current container instead of the whole directory
+    std::vector<FoundObject> found;
+    std::string note; // what the last find said, shown in the bar
+    std::string selectAfterStart;
+    DirectoryClient client;
+    bool clientOpen = false;
+    const Options* options = nullptr;
+    const BrowseStart* start = nullptr;
+    WPARAM startFlags = 0;
 };
 Picker g_picker;
 
@@ -142,9 +182,14 @@ void Cancel() {
 
 void Layout(int width, int height) {
     Picker& p = g_picker;
-    int treeHeight = height - kBarHeight > 0 ? height - kBarHeight : 0;
-    if (p.browser) MoveWindow(p.browser, 0, 0, width, treeHeight, TRUE);
-    int y = treeHeight + (kBarHeight - 24) / 2;
+    int top = p.findField ? kFindHeight : 0;
+    int treeHeight = height - kBarHeight - top > 0 ? height - kBarHeight - top : 0;
+    if (p.browser) MoveWindow(p.browser, 0, top, width, treeHeight, TRUE);
+    if (p.results) MoveWindow(p.results, 0, top, width, treeHeight, TRUE);
+    if (p.findField) MoveWindow(p.findField, 4, 4, width - kScopeWidth - 12, kFindHeight - 6, TRUE);
+    if (p.scope)
+        MoveWindow(p.scope, width - kScopeWidth - 4, 4, kScopeWidth, kFindHeight - 6, TRUE);
+    int y = top + treeHeight + (kBarHeight - 24) / 2;
     if (p.cancel) MoveWindow(p.cancel, width - kButtonWidth - 6, y, kButtonWidth, 24, TRUE);
     if (p.ok) MoveWindow(p.ok, width - 2 * (kButtonWidth + 6), y, kButtonWidth, 24, TRUE);
 }
@@ -160,11 +205,131 @@ void PaintBar(HWND hwnd) {
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
-    std::string text = g_picker.selection.empty() ? "Nothing selected" : g_picker.selection;
+    std::string text = !g_picker.note.empty()       ? g_picker.note
+                       : g_picker.selection.empty() ? "Nothing selected"
+                                                    : g_picker.selection;
     ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2,
                 ETO_CLIPPED | ETO_OPAQUE, &bar, text.c_str(), (UINT)text.size(), nullptr);
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
+}
+
+void SetNote(const std::string& note) {
+    g_picker.note = note;
+    UpdateSelection();
+}
+
+// The results in the tree's place, or the tree back.
+void ShowResults(bool show) {
+    Picker& p = g_picker;
+    ShowWindow(p.results, show ? SW_SHOW : SW_HIDE);
+    ShowWindow(p.browser, show ? SW_HIDE : SW_SHOW);
+}
+
+void BackToTree() {
+    Picker& p = g_picker;
+    ShowResults(false);
+    SetNote("");
+    if (HWND tree = GetDlgItem(p.browser, kTreeChildId)) SetFocus(tree);
+}
+
+// The container the selection is in (or is), for a find below it.
+std::string CurrentContainer() {
+    Picker& p = g_picker;
+    LRESULT first = SendMessageA(p.browser, AMT_GETFIRSTSELECTED, 0, 0);
+    std::string name;
+    int cls = -1;
+    if (first < 0 || !LineName(p.browser, (int)first, &name, &cls) || cls < 0) return "[Root]";
+    return IsContainerClass(cls) ? name : ContainerOf(name);
+}
+
+bool OpenClient() {
+    Picker& p = g_picker;
+    std::string error;
+    if (!p.clientOpen && !p.client.Open(p.options->typed, error)) {
+        std::fprintf(stderr, "vesdir-pick: %s\n", error.c_str());
+        return false;
+    }
+    p.clientOpen = true;
+    return true;
+}
+
+void RunFind() {
+    Picker& p = g_picker;
+    std::string text = FindFieldText(p.findField);
+    if (text.empty() || !OpenClient()) {
+        MessageBeep(0);
+        return;
+    }
+    bool more = false;
+    int32_t rc = FindObjects(p.client, p.findBelow ? CurrentContainer() : "[Root]", text,
+                             p.options->classes, 0, p.found, more);
+    if (rc) {
+        SetNote("The find failed (" + std::to_string(rc) + ")");
+        MessageBeep(0);
+        return;
+    }
+    if (p.found.empty()) {
+        SetNote("Nothing found");
+        MessageBeep(0);
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const FoundObject& f : p.found)
+        lines.push_back(f.name);
+    SetResults(p.results, lines);
+    ShowResults(true);
+    SetFocus(p.results);
+    SetNote(more ? "The first " + std::to_string(lines.size()) + " found; more match: find less"
+                 : std::to_string(lines.size()) + (lines.size() == 1 ? " object" : " objects") +
+                       " found");
+}
+
+// Opens the tree at the result's container and selects it, so that OK picks it: the browser
+// is started again there, and the line is chosen once its start has run.
+void OpenResult() {
+    Picker& p = g_picker;
+    int i = ResultSelection(p.results);
+    if (i < 0 || i >= (int)p.found.size()) return;
+    p.selectAfterStart = p.found[(size_t)i].name;
+    setenv("VESDIR_CONTEXT", ContainerOf(p.selectAfterStart).c_str(), 1);
+    ShowResults(false);
+    SetNote("");
+    SendMessageA(p.browser, AMT_START, p.startFlags, (LPARAM)p.start);
+    PostMessageA(p.frame, kSelectFound, 0, 0);
+}
+
+void SelectFound() {
+    Picker& p = g_picker;
+    for (int line = 0;; line++) {
+        std::string name;
+        int cls = -1;
+        if (!LineName(p.browser, line, &name, &cls)) break;
+        if (name == p.selectAfterStart) {
+            SendMessageA(p.browser, AMT_SELECTLINE, (WPARAM)line, 0);
+            break;
+        }
+    }
+    p.selectAfterStart.clear();
+    UpdateSelection();
+    if (HWND tree = GetDlgItem(p.browser, kTreeChildId)) SetFocus(tree);
+}
+
+void OnFindCommand(int id, int code) {
+    Picker& p = g_picker;
+    if (id == ID_SCOPE) {
+        p.findBelow = !p.findBelow;
+        SetWindowTextA(p.scope, p.findBelow ? "In container" : "Everywhere");
+        InvalidateRect(p.scope, nullptr, TRUE);
+    } else if (code == FIND_SEARCH) {
+        RunFind();
+    } else if (code == FIND_BACK) {
+        BackToTree();
+    } else if (code == FIND_TO_LIST && IsWindowVisible(p.results)) {
+        SetFocus(p.results);
+    } else if (code == FIND_CHOSEN) {
+        OpenResult();
+    }
 }
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -194,6 +359,9 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     cls != 256 && !IsContainerClass(cls))
                     Accept();
             }
+        } else if (LOWORD(wParam) == ID_FIND || LOWORD(wParam) == ID_RESULTS ||
+                   LOWORD(wParam) == ID_SCOPE) {
+            OnFindCommand(LOWORD(wParam), HIWORD(wParam));
         } else if (LOWORD(wParam) == ID_OK) {
             Accept();
         } else if (LOWORD(wParam) == ID_CANCEL) {
@@ -202,6 +370,9 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         Cancel();
+        return 0;
+    case kSelectFound:
+        SelectFound();
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -314,11 +485,25 @@ bool ParseArgs(int argc, char** argv, Options* o) {
             if (!value(&o->context)) return false;
         } else if (a == "--tree") {
             if (!value(&o->tree)) return false;
+        } else if (a == "--find") {
+            if (!value(&o->find)) return false;
+            o->finding = true;
+        } else if (a == "--format") {
+            if (!value(&v)) return false;
+            if (!ParseOutputFormat(v, &o->format)) {
+                std::fprintf(stderr, "vesdir-pick: --format is name, typed, dn, uuid or json\n");
+                return false;
+            }
+        } else if (a == "--no-remember") {
+            o->noRemember = true;
         } else if (a == "--snapshot") {
             if (!value(&o->snapshot)) return false;
         } else if (a == "--scale") {
             if (!value(&v)) return false;
             o->scale = std::atoi(v.c_str());
+        } else if (a == "--codepage") {
+            if (!value(&v)) return false;
+            o->codePage = std::atoi(v.c_str());
         } else {
             std::fprintf(stderr, "vesdir-pick: unknown option %s (see --help)\n", a.c_str());
             return false;
@@ -345,6 +530,13 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         std::fprintf(stderr, "vesdir-pick: --bind needs --password-file\n");
         return false;
     }
+    // UTF-8 unless told otherwise, so that a name in any script is shown.
+    const char* envPage = std::getenv("VESDIR_CODEPAGE");
+    if (!o->codePage) o->codePage = envPage && *envPage ? std::atoi(envPage) : CP_UTF8;
+    if (o->codePage != CP_UTF8 && o->codePage != 1252 && o->codePage != 932) {
+        std::fprintf(stderr, "vesdir-pick: code page %d: use 65001, 1252 or 932\n", o->codePage);
+        return false;
+    }
     return true;
 }
 
@@ -366,6 +558,9 @@ void ConfigureClient(const Options& o) {
     if (o.startTls) setenv("VESDIR_STARTTLS", "yes", 1);
     set("VESDIR_CONTEXT", o.context);
     set("VESDIR_TREE", o.tree);
+    // The client hands names out in the platform's code page.
+    setenv("VESDIR_CODEPAGE", std::to_string(o.codePage).c_str(), 1);
+    PlatSetCodePage((UINT)o.codePage);
 }
 
 const char* CloseReasonText(LPARAM reason) {
@@ -467,12 +662,68 @@ void ReportReady() {
                  (int)(origin.y - frame.top), lineHeight);
 }
 
+// Prints each object as --format says; false when the client could not say what one is.
+bool PrintObjects(const std::vector<std::string>& names, const Options& o) {
+    Picker& p = g_picker;
+    bool ok = true;
+    for (const std::string& name : names) {
+        VesdirObjectIdentity id = {};
+        if (NeedsIdentity(o.format)) {
+            int32_t rc = OpenClient() ? p.client.identity(p.client.context, name.c_str(), &id) : -1;
+            if (rc) {
+                std::fprintf(stderr, "vesdir-pick: %s: the directory cannot say what it is (%d)\n",
+                             ToUtf8(name).c_str(), (int)rc);
+                ok = false;
+                continue;
+            }
+        }
+        std::printf("%s\n", OutputLine(o.format, name, &id, ToUtf8).c_str());
+    }
+    std::fflush(stdout);
+    return ok;
+}
+
+// --find: no window, the matching objects printed; 1 when none matched.
+int FindWithoutWindow(const Options& o) {
+    Picker& p = g_picker;
+    if (!OpenClient()) return 2;
+    bool more = false;
+    std::vector<FoundObject> found;
+    int32_t rc = FindObjects(p.client, o.context.empty() ? "[Root]" : o.context, o.find, o.classes,
+                             NeedsIdentity(o.format) ? VESDIR_FIND_IDENTITY : 0, found, more);
+    if (rc) {
+        std::fprintf(stderr, "vesdir-pick: the find failed (%d)\n", (int)rc);
+        return 2;
+    }
+    if (more)
+        std::fprintf(stderr, "vesdir-pick: more objects match than the %zu printed; find less\n",
+                     found.size());
+    std::vector<std::string> names;
+    for (const FoundObject& f : found)
+        names.push_back(f.name);
+    if (!PrintObjects(names, o)) return 2;
+    return found.empty() ? 1 : 0;
+}
+
+// Without --context, the container of the last pick on this directory, while it is one.
+void StartWhereLeft(const Options& o) {
+    if (!o.context.empty() || o.noRemember) return;
+    std::string container = RecallContainer(DirectoryKey());
+    if (container.empty() || container == "[Root]") return;
+    if (OpenClient() && g_picker.client.IsContainer(container))
+        setenv("VESDIR_CONTEXT", container.c_str(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options opts;
     if (!ParseArgs(argc, argv, &opts)) return 2;
     ConfigureClient(opts);
+    g_picker.options = &opts;
+    // With --snapshot, a find is shown in the window instead.
+    if (opts.finding && opts.snapshot.empty()) return FindWithoutWindow(opts);
+    StartWhereLeft(opts);
     bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
     if (headless) PlatSetMessageBoxHandler(AnswerBox, nullptr);
 
@@ -496,7 +747,8 @@ int main(int argc, char** argv) {
     buttonClass.lpfnWndProc = ButtonProc;
     buttonClass.cbWndExtra = 8;
     buttonClass.lpszClassName = "VesPickButton";
-    if (!RegisterClassA(&frameClass) || !RegisterClassA(&buttonClass)) return 2;
+    if (!RegisterClassA(&frameClass) || !RegisterClassA(&buttonClass) || !RegisterFindClasses(self))
+        return 2;
 
     Picker& p = g_picker;
     p.font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
@@ -520,6 +772,12 @@ int main(int argc, char** argv) {
                            (HMENU)(intptr_t)ID_OK, self, nullptr);
     p.cancel = CreateWindowExA(0, "VesPickButton", "Cancel", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
                                p.frame, (HMENU)(intptr_t)ID_CANCEL, self, nullptr);
+    p.findField = CreateFindField(p.frame, ID_FIND, self);
+    p.results = CreateResultList(p.frame, ID_RESULTS, self);
+    p.scope = CreateWindowExA(0, "VesPickButton", "Everywhere", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                              p.frame, (HMENU)(intptr_t)ID_SCOPE, self, nullptr);
+    SetFindFont(p.findField, p.font);
+    SetFindFont(p.results, p.font);
     Layout(client.right, client.bottom);
     if (HWND tree = GetDlgItem(p.browser, kTreeChildId); tree && p.font)
         SendMessageA(tree, WM_SETFONT, (WPARAM)p.font, 0);
@@ -534,18 +792,29 @@ int main(int argc, char** argv) {
     start.objectHook = nullptr;
     ShowWindow(p.frame, SW_SHOW);
     UpdateWindow(p.frame);
-    SendMessageA(p.browser, AMT_START, opts.typed ? 0x8 : 0, (LPARAM)&start);
+    p.start = &start;
+    p.startFlags = opts.typed ? 0x8 : 0;
+    SendMessageA(p.browser, AMT_START, p.startFlags, (LPARAM)&start);
 
     Drain();
     UpdateSelection();
     if (headless) {
         Drain(); // paints the bar with the selection
+        if (opts.finding) {
+            SetFindFieldText(p.findField, opts.find);
+            RunFind();
+            Drain();
+        }
         if (!opts.snapshot.empty()) {
             if (!PlatWritePng(p.frame, opts.snapshot.c_str())) {
                 std::fprintf(stderr, "vesdir-pick: cannot write %s\n", opts.snapshot.c_str());
                 return 2;
             }
-            PrintLines(p.browser);
+            if (IsWindowVisible(p.results))
+                for (const FoundObject& f : p.found)
+                    std::printf("%s\n", ToUtf8(f.name).c_str());
+            else
+                PrintLines(p.browser);
             if (g_boxes) {
                 std::fprintf(stderr, "vesdir-pick: the start showed an error box\n");
                 return 2;
@@ -564,17 +833,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
             return 2;
         }
-        // Escape cancels wherever the focus is, as in a dialog.
-        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+        // Ctrl+F, or / outside the field, goes to the find field.
+        bool inFind = m.hwnd == p.findField || m.hwnd == p.results;
+        if ((m.message == WM_KEYDOWN && m.wParam == 'F' && GetKeyState(VK_CONTROL) < 0) ||
+            (m.message == WM_CHAR && m.wParam == '/' && m.hwnd != p.findField)) {
+            SetFocus(p.findField);
+            continue;
+        }
+        // Escape cancels wherever the focus is, as in a dialog, but in the find field and
+        // its results, where it goes back to the tree.
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE && !inFind) {
             Cancel();
             break;
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
-    for (const std::string& name : p.picked)
-        std::printf("%s\n", ToUtf8(name).c_str());
-    std::fflush(stdout);
+    if (!PrintObjects(p.picked, opts)) p.status = 2;
+    if (p.status == 0 && !opts.noRemember && !p.picked.empty() &&
+        !RememberContainer(DirectoryKey(), ContainerOf(p.picked.front())))
+        std::fprintf(stderr, "vesdir-pick: the last container could not be remembered\n");
     DestroyWindow(p.frame);
     DisplayClose();
     return p.status;

@@ -1,0 +1,85 @@
+#include "apps/vesdir-pick/directory_client.h"
+
+#include "platform/win32.h"
+
+#include <cstring>
+
+namespace {
+
+template <typename T> T Proc(HMODULE m, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+} // namespace
+
+bool DirectoryClient::Open(bool typed, std::string& error) {
+    HMODULE m = LoadLibraryA(VESDIR_CLIENT_MODULE);
+    if (!m) {
+        error = "the directory client (" VESDIR_CLIENT_MODULE ") could not be loaded";
+        return false;
+    }
+    auto create = Proc<PFN_NWDSCreateContext>(m, "NWDSCreateContext");
+    auto get = Proc<PFN_NWDSGetContext>(m, "NWDSGetContext");
+    auto set = Proc<PFN_NWDSSetContext>(m, "NWDSSetContext");
+    freeContext = Proc<PFN_NWDSFreeContext>(m, "NWDSFreeContext");
+    readObjectInfo = Proc<PFN_NWDSReadObjectInfo>(m, "NWDSReadObjectInfo");
+    findObjects = Proc<PFN_VesdirFindObjects>(m, "VesdirFindObjects");
+    identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
+    if (!create || !get || !set || !freeContext || !readObjectInfo || !findObjects || !identity) {
+        error = "the directory client lacks the find and identity functions";
+        return false;
+    }
+    // The code page the client's names come in, as the library sets it up.
+    if (HMODULE loc = LoadLibraryA("LOCWIN32.DLL")) {
+        auto localeconv = Proc<PFN_NWLlocaleconv>(loc, "NWLlocaleconv");
+        auto init = Proc<PFN_NWInitUnicodeTables>(loc, "NWInitUnicodeTables");
+        LCONV locale = {};
+        if (localeconv && init && localeconv(&locale)) init(locale.country, locale.codePage);
+    }
+    context = create();
+    if (context < 0) {
+        error = "the directory context could not be opened";
+        return false;
+    }
+    uint32_t flags = 0;
+    get(context, DCK_FLAGS, &flags);
+    flags = typed ? (flags & ~DCV_TYPELESS_NAMES) : (flags | DCV_TYPELESS_NAMES);
+    // Full names, as the browser hands them to its host.
+    if (set(context, DCK_FLAGS, &flags) || set(context, DCK_NAME_CONTEXT, "[Root]")) {
+        error = "the directory context could not be set up";
+        return false;
+    }
+    return true;
+}
+
+void DirectoryClient::Close() {
+    if (context >= 0 && freeContext) freeContext(context);
+    context = -1;
+}
+
+bool DirectoryClient::IsContainer(const std::string& name) {
+    char full[NW_MAX_DN_CHARS + 1];
+    Object_Info_T info;
+    return readObjectInfo(context, name.c_str(), full, &info) == 0 &&
+           (info.objectFlags & DS_CONTAINER_ENTRY) != 0;
+}
+
+int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::string& text,
+                    const std::vector<std::string>& classes, uint32_t flags,
+                    std::vector<FoundObject>& out, bool& more) {
+    out.clear();
+    std::vector<const char*> names;
+    for (const std::string& s : classes)
+        names.push_back(s.c_str());
+    names.push_back(nullptr);
+    auto add = [](const char* name, const char* cls, void* data) -> int32_t {
+        static_cast<std::vector<FoundObject>*>(data)->push_back({name, cls});
+        return 0;
+    };
+    int32_t capped = 0;
+    int32_t rc =
+        c.findObjects(c.context, base.c_str(), text.c_str(),
+                      classes.empty() ? nullptr : names.data(), flags, 0, add, &out, &capped);
+    more = capped != 0;
+    return rc;
+}

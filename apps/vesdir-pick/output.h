@@ -1,0 +1,17 @@
+// What the picker prints for each object: --format name|typed|dn|uuid|json.
+#pragma once
+
+#include "vesdir32.h"
+
+#include <functional>
+#include <string>
+
+enum class OutputFormat { Name, Typed, Dn, Uuid, Json };
+
+bool ParseOutputFormat(const std::string& text, OutputFormat* out);
+// Whether the format needs the client's record of the object, beyond its name.
+bool NeedsIdentity(OutputFormat f);
+// One line, UTF-8. name: the full name as shown (typed with --typed), in the ANSI code page;
+// toUtf8 converts the ANSI names.
+std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObjectIdentity* id,
+                       const std::function<std::string(const std::string&)>& toUtf8);
