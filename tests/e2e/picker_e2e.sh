@@ -164,6 +164,18 @@ wheel)
     printf 'Björn.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+unicode_typeahead)
+    # Names.World in every script; the focus on Names. Typed characters arrive as text input.
+    start_picker "$@"
+    shot start
+    key Greek_epsilon # Ελένη
+    shot greek
+    key lstroke # Łukasz, by its lower case
+    shot typed
+    key Return
+    printf '\xc5\x81ukasz.Names.World\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
 escape)
     start_picker "$@"
     key Down Down
