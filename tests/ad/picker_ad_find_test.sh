@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# --find and --format on the test domain: the objectGUID in its usual text form, checked against
+# the bytes ldapsearch reads; the DN, JSON, a computer apart from users.
+set -eu
+picker=$1
+dir=$2
+# shellcheck disable=SC1091
+. "$dir/env"
+export VESDIR_CACERT=$VES_AD_CACERT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME=$work/state
+find_() {
+    env -u DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" --bind "$VES_AD_BINDDN" \
+        --password-file "$VES_AD_PASSWORD_FILE" --find "$@" 2>"$work/err"
+}
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || { printf '%s:\nwanted:\n%s\ngot:\n%s\n' "$1" "$2" "$3"; cat "$work/err"; exit 1; }
+}
+dn=$(find_ 'alice tes' --class User --format dn)
+check "the DN" "cn=Alice Test,ou=Sales,$VES_AD_BASE" "$dn"
+# The GUID's bytes: the first three fields little-endian, the rest as they come.
+b=($(LDAPTLS_CACERT=$VES_AD_CACERT ldapsearch -LLL -o ldif-wrap=no -H "$VES_AD_LDAPS" \
+    -D "$VES_AD_BINDDN" -y "$VES_AD_PASSWORD_FILE" -b "$dn" -s base objectGUID |
+    sed -n 's/^objectGUID:: //p' | base64 -d | od -An -tx1 -v))
+[ ${#b[@]} = 16 ] || { echo "ldapsearch gave no objectGUID"; exit 1; }
+guid="{${b[3]}${b[2]}${b[1]}${b[0]}-${b[5]}${b[4]}-${b[7]}${b[6]}-${b[8]}${b[9]}-${b[10]}${b[11]}${b[12]}${b[13]}${b[14]}${b[15]}}"
+guid=${guid^^}
+check "the objectGUID" "$guid" "$(find_ 'alice tes' --class User --format uuid)"
+check "JSON" "{\"name\":\"Alice Test.Sales\",\"typed\":\"CN=Alice Test.OU=Sales\",\"dn\":\"$dn\",\"uuid\":\"$guid\",\"class\":\"User\"}" \
+    "$(find_ 'alice tes' --class User --format json)"
+check "a computer" "SALES-PC01.Sales" "$(find_ sales-pc --class Computer)"
+set +e
+find_ sales-pc --class User >/dev/null
+status=$?
+set -e
+check "a computer is no user" 1 "$status"
+echo "find and formats on the domain work as expected"
