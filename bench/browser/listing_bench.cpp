@@ -189,6 +189,11 @@ int main(int argc, char** argv) {
     mkdir((BinaryDir() + "/bench").c_str(), 0755);
     mkdir((BinaryDir() + "/bench/browser").c_str(), 0755);
     mkdir(WorkDir().c_str(), 0755);
+    // VES_BENCH_CODEPAGE=65001: the same listing with UTF-8 as the ANSI code page.
+    if (const char* cp = std::getenv("VES_BENCH_CODEPAGE")) {
+        PlatSetCodePage((UINT)std::atoi(cp));
+        setenv("VESDIR_CODEPAGE", cp, 1);
+    }
     LoadLibraryOnce("");
     bool ldap = std::getenv("BROWSER_BENCH_NO_LDAP") == nullptr && StartSlapd();
     for (int b = 0; b < (ldap ? 2 : 1); ++b) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ struct FullTree {
     HWND parent = nullptr;
     HWND tree = nullptr;
 
+    // In 65001 (VES_BENCH_CODEPAGE=65001) every text begins with a two-byte letter, ł, and the
+    // last with ż, so that each line is compared by its lower case.
+    bool utf8 = false;
+
     FullTree() {
+        if (const char* cp = std::getenv("VES_BENCH_CODEPAGE"))
+            PlatSetCodePage((UINT)std::atoi(cp));
+        utf8 = GetACP() == CP_UTF8;
         HINSTANCE lib = (HINSTANCE)LoadLibraryA("VESDIR32.DLL");
         if (!lib) {
             std::fprintf(stderr, "the library does not load\n");
@@ -42,7 +50,11 @@ struct FullTree {
             NodeDef* defs = AllocNodeDefs(tree, n);
             for (int32_t i = 0; i < n; ++i) {
                 const bool last = made + i == LINE_LIMIT - 1;
-                std::string text = (last ? "zulu " : "alpha ") + std::to_string(made + i);
+                std::string text = (last ? (utf8 ? "\xC5\xBCulu " : "zulu ")
+                                         : (utf8 ? "\xC5\x82"
+                                                   "alpha "
+                                                 : "alpha ")) +
+                                   std::to_string(made + i);
                 SetNodeDefText(tree, defs, i, (int32_t)text.size(), text.c_str(), 0);
             }
             AddChildNodes(tree, nullptr, n, defs);
@@ -90,7 +102,9 @@ template <typename Key> void PerKey(benchmark::State& state, Key key) {
 }
 
 void BM_TypeAheadFirstToLast(benchmark::State& state) {
-    PerKey(state, [](HWND tree) { SendMessageA(tree, WM_CHAR, 'z', 0); });
+    // z, or in 65001 the capital Ż (C5 BB), which finds the last line by its lower case
+    const WPARAM key = Tree().utf8 ? 0xBBC5 : 'z';
+    PerKey(state, [key](HWND tree) { SendMessageA(tree, WM_CHAR, key, 0); });
 }
 
 void BM_EndFromLineZero(benchmark::State& state) {

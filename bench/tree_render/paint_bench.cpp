@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -26,6 +27,9 @@ struct Scene {
     std::vector<HBITMAP> bitmaps;
 
     Scene(int lines, bool trueType) {
+        // VES_BENCH_CODEPAGE=65001: the same painting with UTF-8 as the ANSI code page.
+        if (const char* cp = std::getenv("VES_BENCH_CODEPAGE"))
+            PlatSetCodePage((UINT)std::atoi(cp));
         library = LoadLibraryA("VESDIR32");
         WNDCLASSA wc{};
         wc.lpfnWndProc = HostProc;
