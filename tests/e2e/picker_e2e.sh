@@ -184,6 +184,71 @@ escape)
     : >"$work/want"
     finish 1 "$work/want"
     ;;
+find_pick)
+    # Ctrl+F, a part of a name, Enter: the results in the tree's place; Down, Enter opens the
+    # tree at the second one with it selected; Enter picks it.
+    start_picker "$@"
+    key ctrl+f
+    xdotool type --window "$wid" --delay 40 smith
+    key Return
+    shot results
+    key Down Return
+    shot opened
+    key Return
+    printf 'Zo\xc3\xab Smith.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+find_click)
+    # / goes to the field; Escape there goes back to the tree (the picker stays); a click on a
+    # result opens it, OK picks it.
+    start_picker "$@"
+    key slash
+    xdotool type --window "$wid" --delay 40 mallory
+    key Escape
+    kill -0 "$ppid_" 2>/dev/null || fail "Escape in the find field ended the picker"
+    key slash Return
+    shot results
+    click $((tx + 40)) $((ty + 8))
+    shot opened
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    xdotool mousemove --window "$wid" $((${geometry% *} - 2 * 82 + 30)) $((${geometry#* } - 18)) click 1
+    printf 'Mallory.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+remember)
+    # A pick in Gone.Home is where the next run starts, without --context and unless told not
+    # to; once Gone is deleted, the configured context (the top) again.
+    export XDG_STATE_HOME=$work/state
+    cat >"$work/home.ldif" <<'LDIF'
+dn: o=Home
+objectClass: organization
+o: Home
+
+dn: ou=Kept,o=Home
+objectClass: organizationalUnit
+ou: Kept
+
+dn: ou=Gone,o=Home
+objectClass: organizationalUnit
+ou: Gone
+
+dn: cn=Ben,ou=Gone,o=Home
+objectClass: inetOrgPerson
+cn: Ben
+sn: Ben
+LDIF
+    start_picker --ldif "$work/home.ldif" --context Gone.Home
+    click "$(text_x 3)" "$(line_y 3)"
+    shot ben
+    key Return
+    printf 'Ben.Gone.Home\n' >"$work/want"
+    finish 0 "$work/want"
+    snap() { env -u DISPLAY "$picker" --ldif "$work/home.ldif" --snapshot "$work/s.png" "$@" 2>>"$work/err"; }
+    [ "$(snap | grep -F '*')" = "    Gone  *" ] || fail "the second run did not start in Gone: $(snap)"
+    [ "$(snap --no-remember | grep -F '*')" = "[Root]  *" ] || fail "--no-remember started elsewhere"
+    sed -i '/^dn: ou=Gone/,$d' "$work/home.ldif"
+    [ "$(snap | grep -F '*')" = "[Root]  *" ] || fail "a deleted container was not left: $(snap)"
+    ;;
 *)
     fail "unknown scenario"
     ;;
