@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <gnutls/gnutls.h>
 #include <ldap.h>
 #include <sasl/sasl.h>
 #include <sys/stat.h>
@@ -109,6 +110,32 @@ bool CheckPrivateKey(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+// libldap (2.5, GnuTLS) makes the handshake on a non-blocking socket and retries it until the
+// socket is writable, which it always is: a server that never answers keeps it going for ever.
+// A GnuTLS handshake timeout ends it. GnuTLS then asks whether data waits before each read, on
+// a transport of libldap's that is no socket; the read that follows finds out instead.
+int ReadThenSee(gnutls_transport_ptr_t, unsigned int) {
+    return 1;
+}
+
+int BoundHandshake(LDAP*, void* ssl, void*, void* arg) {
+    if (ssl && arg) {
+        // libldap's GnuTLS session record starts with the session
+        gnutls_session_t session = *static_cast<gnutls_session_t*>(ssl);
+        gnutls_transport_set_pull_timeout_function(session, ReadThenSee);
+        gnutls_handshake_set_timeout(session, 1000u * (unsigned)*static_cast<const int*>(arg));
+    }
+    return 0;
+}
+
+bool TlsIsGnuTls() {
+    char* package = nullptr;
+    bool gnutls = ldap_get_option(nullptr, LDAP_OPT_X_TLS_PACKAGE, &package) == LDAP_OPT_SUCCESS &&
+                  package && std::strcmp(package, "GnuTLS") == 0;
+    ldap_memfree(package);
+    return gnutls;
 }
 
 std::string Diagnostic(LDAP* ld) {
@@ -318,6 +345,7 @@ class LdapBackend : public Backend {
             }
             if (IsTransport(lrc) || lrc == LDAP_SERVER_DOWN) {
                 ldap_msgfree(res);
+                std::string why = Reason(lrc, Diagnostic(ld_));
                 Disconnect();
                 if (retry && !fresh && attempt == 0 && !(paged && paged->started_)) {
                     NWDSCCODE rc = Connect();
@@ -325,6 +353,7 @@ class LdapBackend : public Backend {
                     fresh = true;
                     continue;
                 }
+                Complain(config_.uri + ": a search failed (" + why + ")");
                 return ERR_TRANSPORT_FAILURE;
             }
             NWDSCCODE rc = Collect(res, scope, parent, found, lrc, paged);
@@ -577,6 +606,10 @@ class LdapBackend : public Backend {
         timeval tv{config_.timeoutSeconds, 0};
         ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
         ldap_set_option(ld, LDAP_OPT_TIMEOUT, &tv);
+        if (TlsIsGnuTls()) {
+            ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_CB, reinterpret_cast<void*>(BoundHandshake));
+            ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_ARG, &config_.timeoutSeconds);
+        }
         int req = config_.tlsVerify ? LDAP_OPT_X_TLS_DEMAND : LDAP_OPT_X_TLS_NEVER;
         ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &req);
         if (!config_.caCert.empty())
