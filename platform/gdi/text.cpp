@@ -112,7 +112,13 @@ const Font* DCFont(const DC* dc) {
 
 int TextWidth(const Font* f, const BYTE* text, int length, const INT* dx) {
     // every byte of the built-in font takes a cell, a double-byte character's two as well
-    if (!dx && !(f && f->face) && plat::CodePage() != CP_UTF8) return kSystemCellWidth * length;
+    if (!dx && !(f && f->face)) {
+        if (plat::CodePage() != CP_UTF8) return kSystemCellWidth * length;
+        bool ascii = true; // in UTF-8 a character a cell: plain ASCII needs no decoding
+        for (int i = 0; i < length && ascii; ++i)
+            ascii = text[i] < 0x80;
+        if (ascii) return kSystemCellWidth * length;
+    }
     int w = 0;
     for (int i = 0; i < length;) {
         int bytes;

@@ -20,6 +20,11 @@ struct Key {
     bool utf8;
     char folded[5];
     int length;
+    // The last first character folded and whether it matched: neighbouring lines mostly begin
+    // with the same letter, so most lines cost a comparison of a few bytes.
+    char last[5];
+    int lastLength;
+    bool lastMatched;
 };
 
 Key MakeKey(UINT character) {
@@ -36,16 +41,25 @@ Key MakeKey(UINT character) {
 }
 
 // Characters of UTF-8 match by their lower case, so that typing ł finds Łukasz.
-bool SameUtf8Character(const unsigned char* text, const Key& key) {
+bool SameUtf8Character(const unsigned char* text, Key& key) {
+    // the bytes of the last character, not continued: the same character
+    int same = 0;
+    while (same < key.lastLength && text[same] == (unsigned char)key.last[same])
+        ++same;
+    if (key.lastLength && same == key.lastLength && (text[same] & 0xC0) != 0x80)
+        return key.lastMatched;
     int n = (int)(CharNextA((const char*)text) - (const char*)text);
     if (n != key.length) return false;
     char first[5] = {};
     memcpy(first, text, (size_t)n);
     CharLowerA(first);
-    return memcmp(first, key.folded, (size_t)n) == 0;
+    memcpy(key.last, text, (size_t)n);
+    key.lastLength = n;
+    key.lastMatched = memcmp(first, key.folded, (size_t)n) == 0;
+    return key.lastMatched;
 }
 
-bool BeginsWith(const TreeNode* node, const Key& key) {
+bool BeginsWith(const TreeNode* node, Key& key) {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
     if (!text || text[0] == 0) return false;
     if (key.utf8 && (text[0] >= 0x80 || key.bytes[0] >= 0x80)) return SameUtf8Character(text, key);
@@ -54,7 +68,7 @@ bool BeginsWith(const TreeNode* node, const Key& key) {
     return !IsDBCSLeadByte(text[0]) || FoldAscii(text[1]) == FoldAscii(key.bytes[1]);
 }
 
-int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, const Key& key) {
+int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, Key& key) {
     // Block by block, without an index division per line. Nodes and texts lie apart on the
     // heap: they are asked for a few lines ahead of the comparison.
     constexpr int32_t kNodeAhead = 16, kTextAhead = 8;
@@ -79,7 +93,7 @@ void TypeAhead(HWND tree, UINT character) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || ti->lineCount <= 0) return;
-    const Key key = MakeKey(character);
+    Key key = MakeKey(character);
     const int32_t focus = ValidLine(ti, ti->focusLine) ? ti->focusLine : -1;
     int32_t found = FindFrom(table, focus + 1, ti->lineCount - 1, key);
     if (found == -1 && focus != -1) found = FindFrom(table, 0, focus, key);
