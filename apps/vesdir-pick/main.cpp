@@ -299,16 +299,29 @@ void OpenResult() {
     PostMessageA(p.frame, kSelectFound, 0, 0);
 }
 
-void SelectFound() {
-    Picker& p = g_picker;
+// Selects the line of a full name; false when the tree does not show it.
+bool SelectLineNamed(const std::string& wanted) {
     for (int line = 0;; line++) {
         std::string name;
         int cls = -1;
-        if (!LineName(p.browser, line, &name, &cls)) break;
-        if (name == p.selectAfterStart) {
-            SendMessageA(p.browser, AMT_SELECTLINE, (WPARAM)line, 0);
-            break;
+        if (!LineName(g_picker.browser, line, &name, &cls)) return false;
+        if (name == wanted) {
+            SendMessageA(g_picker.browser, AMT_SELECTLINE, (WPARAM)line, 0);
+            return true;
         }
+    }
+}
+
+void SelectFound() {
+    Picker& p = g_picker;
+    // A start at the top lists nothing: an object right below it needs the top opened, as the
+    // user would with Return.
+    if (!SelectLineNamed(p.selectAfterStart) && ContainerOf(p.selectAfterStart) == "[Root]") {
+        SendMessageA(p.browser, AMT_SELECTLINE, 0, 0);
+        HWND tree = GetDlgItem(p.browser, kTreeChildId);
+        SendMessageA(tree, WM_KEYDOWN, VK_RETURN, 0);
+        SendMessageA(tree, WM_KEYUP, VK_RETURN, 0);
+        SelectLineNamed(p.selectAfterStart);
     }
     p.selectAfterStart.clear();
     UpdateSelection();

@@ -215,6 +215,20 @@ find_click)
     printf 'Mallory.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+find_top)
+    # A result right below the top: the tree opens the top and selects it; OK picks it.
+    start_picker "$@"
+    key slash
+    xdotool type --window "$wid" --delay 40 umbrel
+    key Return
+    shot results
+    click $((tx + 40)) $((ty + 8))
+    shot opened
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    xdotool mousemove --window "$wid" $((${geometry% *} - 2 * 82 + 30)) $((${geometry#* } - 18)) click 1
+    printf 'Umbrella\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
 remember)
     # A pick in Gone.Home is where the next run starts, without --context and unless told not
     # to; once Gone is deleted, the configured context (the top) again.
