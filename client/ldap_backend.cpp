@@ -5,6 +5,7 @@
 #include "client/dn.h"
 #include "client/filter.h"
 #include "client/find.h"
+#include "client/no_sigpipe.h"
 #include "client/tls_check.h"
 
 #include <atomic>
@@ -322,6 +323,7 @@ class LdapBackend : public Backend {
     NWDSCCODE Search(const std::string& base, int scope, const std::string& filter, int sizeLimit,
                      LdapCursor* paged, std::vector<Entry*>& found, NWDSCCODE* after, bool retry,
                      Entry* parent) {
+        NoSigpipe quiet;
         found.clear();
         if (paged && paged->started_ && (paged->connection_ != connection_ || !ld_))
             return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
@@ -414,6 +416,7 @@ class LdapBackend : public Backend {
     // Sends the request for a cursor's next page and returns without waiting for it, so that
     // the server prepares it while the client hands out the current one.
     void Prefetch(LdapCursor* c) {
+        NoSigpipe quiet;
         if (!ld_ || c->connection_ != connection_ || c->cookie_.bv_len == 0) return;
         LDAPControl* page = nullptr;
         if (ldap_create_page_control(ld_, config_.pageSize, &c->cookie_, 1, &page) != LDAP_SUCCESS)
@@ -430,6 +433,7 @@ class LdapBackend : public Backend {
     }
 
     void Abandon(LdapCursor* c) {
+        NoSigpipe quiet;
         if (c->pending_ >= 0 && ld_ && c->connection_ == connection_)
             ldap_abandon_ext(ld_, c->pending_, nullptr, nullptr);
         c->pending_ = -1;
@@ -598,6 +602,7 @@ class LdapBackend : public Backend {
     }
 
     NWDSCCODE Connect() {
+        NoSigpipe quiet;
         LDAP* ld = nullptr;
         if (ldap_initialize(&ld, config_.uri.c_str()) != LDAP_SUCCESS) return ERR_TRANSPORT_FAILURE;
         int version = LDAP_VERSION3;
@@ -757,6 +762,7 @@ class LdapBackend : public Backend {
     }
 
     void Disconnect() {
+        NoSigpipe quiet; // closing TLS writes its alert to a connection that may be gone
         if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
         ld_ = nullptr;
     }

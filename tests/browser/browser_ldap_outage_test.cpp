@@ -76,42 +76,49 @@ class BrowserLdapOutage : public ::testing::Test {
 
 } // namespace
 
+// Stopped in the middle of a listing, over ldap:// and over ldaps:// (where closing the dead
+// connection writes to it: the host must not die of SIGPIPE), then back.
 TEST_F(BrowserLdapOutage, ServerStoppedMidListingThenBack) {
     Start(0);
     ASSERT_TRUE(started) << "private slapd did not start";
     LoadLibraryOnce("");
     ASSERT_EQ(LibCompletedNDSInit(), 1);
-    setenv("VESDIR_URI", ("ldap://127.0.0.1:" + std::to_string(port_) + "/").c_str(), 1);
     setenv("VESDIR_BASE", "dc=vesdir,dc=test", 1);
     setenv("VESDIR_CONTEXT", "[Root]", 1);
     setenv("VESDIR_PAGESIZE", "200", 1);
+    setenv("VESDIR_TLS_VERIFY", "no", 1);
+    for (std::string uri : {"ldap://127.0.0.1:" + std::to_string(port_) + "/",
+                            "ldaps://127.0.0.1:" + std::to_string(port_ + 2) + "/"}) {
+        SCOPED_TRACE(uri);
+        setenv("VESDIR_URI", uri.c_str(), 1);
+        Host h;
+        h.Start(0, nullptr, (void*)&StopServerMidway);
+        h.Activate(0);
+        int big = h.LineOf("Big");
+        ASSERT_GE(big, 0);
+        int base = h.LineCount();
 
-    Host h;
-    h.Start(0, nullptr, (void*)&StopServerMidway);
-    h.Activate(0);
-    int big = h.LineOf("Big");
-    ASSERT_GE(big, 0);
-    int base = h.LineCount();
+        g_outage = {0, kUsers / 3, false, server_};
+        h.Activate(big);
+        ASSERT_TRUE(g_outage.stopped);
+        ASSERT_EQ(Seen().boxes.size(), 1u);
+        const std::string& text = Seen().boxes[0].text;
+        EXPECT_EQ(text.substr(0, 4), "NWDS") << text;
+        EXPECT_NE(text.find(" error -625 "), std::string::npos) << text;
+        int kept = h.LineCount() - base;
+        EXPECT_GT(kept, 0);
+        EXPECT_LT(kept, kUsers);
+        EXPECT_EQ(h.LineAt(big + 1).level, 2);
 
-    g_outage = {0, kUsers / 3, false, server_};
-    h.Activate(big);
-    ASSERT_TRUE(g_outage.stopped);
-    ASSERT_EQ(Seen().boxes.size(), 1u);
-    const std::string& text = Seen().boxes[0].text;
-    EXPECT_EQ(text.substr(0, 4), "NWDS") << text;
-    EXPECT_NE(text.find(" error -625 "), std::string::npos) << text;
-    int kept = h.LineCount() - base;
-    EXPECT_GT(kept, 0);
-    EXPECT_LT(kept, kUsers);
-    EXPECT_EQ(h.LineAt(big + 1).level, 2);
-
-    ASSERT_EQ(Shell(Resume()), 0);
-    h.Activate(big); // close what was kept
-    EXPECT_EQ(h.LineCount(), base);
-    h.Activate(big);
-    EXPECT_EQ(h.LineCount() - base, kUsers);
-    EXPECT_EQ(Seen().boxes.size(), 1u);
-    EXPECT_EQ(h.LineAt(big + 1).name, "user00001.Big");
+        ASSERT_EQ(Shell(Resume()), 0);
+        h.Activate(big); // close what was kept
+        EXPECT_EQ(h.LineCount(), base);
+        h.Activate(big);
+        EXPECT_EQ(h.LineCount() - base, kUsers);
+        EXPECT_EQ(Seen().boxes.size(), 1u);
+        EXPECT_EQ(h.LineAt(big + 1).name, "user00001.Big");
+    }
+    unsetenv("VESDIR_TLS_VERIFY");
 }
 
 // Frozen over ldaps:// (SIGSTOP): the next page waits for the timeout, and so does the new
