@@ -390,8 +390,13 @@ class LdapBackend : public Backend {
             // entry's own, whatever attribute names it.
             std::string v = EscapeFilterValue(value);
             std::string f = "(|";
-            for (const std::string& t : KnownTypes())
-                f += "(" + LdapTypeOf(t) + "=" + v + ")";
+            for (const std::string& t : KnownTypes()) {
+                f += '(';
+                f += LdapTypeOf(t);
+                f += '=';
+                f += v;
+                f += ')';
+            }
             f += ")";
             rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
                         parent);

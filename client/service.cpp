@@ -100,9 +100,14 @@ std::string BackendKey(const Config& c) {
     std::string key = c.Fingerprint();
     for (const std::string* f : {&c.ldifPath, &c.passwordFile}) {
         struct stat st;
-        if (!f->empty() && stat(f->c_str(), &st) == 0)
-            key += "\n" + std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) +
-                   "." + std::to_string(st.st_mtim.tv_nsec);
+        if (!f->empty() && stat(f->c_str(), &st) == 0) {
+            key += '\n';
+            key += std::to_string(st.st_size);
+            key += '/';
+            key += std::to_string(st.st_mtim.tv_sec);
+            key += '.';
+            key += std::to_string(st.st_mtim.tv_nsec);
+        }
     }
     return key;
 }
