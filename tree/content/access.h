@@ -61,9 +61,12 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
 int InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int siblingMode, TreeNode* x,
                   int before, int32_t count, NodeDef* defs);
 int ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count);
-TreeNode* MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line);
+// textRoom: the bytes the new node keeps for its text copy in its own block, which the
+// SetNodeTextIn for it uses instead of an allocation of its own.
+TreeNode* MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line,
+                     size_t* textRoom);
 int SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node, int32_t length,
-                  const char* text, uint32_t flags);
+                  const char* text, uint32_t flags, size_t textRoom);
 void RefreshFromLineIn(HWND tree, TreeInstance* ti, int32_t first, int32_t count, int repaintAbove);
 
 // Releases the line blocks from keep on and leaves keep of them.

@@ -95,13 +95,15 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
     for (int32_t k = 0; k < n; ++k) {
         const int32_t j = i + k;
         NodeDef& d = defs[k];
-        TreeNode* node = content::MakeNodeIn(ti, &d, parent, j);
+        size_t textRoom;
+        TreeNode* node = content::MakeNodeIn(ti, &d, parent, j, &textRoom);
         if (!node) break;
         LineEntry* e = EntryAt(table, j);
         e->node = node;
         e->state = (uint32_t)level | LINE_HAS_PREV | LINE_HAS_NEXT;
         e->connectors = mask;
-        if (!content::SetNodeTextIn(tree, ti, dc, level, node, d.textLength, d.text, d.flags)) {
+        if (!content::SetNodeTextIn(tree, ti, dc, level, node, d.textLength, d.text, d.flags,
+                                    textRoom)) {
             FreeNode(tree, node);
             d.node = nullptr;
             e->node = nullptr;

@@ -7,12 +7,11 @@ namespace {
 
 // A node made from a definition carries room for its text copy right behind it and its own copy
 // of the user data after that, in the same heap block: one allocation per node instead of three.
+// The maker hands the size of that room to the text setting that follows.
 constexpr size_t kDataAlign = 16;
 char* InlineText(TreeNode* node) {
     return reinterpret_cast<char*>(node + 1);
 }
-TreeNode* g_roomyNode = nullptr; // the node last made, whose inline room is not used yet
-size_t g_room = 0;
 
 bool HasOwnBlock(TreeNode* node) {
     return (node->flags & NODE_OWNS_TEXT) && node->text && node->text != InlineText(node);
@@ -51,17 +50,46 @@ uint32_t ControlFlags(const char* text, int32_t length) {
            (feed && HoldsChar(text, length, '\n') ? NODE_MULTILINE : 0);
 }
 
+// StoreNodeText with the bytes of inline room the node has unused (0: none).
+int StoreText(TreeNode* node, int32_t length, const char* text, uint32_t flags, size_t room) {
+    if (!node) return 0;
+    if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
+    DropText(node);
+    if (length <= 0 || !text) {
+        node->textWidth = 0;
+        return 1;
+    }
+    if (flags & DEF_TEXT_BORROWED) {
+        node->text = const_cast<char*>(text);
+        node->textLength = length;
+    } else {
+        char* copy;
+        if ((size_t)length + 1 <= room) {
+            copy = InlineText(node);
+        } else {
+            copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
+            if (!copy) return 0;
+        }
+        node->text = copy;
+        // bytes after the end of a shorter text are not part of it
+        node->textLength = content::CopyText(copy, text, (size_t)length);
+        node->flags |= NODE_OWNS_TEXT;
+    }
+    node->flags |= ControlFlags(node->text, node->textLength);
+    return 1;
+}
+
 } // namespace
 
-TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line) {
+TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line,
+                              size_t* textRoom) {
     const bool copiesText = def->text && def->textLength > 0 && !(def->flags & DEF_TEXT_BORROWED);
     const size_t room = copiesText ? (size_t)def->textLength + 1 : 0;
     const size_t dataAt = (sizeof(TreeNode) + room + kDataAlign - 1) & ~(kDataAlign - 1);
     const size_t bytes = def->dataLength != 0 ? dataAt + def->dataLength : sizeof(TreeNode) + room;
     auto* node = static_cast<TreeNode*>(content::HeapGet(bytes, false));
     def->node = node;
-    g_roomyNode = node;
-    g_room = room;
+    *textRoom = node ? room : 0;
     if (!node) return nullptr;
     std::memset(node, 0, sizeof(TreeNode));
     node->flags = NODE_COLLAPSED | ((def->flags & DEF_DISABLED) ? NODE_DISABLED : 0);
@@ -97,44 +125,21 @@ TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, 
     return node;
 }
 
+// Outside the insertion nothing hands the room on, and a text stored later gets a block of its own.
 TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
-    return content::MakeNodeIn(GetTreeInstance(tree), def, parent, line);
+    size_t room;
+    return content::MakeNodeIn(GetTreeInstance(tree), def, parent, line, &room);
 }
 
 int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, uint32_t flags) {
-    if (!node) return 0;
-    if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
-    DropText(node);
-    if (length <= 0 || !text) {
-        node->textWidth = 0;
-        return 1;
-    }
-    if (flags & DEF_TEXT_BORROWED) {
-        node->text = const_cast<char*>(text);
-        node->textLength = length;
-    } else {
-        char* copy;
-        if (node == g_roomyNode && (size_t)length + 1 <= g_room) {
-            copy = InlineText(node);
-        } else {
-            copy = static_cast<char*>(content::HeapGet((size_t)length + 1, false));
-            if (!copy) return 0;
-        }
-        if (node == g_roomyNode) g_roomyNode = nullptr;
-        node->text = copy;
-        // bytes after the end of a shorter text are not part of it
-        node->textLength = content::CopyText(copy, text, (size_t)length);
-        node->flags |= NODE_OWNS_TEXT;
-    }
-    node->flags |= ControlFlags(node->text, node->textLength);
-    return 1;
+    return StoreText(node, length, text, flags, 0);
 }
 
 int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node,
-                           int32_t length, const char* text, uint32_t flags) {
+                           int32_t length, const char* text, uint32_t flags, size_t textRoom) {
     if (!ti || !node) return 0;
     if (length != 0 && text) {
-        if (!StoreNodeText(tree, node, length, text, flags)) return 0;
+        if (!StoreText(node, length, text, flags, textRoom)) return 0;
         node->textWidth = MeasureNodeText(tree, dc, node);
     } else {
         DropText(node);
@@ -155,13 +160,12 @@ int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeN
 
 int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, const char* text,
                 uint32_t flags) {
-    return content::SetNodeTextIn(tree, GetTreeInstance(tree), dc, level, node, length, text,
-                                  flags);
+    return content::SetNodeTextIn(tree, GetTreeInstance(tree), dc, level, node, length, text, flags,
+                                  0);
 }
 
 void FreeNode(HWND tree, TreeNode* node) {
     if (!node) return;
-    if (node == g_roomyNode) g_roomyNode = nullptr;
     if (HasOwnBlock(node)) content::HeapPut(node->text);
     content::HeapPut(node); // an owned data copy lives in the node's block
 }
