@@ -26,7 +26,7 @@ std::string WorkDir() {
 }
 
 std::string ContainerName(int size, int order) {
-    return std::string("U") + std::to_string(size) + kOrders[order];
+    return std::string("U").append(std::to_string(size)).append(kOrders[order]);
 }
 
 // Users u0000001... under ou=<container>,o=Bench, written in name order or shuffled.

@@ -25,8 +25,8 @@ struct Entry {
 std::vector<Entry> WriteBigDirectory(const std::string& path) {
     std::vector<Entry> users, groups;
     for (int i = 0; i < 20000; ++i) {
-        users.push_back({"u" + std::to_string(i), 5});
-        groups.push_back({"g" + std::to_string(i), 4});
+        users.push_back({std::string("u").append(std::to_string(i)), 5});
+        groups.push_back({std::string("g").append(std::to_string(i)), 4});
     }
     std::mt19937 rng(4711);
     std::shuffle(users.begin(), users.end(), rng);

@@ -47,7 +47,8 @@ std::string Mutate(std::string s, std::mt19937& rng) {
 }
 
 std::string Show(const ParsedName& p) {
-    std::string s = (p.root ? "R" : p.absolute ? "A" : "r") + std::to_string(p.up);
+    std::string s = p.root ? "R" : p.absolute ? "A" : "r";
+    s += std::to_string(p.up);
     for (const auto& c : p.parts)
         s += "|" + c.type + "=" + c.value;
     return s;

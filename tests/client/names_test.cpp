@@ -12,7 +12,8 @@ namespace {
 
 std::string Show(const ParsedName& p) {
     std::string s = p.root ? "root" : p.absolute ? "abs" : "rel";
-    s += "/" + std::to_string(p.up);
+    s += '/';
+    s += std::to_string(p.up);
     for (const auto& c : p.parts)
         s += "|" + c.type + ":" + c.value;
     return s;

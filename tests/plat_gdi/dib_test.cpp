@@ -131,9 +131,11 @@ TEST(PlatGdiDib, TwentyFourAndOneBitRows) {
 std::vector<BYTE> PackedDib(bool core, int bpp, int w, int h, int colours,
                             const std::vector<BYTE>& rows) {
     std::vector<BYTE> d;
+    // resize and copy: GCC 12 at -O3 takes an insert at the end for an overflowing move
     auto put = [&](const void* p, size_t n) {
-        auto* b = static_cast<const BYTE*>(p);
-        d.insert(d.end(), b, b + n);
+        size_t at = d.size();
+        d.resize(at + n);
+        std::memcpy(d.data() + at, p, n);
     };
     if (core) {
         BITMAPCOREHEADER c{sizeof c, static_cast<WORD>(w), static_cast<WORD>(h), 1,

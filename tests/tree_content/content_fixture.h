@@ -137,7 +137,7 @@ class ContentTree : public ::testing::Test {
         for (int first = 0; first < n; first += 512) {
             std::vector<Spec> specs;
             for (int k = first; k < n && k < first + 512; ++k)
-                specs.push_back({prefix + std::to_string(k)});
+                specs.push_back({std::string(prefix).append(std::to_string(k))});
             for (TreeNode* node : Add(nullptr, specs))
                 nodes.push_back(node);
         }

@@ -215,7 +215,7 @@ TEST_F(TreeContentInsert, LineLimitWithTenDefinitions) {
     FillRoots(32767 - 7);
     std::vector<Spec> ten;
     for (int k = 0; k < 10; ++k)
-        ten.push_back({"n" + std::to_string(k)});
+        ten.push_back({std::string("n").append(std::to_string(k))});
     NodeDef* d = Defs(ten);
     d[8].node = d[9].node = reinterpret_cast<TreeNode*>(d); // left from an earlier use
     EXPECT_EQ(AddChildNodes(tree, nullptr, 10, d), TREE_ERR_TOOMANYNODES);

@@ -135,7 +135,8 @@ TEST_F(TreeContentRemove, DeepSubtreeFreedInOneCall) {
     int value = 3;
     TreeNode* n = top;
     for (int level = 1; level <= 6; ++level) {
-        NodeDef* d = Defs({{"a" + std::to_string(level)}, {"b" + std::to_string(level)}});
+        NodeDef* d = Defs({{std::string("a").append(std::to_string(level))},
+                           {std::string("b").append(std::to_string(level))}});
         SetNodeDefData(tree, d, 0, sizeof value, &value);
         ASSERT_EQ(AddChildNodes(tree, n, 2, d), 0);
         n = GetNodeDefNode(tree, d, 0);

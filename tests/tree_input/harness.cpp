@@ -124,7 +124,7 @@ void TreeFixture::MakeFlatTree(uint32_t style, int count, int visible, int extra
     ASSERT_NE(tree, nullptr);
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
-        texts.push_back("L" + std::to_string(i));
+        texts.push_back(std::string("L").append(std::to_string(i)));
         if (texts.size() == NODEDEF_MAX || i == count - 1) {
             AddChildren(nullptr, texts);
             texts.clear();

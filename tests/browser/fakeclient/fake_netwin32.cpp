@@ -116,8 +116,10 @@ std::string StripType(const std::string& component) {
 std::string Untyped(const std::string& name) {
     if (IsRoot(name)) return name.empty() ? "" : "[Root]";
     std::string out;
-    for (const std::string& c : Components(name))
-        out += (out.empty() ? "" : ".") + StripType(c);
+    for (const std::string& c : Components(name)) {
+        if (!out.empty()) out += '.';
+        out += StripType(c);
+    }
     return out;
 }
 
@@ -138,8 +140,10 @@ std::string TypedFull(const std::string& fullLower) {
     while (!key.empty()) {
         auto it = S().entries.find(key);
         if (it == S().entries.end()) break;
-        out += (out.empty() ? "" : ".") + std::string(TypeOf(it->second.baseClass)) + "=" +
-               it->second.leaf;
+        if (!out.empty()) out += '.';
+        out += TypeOf(it->second.baseClass);
+        out += '=';
+        out += it->second.leaf;
         size_t dot = FirstDot(key);
         key = dot == std::string::npos ? "" : key.substr(dot + 1);
     }
