@@ -1,6 +1,7 @@
 // Device-independent bitmaps: GetDIBits/SetDIBits and bitmaps made from packed DIBs.
 #include "platform/gdi/gdi.h"
 
+#include <climits>
 #include <cstring>
 
 namespace plat::gdi {
@@ -135,6 +136,8 @@ HBITMAP BitmapFromPackedDib(const void* dib, size_t size) {
     } else {
         return nullptr;
     }
+    // INT_MIN rows cannot be negated, nor held by any bitmap
+    if (height == INT_MIN) return nullptr;
     bool topDown = height < 0;
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || !SupportedDepth(bpp) ||

@@ -237,7 +237,10 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         BITMAP bm{};
         bm.bmWidth = b->surface.width;
         bm.bmHeight = b->surface.height;
-        bm.bmWidthBytes = (b->surface.width * b->bitsPixel + 15) / 16 * 2;
+        // the widest bitmaps overflow int at 32 bits; what LONG cannot hold is a failure
+        const int64_t widthBytes = (int64_t{b->surface.width} * b->bitsPixel + 15) / 16 * 2;
+        if (widthBytes > INT32_MAX) return 0;
+        bm.bmWidthBytes = static_cast<LONG>(widthBytes);
         bm.bmPlanes = 1;
         bm.bmBitsPixel = b->bitsPixel;
         if (!out) return sizeof bm;

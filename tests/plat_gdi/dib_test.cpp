@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -189,6 +190,34 @@ TEST(PlatGdiDib, PackedDibsOfBothHeaderKinds) {
     auto tooManyColours = PackedDib(false, 4, 1, 1, 17, {0, 0, 0, 0});
     EXPECT_EQ(CreateDIBitmapFromPacked(tooManyColours.data(), tooManyColours.size()), nullptr);
     EXPECT_EQ(CreateDIBitmapFromPacked(nullptr, 100), nullptr);
+}
+
+// Dimensions at the edges of int and of the pixel cap (2^26): refused, or a bitmap whose row size
+// GetObjectA states without overflowing (2^26 pixels of 32 bits are 2^31 bits).
+TEST(PlatGdiDib, PackedDibsAtTheLimitsOfTheirDimensions) {
+    struct Case {
+        int w, h;
+        bool made;
+    } cases[] = {
+        {1, INT_MIN, false}, {1, INT_MIN + 1, false}, // 2^31 - 1 rows, top-down
+        {INT_MIN, 1, false}, {65536, 65536, false},   {(1 << 26) + 1, 1, false},
+        {1 << 26, 1, true},  {1 << 26, -1, true},
+    };
+    for (const Case& c : cases) {
+        // one bit a pixel, a row of data for what is made, a few bytes for what is refused
+        size_t rowBytes = c.made ? (size_t{1} << 26) / 8 : 4;
+        auto dib = PackedDib(false, 1, c.w, c.h, 2, std::vector<BYTE>(rowBytes, 0xFF));
+        HBITMAP bmp = CreateDIBitmapFromPacked(dib.data(), dib.size());
+        ASSERT_EQ(bmp != nullptr, c.made) << c.w << " x " << c.h;
+        if (!bmp) continue;
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.w);
+        EXPECT_EQ(bm.bmHeight, 1);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        EXPECT_EQ(bm.bmWidthBytes, 1 << 28);
+        DeleteObject(bmp);
+    }
 }
 
 } // namespace

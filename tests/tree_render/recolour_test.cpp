@@ -71,6 +71,48 @@ TEST_F(TreeRenderRecolour, PackedDibHeaderFollowsTheBitmapAndThePalette) {
     DeleteObject(bitmap);
 }
 
+// The widest bitmap the platform makes (2^26 pixels, from a crafted one-bit DIB): width x bits
+// is 2^31 at 32 bits, which the image size must hold without overflowing; depths that no DIB has
+// are refused.
+TEST_F(TreeRenderRecolour, PackedDibSizeOfTheWidestBitmap) {
+    const int width = 1 << 26;
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } head{};
+    head.h.biSize = 40;
+    head.h.biWidth = width;
+    head.h.biHeight = 1;
+    head.h.biPlanes = 1;
+    head.h.biBitCount = 1;
+    std::vector<BYTE> dib(sizeof head + width / 8);
+    std::memcpy(dib.data(), &head, sizeof head);
+    HBITMAP bitmap = CreateDIBitmapFromPacked(dib.data(), dib.size());
+    ASSERT_NE(bitmap, nullptr);
+    struct Case {
+        int bits;
+        uint64_t image; // 0: refused
+    };
+    const Case cases[] = {{32, uint64_t{1} << 28},
+                          {24, uint64_t{3} << 26},
+                          {4, uint64_t{1} << 25},
+                          {1, uint64_t{1} << 23},
+                          {33, 0},
+                          {-32, 0}};
+    for (const Case& c : cases) {
+        HGLOBAL block = MakePackedDib(bitmap, c.bits, nullptr);
+        ASSERT_EQ(block != nullptr, c.image != 0) << c.bits;
+        if (!block) continue;
+        auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+        EXPECT_EQ(h->biWidth, width);
+        EXPECT_EQ(h->biSizeImage, c.image) << c.bits;
+        EXPECT_GE(GlobalSize(block), 40 + ColorTableSize(h) + c.image);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    DeleteObject(bitmap);
+}
+
 // A 4 x 2 bitmap of 4 bits per pixel: bottom row red, blue, red, white; top row black, red,
 // white, gray.
 HBITMAP KeyedBitmap() {

@@ -53,8 +53,15 @@ HGLOBAL MakePackedDib(HBITMAP bitmap, int bitsPerPixel, HPALETTE palette) {
     h.biPlanes = 1;
     h.biBitCount = (WORD)bitsPerPixel;
     h.biCompression = BI_RGB;
-    h.biSizeImage = (DWORD)(((bitsPerPixel * bm.bmWidth + 31) / 32) * 4 * bm.bmHeight);
     h.biClrUsed = entries;
+    // in 64 bits: width x bits overflows int for the widest bitmaps; a size that the header's
+    // DWORD cannot hold is refused
+    if (bitsPerPixel < 1 || bitsPerPixel > 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return nullptr;
+    const uint64_t stride = ((uint64_t)bitsPerPixel * (uint64_t)bm.bmWidth + 31) / 32 * 4;
+    const uint64_t image = stride * (uint64_t)bm.bmHeight;
+    if (sizeof h + ColorTableSize(&h) + image > UINT32_MAX) return nullptr;
+    h.biSizeImage = (DWORD)image;
 
     HGLOBAL block =
         GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof h + ColorTableSize(&h) + h.biSizeImage);
