@@ -25,11 +25,6 @@ void RefreshFocusFrame(HWND tree) {
     DrawFocusOutline(tree, 0);
 }
 
-// Showing or removing a bar resizes the client area, and WM_SIZE comes back here while the outer
-// call is in progress: the nested call only asks the outer one for another pass.
-HWND g_updating = nullptr;
-bool g_again = false;
-
 // One pass; true when a bar appeared or went.
 bool UpdatePass(HWND tree, TreeInstance* ti) {
     const int oldTop = ti->topLine, oldMax = ti->maxTopLine;
@@ -100,22 +95,22 @@ bool UpdatePass(HWND tree, TreeInstance* ti) {
 void UpdateScrollBars(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    if (g_updating == tree) {
-        g_again = true;
+    // Showing or removing a bar resizes the client area, and WM_SIZE comes back here while the
+    // outer call is in progress: the nested call only asks the outer one for another pass.
+    if (ti->scrollBarsUpdating) {
+        ti->scrollBarsAgain = 1;
         return;
     }
-    HWND outer = g_updating;
-    bool outerAgain = g_again;
-    g_updating = tree;
+    ti->scrollBarsUpdating = 1;
     bool layout = false;
     // a bar that comes and goes with the client size settles within a few passes
     for (int pass = 0; pass < 4; ++pass) {
-        g_again = false;
+        ti->scrollBarsAgain = 0;
         layout |= UpdatePass(tree, ti);
-        if (!g_again) break;
+        if (!ti->scrollBarsAgain) break;
     }
-    g_updating = outer;
-    g_again = outerAgain;
+    ti->scrollBarsUpdating = 0;
+    ti->scrollBarsAgain = 0;
     if (layout) UpdateWindow(tree);
 }
 

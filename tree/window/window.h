@@ -79,6 +79,9 @@ struct TreeInstance {
     int32_t maxTopLine;
     int32_t hScrollPos, hScrollMax;
     int32_t scrollBarShown[2];
+    // set while UpdateScrollBars runs, and a nested call's request for another pass
+    int32_t scrollBarsUpdating;
+    int32_t scrollBarsAgain;
 
     // selection
     int32_t focusLine;
