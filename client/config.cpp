@@ -12,8 +12,8 @@
 #ifndef VESC_INSTALL_DATADIR
 #define VESC_INSTALL_DATADIR ""
 #endif
-#ifndef VESC_SOURCE_DATADIR
-#define VESC_SOURCE_DATADIR ""
+#ifndef VESC_DATADIR_FROM_LIBDIR
+#define VESC_DATADIR_FROM_LIBDIR "../share/vesdir32"
 #endif
 
 namespace vesc {
@@ -210,11 +210,15 @@ std::string Config::Fingerprint() const {
 }
 
 std::string DataDirectory() {
+    // Relative to the module first, so that a copy unpacked or installed elsewhere than its
+    // configured prefix finds its own sample (and never the one of the tree it was built from).
     std::vector<std::string> candidates;
     std::string mod = ModuleFolder();
-    if (!mod.empty()) candidates.push_back(mod + "/../share/vesdir32");
+    if (!mod.empty()) {
+        candidates.push_back(mod + "/../share/vesdir32"); // the build tree
+        candidates.push_back(mod + "/" VESC_DATADIR_FROM_LIBDIR);
+    }
     if (*VESC_INSTALL_DATADIR) candidates.push_back(VESC_INSTALL_DATADIR);
-    if (*VESC_SOURCE_DATADIR) candidates.push_back(VESC_SOURCE_DATADIR);
     for (const auto& d : candidates)
         if (Exists(d + "/vesdir.conf")) return d;
     return "";
