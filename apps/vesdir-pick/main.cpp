@@ -56,6 +56,7 @@ const char* const kUsage =
     "  --scale N              integer scale factor for high-density screens\n"
     "  --codepage N           the ANSI code page: 65001 (UTF-8, the default), 1252 or 932;\n"
     "                         also VESDIR_CODEPAGE. Names are printed in UTF-8 in every one\n"
+    "  --version              print the version and exit\n"
     "  --help                 this text\n";
 
 struct Options {
@@ -468,6 +469,9 @@ bool ParseArgs(int argc, char** argv, Options* o) {
         std::string v;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::puts("vesdir-pick " VES_VERSION);
             std::exit(0);
         } else if (a == "--ldif") {
             if (!value(&o->ldif)) return false;
