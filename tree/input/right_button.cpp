@@ -1,5 +1,5 @@
 // The right press: only a hit test and a notification; focus and selection stay as they are.
-#include "tree/window/window.h"
+#include "tree/input/access.h"
 
 void RightButtonHandler(HWND tree, WPARAM keys, LPARAM point) {
     TreeInstance* ti = GetTreeInstance(tree);
@@ -10,5 +10,5 @@ void RightButtonHandler(HWND tree, WPARAM keys, LPARAM point) {
         NotifyOwner(tree, WM_RBUTTONDOWN);
     }
     // the owner may have destroyed the control while it was being told
-    if (IsWindow(tree) && (ti = GetTreeInstance(tree))) ti->mouseActive = 0;
+    if ((ti = input::StillThere(tree))) ti->mouseActive = 0;
 }
