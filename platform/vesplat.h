@@ -89,6 +89,7 @@ void PlatFailAllocation(long nth, BOOL persistent);
 long PlatAllocationCount(void); /* allocations attempted since the process started */
 long PlatLiveAllocations(void); /* heap and global blocks not yet freed */
 long PlatLiveGdiObjects(void);  /* GDI objects and DCs not yet deleted, stock objects aside */
+long PlatLiveWindows(void);     /* windows created and not yet destroyed */
 /* The nth LoadBitmapA from now fails; 0 turns it off. */
 void PlatFailBitmapLoad(long nth);
 

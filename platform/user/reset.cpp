@@ -26,6 +26,10 @@ void PlatResetWindows(void) {
     FlushGraveyard();
 }
 
+long PlatLiveWindows(void) {
+    return static_cast<long>(S().windows.size());
+}
+
 void PlatSetTopLevelHook(PlatTopLevelProc proc, void* ctx) {
     S().topHook = proc;
     S().topHookCtx = ctx;

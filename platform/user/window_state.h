@@ -111,9 +111,15 @@ struct State {
     std::unordered_map<uintptr_t, Window*> windows;
     std::vector<Window*> topLevels; // creation order; the last is topmost
     std::vector<std::unique_ptr<Window>> graveyard;
-    uintptr_t nextHandle = 0x1000;
-    // The same windows by handle number, so that a lookup on every call is an index.
-    std::vector<Window*> byHandle;
+    // The same windows by handle slot, so that a lookup on every call is an index. A slot is
+    // reused once its window is gone, with its generation bumped so that the old handle stays
+    // invalid: the table is as large as the most windows alive at once, never all ever made.
+    struct HandleSlot {
+        Window* window = nullptr;
+        uintptr_t generation = 0;
+    };
+    std::vector<HandleSlot> byHandle;
+    std::vector<uint32_t> freeSlots;
     int callDepth = 0;
 
     std::deque<MSG> posted;

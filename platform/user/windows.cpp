@@ -12,19 +12,48 @@ State& S() {
     return *state;
 }
 
+// A handle's number is its generation above its slot.
 constexpr uintptr_t kFirstHandle = 0x1000;
 constexpr uintptr_t kHandleStep = 4;
+constexpr unsigned kSlotBits = 20;
+constexpr uintptr_t kSlotMask = (uintptr_t{1} << kSlotBits) - 1;
 
-size_t HandleIndex(HWND h) {
-    return (reinterpret_cast<uintptr_t>(h) - kFirstHandle) / kHandleStep;
+size_t HandleSlotOf(HWND h) {
+    return ((reinterpret_cast<uintptr_t>(h) - kFirstHandle) / kHandleStep) & kSlotMask;
 }
 
 Window* Find(HWND h) {
     const auto a = reinterpret_cast<uintptr_t>(h);
     if (a < kFirstHandle || (a - kFirstHandle) % kHandleStep != 0) return nullptr;
     const auto& table = S().byHandle;
-    const size_t k = HandleIndex(h);
-    return k < table.size() ? table[k] : nullptr;
+    const size_t k = HandleSlotOf(h);
+    Window* w = k < table.size() ? table[k].window : nullptr;
+    return w && w->handle == h ? w : nullptr;
+}
+
+// False when every slot is taken.
+bool AssignHandle(State& st, Window* w) {
+    size_t k;
+    if (!st.freeSlots.empty()) {
+        k = st.freeSlots.back();
+        st.freeSlots.pop_back();
+    } else {
+        if (st.byHandle.size() > kSlotMask) return false;
+        k = st.byHandle.size();
+        st.byHandle.emplace_back();
+    }
+    State::HandleSlot& slot = st.byHandle[k];
+    slot.window = w;
+    w->handle =
+        reinterpret_cast<HWND>(kFirstHandle + (slot.generation << kSlotBits | k) * kHandleStep);
+    return true;
+}
+
+void ReleaseHandle(State& st, HWND h) {
+    const size_t k = HandleSlotOf(h);
+    st.byHandle[k].window = nullptr;
+    ++st.byHandle[k].generation;
+    st.freeSlots.push_back(static_cast<uint32_t>(k));
 }
 
 Window* TopOf(Window* w) {
@@ -275,8 +304,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
     State& st = S();
-    w->handle = reinterpret_cast<HWND>(st.nextHandle);
-    st.nextHandle += kHandleStep;
+    if (!AssignHandle(st, w)) return nullptr;
     w->cls = cls;
     w->proc = cls->wc.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;
@@ -296,9 +324,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     ++cls->windows;
     st.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
-    if (st.byHandle.size() <= HandleIndex(w->handle))
-        st.byHandle.resize(HandleIndex(w->handle) + 1);
-    st.byHandle[HandleIndex(w->handle)] = w;
     owned.release(); // owned by the table from here; freed through the graveyard
     HWND h = w->handle;
     if (cls->wc.style & CS_OWNDC) {
@@ -419,7 +444,7 @@ static void DestroyRecursive(Window* w) {
     if (st.active == h) st.active = nullptr;
     --w->cls->windows;
     st.windows.erase(reinterpret_cast<uintptr_t>(h));
-    st.byHandle[HandleIndex(h)] = nullptr;
+    ReleaseHandle(st, h);
     st.graveyard.emplace_back(w);
 }
 

@@ -11,9 +11,22 @@ constexpr char kSignature[] = "PKDE";
 
 // Headers of the blocks that exist. There is no trustworthy readability probe here, so a pointer
 // is only taken for a block when its header is one of these; anything else is refused unread.
+plat::FlatTable<NodeDefBlock>*& LiveBlocksSlot() {
+    static plat::FlatTable<NodeDefBlock>* blocks = nullptr;
+    return blocks;
+}
+
 plat::FlatTable<NodeDefBlock>& LiveBlocks() {
-    static auto* blocks = new plat::FlatTable<NodeDefBlock>;
+    auto*& blocks = LiveBlocksSlot();
+    if (!blocks) blocks = new plat::FlatTable<NodeDefBlock>;
     return *blocks;
+}
+
+// Freed when the library is unmapped, from its fini array: a static destructor would register
+// with the host's exit list again on every load.
+__attribute__((destructor)) void FreeLiveBlocks() {
+    delete LiveBlocksSlot();
+    LiveBlocksSlot() = nullptr;
 }
 
 uintptr_t KeyOf(const NodeDefBlock* block) {
