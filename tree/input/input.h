@@ -105,10 +105,13 @@ void ScrollHorizontal(HWND tree, WPARAM wParam);
 int SetVScrollThumb(HWND tree, int position, int redraw);
 void ResetHorizontalScroll(HWND tree, int update);
 int ScrollLineToTop(HWND tree, int32_t line);
-void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChanged, int repaintAbove,
-                       int ensure);
+void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChanged,
+                       int repaintAbove, int ensure);
 int IsFocusLineVisible(HWND tree);
 int IsNodeLineVisible(HWND tree, TreeNode* node);
 int IsLineOnScreen(HWND tree, int32_t line);
 int IsLineFullyVisible(HWND tree, int32_t line);
 void InvalidateNodeLine(HWND tree, TreeNode* node);
+// x of the unscrolled left edge for the current horizontal scroll (ScrollEndCorrection included)
+int LineOrigin(HWND tree);
+int ScrollEndCorrection(HWND tree);

@@ -1,5 +1,6 @@
 // Scrolling of the tree control: the two scroll bars in step with content and size, scrolling by
-// lines and by character columns, and bringing lines into view.
+// lines and by character columns, the x origin that horizontal scrolling gives, and bringing lines
+// into view.
 #include "frame/frame.h"
 #include "tree/window/window.h"
 
@@ -305,6 +306,18 @@ int IsFocusLineVisible(HWND tree) {
 int IsNodeLineVisible(HWND tree, TreeNode* node) {
     if (!node || node->line < 0) return 0;
     return IsLineFullyVisible(tree, node->line);
+}
+
+int ScrollEndCorrection(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti || ti->hScrollMax == 0 || ti->hScrollPos != ti->hScrollMax) return 0;
+    return ti->hScrollPos * ti->charWidth + ti->clientWidth - ti->contentWidth;
+}
+
+int LineOrigin(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    if (!ti) return 0;
+    return ScrollEndCorrection(tree) - ti->hScrollPos * ti->charWidth;
 }
 
 void InvalidateNodeLine(HWND tree, TreeNode* node) {

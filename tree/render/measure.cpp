@@ -1,5 +1,5 @@
 // Text measuring and the horizontal placement of text: node text widths, text pieces of multi-line
-// texts, the widest line, the text start and the origin for the horizontal scroll position.
+// texts, the widest line and the text start.
 #include "tree/render/layout.h"
 
 int NextTextSegment(const char* start, const char** next, int used, int total) {
@@ -76,16 +76,4 @@ void UpdateTextWidths(HWND tree, HDC dc, int measure) {
     }
     if (previousFont) SelectObject(dc, previousFont);
     if (ownDC) ReleaseDC(tree, ownDC);
-}
-
-int ScrollEndCorrection(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->hScrollMax == 0 || ti->hScrollPos != ti->hScrollMax) return 0;
-    return ti->hScrollPos * ti->charWidth + ti->clientWidth - ti->contentWidth;
-}
-
-int LineOrigin(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti) return 0;
-    return ScrollEndCorrection(tree) - ti->hScrollPos * ti->charWidth;
 }

@@ -80,6 +80,3 @@ void UpdateTextWidths(HWND tree, HDC dc, int measure);
 int TextStartX(HWND tree, TreeNode* node);
 int NextTextSegment(const char* start, const char** next, int used, int total);
 void GrayTextOut(HWND tree, HDC dc, TreeNode* node, const RECT* rect, int length, const char* text);
-// x of the unscrolled left edge for the current horizontal scroll (ScrollEndCorrection included)
-int LineOrigin(HWND tree);
-int ScrollEndCorrection(HWND tree);
