@@ -25,6 +25,14 @@ namespace {
 
 const char kEveryObject[] = "(objectClass=*)";
 
+// The tree holds 32,767 lines: one object more tells a listing that its container was cut.
+constexpr int kListingLimit = 32768;
+// No message of an entry's names and classes comes near this; libldap refuses a bigger one
+// before allocating it.
+constexpr ber_len_t kMaxMessage = 4u << 20;
+// A name holds 256 characters, and a character is at most four bytes of UTF-8.
+constexpr size_t kMaxNameValue = 4 * NW_MAX_DN_CHARS;
+
 std::atomic<long> gRequests{0};
 std::atomic<long> gConnects{0};
 
@@ -205,11 +213,14 @@ class LdapCursor : public Cursor {
     // Asked for besides objectClass and kept in the entries' attributes (a find's names).
     std::vector<std::string> extra_;
     berval cookie_{0, nullptr};
-    bool started_ = false;
+    bool started_ = false; // a request was sent, on connection_
     bool done_ = false;
     NWDSCCODE after_ = 0; // reported once the entries before it are out
     uint64_t connection_ = 0;
-    int pending_ = -1; // the next page, asked for while this one is handed out
+    int pending_ = -1; // the answer being read, or the next page asked for ahead
+    int limit_ = 0;    // entries taken at most (0: any number)
+    int received_ = 0;
+    int pages_ = 0; // answers read to their end
     std::vector<Entry*> page_;
     size_t next_ = 0;
 };
@@ -249,8 +260,7 @@ class LdapBackend : public Backend {
     NWDSCCODE Refresh(Entry* e) override {
         if (e == root_) return 0;
         std::vector<Entry*> found;
-        NWDSCCODE rc = Search(e->Dn(), LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found,
-                              nullptr, true, e->parent);
+        NWDSCCODE rc = Search(e->Dn(), LDAP_SCOPE_BASE, "(objectClass=*)", found, e->parent);
         if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
         if (rc == 0 && found.empty()) {
             e->gone = true;
@@ -273,6 +283,7 @@ class LdapBackend : public Backend {
         std::unique_ptr<Filter> exact;
         if (filter && OnlyClassTerms(*filter)) exact = std::make_unique<Filter>(*filter);
         auto cur = std::make_unique<LdapCursor>(this, base, ldapScope, f, std::move(exact));
+        cur->limit_ = kListingLimit;
         NWDSCCODE rc = cur->FetchPage();
         if (rc) return rc;
         out = std::move(cur);
@@ -318,16 +329,12 @@ class LdapBackend : public Backend {
         return 0;
     }
 
-    // One search request (one page when a cookie holder is given). Entries found are adopted
-    // under parent (or their own parents for subtree searches).
-    NWDSCCODE Search(const std::string& base, int scope, const std::string& filter, int sizeLimit,
-                     LdapCursor* paged, std::vector<Entry*>& found, NWDSCCODE* after, bool retry,
-                     Entry* parent) {
+    // One search request whose entries are adopted under parent; names and base entries only,
+    // listings go through a cursor (Stream).
+    NWDSCCODE Search(const std::string& base, int scope, const std::string& filter,
+                     std::vector<Entry*>& found, Entry* parent) {
         NoSigpipe quiet;
         found.clear();
-        if (paged && paged->started_ && (paged->connection_ != connection_ || !ld_))
-            return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
-        if (paged && paged->pending_ >= 0) return Collected(paged, scope, parent, found, after);
         bool fresh = false;
         if (!ld_) {
             NWDSCCODE rc = Connect();
@@ -336,20 +343,13 @@ class LdapBackend : public Backend {
         }
         for (int attempt = 0;; ++attempt) {
             LDAPMessage* res = nullptr;
-            bool usePaging = paged && pagingUsable_ && config_.pageSize > 0;
-            int lrc = Request(base, scope, filter, sizeLimit, usePaging ? paged : nullptr, &res);
-            if (usePaging && !paged->started_ && RefusesPaging(lrc, res)) {
-                // A server without the paged results control (or not for this bind name):
-                // one plain search instead.
-                ldap_msgfree(res);
-                pagingUsable_ = false;
-                continue;
-            }
+            int lrc = Request(base, scope, filter, &res);
+            int err = errno;
             if (IsTransport(lrc) || lrc == LDAP_SERVER_DOWN) {
                 ldap_msgfree(res);
-                std::string why = Reason(lrc, Diagnostic(ld_));
+                std::string why = Lost(lrc, err);
                 Disconnect();
-                if (retry && !fresh && attempt == 0 && !(paged && paged->started_)) {
+                if (!fresh && attempt == 0) {
                     NWDSCCODE rc = Connect();
                     if (rc) return rc;
                     fresh = true;
@@ -358,17 +358,88 @@ class LdapBackend : public Backend {
                 Complain(config_.uri + ": a search failed (" + why + ")");
                 return ERR_TRANSPORT_FAILURE;
             }
-            NWDSCCODE rc = Collect(res, scope, parent, found, lrc, paged);
+            NWDSCCODE rc = MapResult(lrc);
+            if (res) {
+                for (LDAPMessage* m = ldap_first_entry(ld_, res); m; m = ldap_next_entry(ld_, m))
+                    if (Entry* e = Make(m, scope, parent, nullptr)) found.push_back(e);
+                rc = Ended(res, nullptr);
+            }
             ldap_msgfree(res);
-            if (paged) {
-                paged->started_ = true;
-                paged->connection_ = connection_;
-            }
-            if (rc == ERR_SIZE_LIMIT_EXCEEDED && after) {
-                *after = rc; // the entries that came are handed out, then the error
-                return 0;
-            }
             return rc;
+        }
+    }
+
+    // Reads a cursor's answer into its page one message at a time, each freed once its entry
+    // is made, until the page holds a batch or the answer ends: a server that ignores paging
+    // sends a whole container in one answer.
+    NWDSCCODE Stream(LdapCursor* c) {
+        NoSigpipe quiet;
+        if (c->started_ && (c->connection_ != connection_ || !ld_))
+            return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
+        bool fresh = false;
+        if (!ld_) {
+            NWDSCCODE rc = Connect();
+            if (rc) return rc;
+            fresh = true;
+        }
+        // A paging server's page and its end fit in one batch, so the next page is asked for
+        // while this one is handed out.
+        const size_t batch = config_.pageSize > 0 ? size_t(config_.pageSize) + 1 : 1000;
+        for (int attempt = 0;; ++attempt) {
+            bool paging = pagingUsable_ && config_.pageSize > 0 && c->scope_ != LDAP_SCOPE_BASE;
+            int lrc = c->pending_ >= 0 ? LDAP_SUCCESS : Send(c, paging);
+            int err = 0;
+            LDAPMessage* m = nullptr;
+            while (lrc == LDAP_SUCCESS) {
+                timeval tv{config_.timeoutSeconds, 0};
+                int r = ldap_result(ld_, c->pending_, LDAP_MSG_ONE, &tv, &m);
+                err = errno;
+                if (r <= 0) {
+                    lrc = LDAP_TIMEOUT;
+                    if (r < 0) ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &lrc);
+                    break;
+                }
+                if (r == LDAP_RES_SEARCH_RESULT) break;
+                bool more = r != LDAP_RES_SEARCH_ENTRY || Take(c, m);
+                ldap_msgfree(m);
+                m = nullptr;
+                if (!more || c->page_.size() >= batch) return 0;
+            }
+            if (lrc != LDAP_SUCCESS) {
+                ldap_msgfree(m);
+                c->pending_ = -1;
+                std::string why = Lost(lrc, err);
+                Disconnect();
+                if (!fresh && attempt == 0 && c->pages_ == 0 && c->received_ == 0) {
+                    NWDSCCODE rc = Connect();
+                    if (rc) return rc;
+                    fresh = true;
+                    continue;
+                }
+                Complain(config_.uri + ": a search failed (" + why + ")");
+                return ERR_TRANSPORT_FAILURE;
+            }
+            c->pending_ = -1;
+            if (paging && c->pages_ == 0 && c->received_ == 0 && RefusesPaging(m)) {
+                // A server without the paged results control (or not for this bind name):
+                // one plain search instead.
+                ldap_msgfree(m);
+                pagingUsable_ = false;
+                continue;
+            }
+            NWDSCCODE rc = Ended(m, paging ? &c->cookie_ : nullptr);
+            ldap_msgfree(m);
+            ++c->pages_;
+            if (rc == ERR_SIZE_LIMIT_EXCEEDED) {
+                c->after_ = rc; // the entries that came are handed out, then the error
+                rc = 0;
+            }
+            if (rc) return rc;
+            if (!paging || c->cookie_.bv_len == 0 || c->after_)
+                c->done_ = true;
+            else
+                Prefetch(c);
+            return 0;
         }
     }
 
@@ -383,8 +454,7 @@ class LdapBackend : public Backend {
         NWDSCCODE rc;
         if (!c.type.empty()) {
             std::string dn = LdapTypeOf(c.type) + "=" + EscapeDnValue(value) + "," + parent->Dn();
-            rc = Search(dn, LDAP_SCOPE_BASE, "(objectClass=*)", 0, nullptr, found, nullptr, true,
-                        parent);
+            rc = Search(dn, LDAP_SCOPE_BASE, "(objectClass=*)", found, parent);
         } else {
             // Any naming type the directory has shown or the names accept: the value is the
             // entry's own, whatever attribute names it.
@@ -398,8 +468,7 @@ class LdapBackend : public Backend {
                 f += ')';
             }
             f += ")";
-            rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, 0, nullptr, found, nullptr, true,
-                        parent);
+            rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, found, parent);
             if (rc == 0) {
                 if (parent->lookedUp.size() >= 64) parent->lookedUp.clear();
                 parent->lookedUp.push_back(FoldAnsi(c.value));
@@ -423,18 +492,7 @@ class LdapBackend : public Backend {
     void Prefetch(LdapCursor* c) {
         NoSigpipe quiet;
         if (!ld_ || c->connection_ != connection_ || c->cookie_.bv_len == 0) return;
-        LDAPControl* page = nullptr;
-        if (ldap_create_page_control(ld_, config_.pageSize, &c->cookie_, 1, &page) != LDAP_SUCCESS)
-            return;
-        LDAPControl* ctrls[2] = {page, nullptr};
-        std::vector<char*> attrs = Attributes(c);
-        timeval tv{config_.timeoutSeconds, 0};
-        int msgid = -1;
-        ++gRequests;
-        if (ldap_search_ext(ld_, c->baseDn_.c_str(), c->scope_, c->filter_.c_str(), attrs.data(), 0,
-                            ctrls, nullptr, &tv, 0, &msgid) == LDAP_SUCCESS)
-            c->pending_ = msgid;
-        ldap_control_free(page);
+        Send(c, true);
     }
 
     void Abandon(LdapCursor* c) {
@@ -456,90 +514,116 @@ class LdapBackend : public Backend {
         return out;
     }
 
-    // The answer to a prefetched page.
-    NWDSCCODE Collected(LdapCursor* paged, int scope, Entry* parent, std::vector<Entry*>& found,
-                        NWDSCCODE* after) {
-        LDAPMessage* res = nullptr;
-        timeval tv{config_.timeoutSeconds, 0};
-        int r = ldap_result(ld_, paged->pending_, LDAP_MSG_ALL, &tv, &res);
-        paged->pending_ = -1;
-        if (r <= 0) {
-            ldap_msgfree(res);
-            Disconnect();
-            return ERR_TRANSPORT_FAILURE;
-        }
-        NWDSCCODE rc = Collect(res, scope, parent, found, LDAP_SUCCESS, paged);
-        ldap_msgfree(res);
-        if (rc == ERR_TRANSPORT_FAILURE) Disconnect();
-        if (rc == ERR_SIZE_LIMIT_EXCEEDED && after) {
-            *after = rc;
-            return 0;
-        }
-        return rc;
-    }
-
     // How servers say no to the control on a first page: unavailable critical extension,
     // or an administrative limit / unwilling to perform without any entry sent.
-    bool RefusesPaging(int lrc, LDAPMessage* res) {
-        int rc = lrc;
-        if (res && lrc == LDAP_SUCCESS) {
-            if (ldap_count_entries(ld_, res) > 0) return false;
-            if (ldap_parse_result(ld_, res, &rc, nullptr, nullptr, nullptr, nullptr, 0) !=
-                LDAP_SUCCESS)
-                return false;
-        }
+    bool RefusesPaging(LDAPMessage* result) {
+        int rc = LDAP_SUCCESS;
+        if (ldap_parse_result(ld_, result, &rc, nullptr, nullptr, nullptr, nullptr, 0) !=
+            LDAP_SUCCESS)
+            return false;
         return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED ||
                rc == LDAP_UNWILLING_TO_PERFORM;
     }
 
-    int Request(const std::string& base, int scope, const std::string& filter, int sizeLimit,
-                LdapCursor* paged, LDAPMessage** res) {
+    // Why the connection was lost; err is errno right after the call that lost it.
+    std::string Lost(int lrc, int err) {
+        if (err == ERANGE && lrc == LDAP_SERVER_DOWN)
+            return "the server sent a message of more than " + std::to_string(kMaxMessage >> 20) +
+                   " MB, which the client refuses: no entry's names and classes need that much";
+        return Reason(lrc, Diagnostic(ld_));
+    }
+
+    int Request(const std::string& base, int scope, const std::string& filter, LDAPMessage** res) {
+        std::vector<char*> attrs = Attributes(nullptr);
+        timeval tv{config_.timeoutSeconds, 0};
+        ++gRequests;
+        return ldap_search_ext_s(ld_, base.c_str(), scope, filter.c_str(), attrs.data(), 0, nullptr,
+                                 nullptr, &tv, 0, res);
+    }
+
+    // Sends the search of a cursor's first or next page.
+    int Send(LdapCursor* c, bool paging) {
         LDAPControl* page = nullptr;
         LDAPControl* ctrls[2] = {nullptr, nullptr};
-        if (paged) {
-            int rc = ldap_create_page_control(ld_, config_.pageSize, &paged->cookie_, 1, &page);
+        if (paging) {
+            int rc = ldap_create_page_control(ld_, config_.pageSize, &c->cookie_, 1, &page);
             if (rc != LDAP_SUCCESS) return rc;
             ctrls[0] = page;
         }
-        std::vector<char*> attrs = Attributes(paged);
+        std::vector<char*> attrs = Attributes(c);
         timeval tv{config_.timeoutSeconds, 0};
+        int msgid = -1;
         ++gRequests;
-        int rc = ldap_search_ext_s(ld_, base.c_str(), scope, filter.c_str(), attrs.data(), 0,
-                                   paged ? ctrls : nullptr, nullptr, &tv, sizeLimit, res);
+        int rc =
+            ldap_search_ext(ld_, c->baseDn_.c_str(), c->scope_, c->filter_.c_str(), attrs.data(), 0,
+                            paging ? ctrls : nullptr, nullptr, &tv, c->limit_, &msgid);
         if (page) ldap_control_free(page);
+        if (rc == LDAP_SUCCESS) {
+            c->pending_ = msgid;
+            c->started_ = true;
+            c->connection_ = connection_;
+        }
         return rc;
     }
 
-    NWDSCCODE Collect(LDAPMessage* res, int scope, Entry* parent, std::vector<Entry*>& found,
-                      int searchRc, LdapCursor* paged) {
-        if (!res) return MapResult(searchRc);
-        for (LDAPMessage* m = ldap_first_entry(ld_, res); m; m = ldap_next_entry(ld_, m)) {
-            char* dn = ldap_get_dn(ld_, m);
-            if (!dn) continue;
-            berval** oc = ldap_get_values_len(ld_, m, "objectClass");
-            std::string classKey;
-            for (int i = 0; oc && oc[i]; ++i) {
-                classKey.append(oc[i]->bv_val, oc[i]->bv_len);
-                classKey.push_back('\n');
-            }
-            ldap_value_free_len(oc);
-            Entry* e = Place(dn, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent);
-            ldap_memfree(dn);
-            if (e && paged && !paged->extra_.empty()) Keep(m, paged->extra_, *e);
-            if (e) found.push_back(e);
+    // One entry of a cursor's answer into its page; false when the listing ends before it
+    // (the rest of the answer is abandoned).
+    bool Take(LdapCursor* c, LDAPMessage* m) {
+        NWDSCCODE cut = 0;
+        Entry* e = nullptr;
+        if (c->limit_ > 0 && c->received_ >= c->limit_) {
+            cut = ERR_SIZE_LIMIT_EXCEEDED; // a server that ignores the size limit too
+        } else {
+            ++c->received_;
+            Entry* parent = c->scope_ == LDAP_SCOPE_BASE ? c->base_->parent : c->base_;
+            bool tooLong = false;
+            e = Make(m, c->scope_, parent, &c->extra_, &tooLong);
+            // an entry no name can hold is not kept: its error ends the listing
+            if (tooLong) cut = ERR_DN_TOO_LONG;
         }
+        if (!cut) {
+            if (e) c->page_.push_back(e);
+            return true;
+        }
+        Abandon(c);
+        c->after_ = cut;
+        c->done_ = true;
+        return false;
+    }
+
+    // The entry of one message the server sent, with the attributes asked for besides.
+    Entry* Make(LDAPMessage* m, int scope, Entry* parent, const std::vector<std::string>* extra,
+                bool* tooLong = nullptr) {
+        char* dn = ldap_get_dn(ld_, m);
+        if (!dn) return nullptr;
+        berval** oc = ldap_get_values_len(ld_, m, "objectClass");
+        std::string classKey;
+        for (int i = 0; oc && oc[i]; ++i) {
+            classKey.append(oc[i]->bv_val, oc[i]->bv_len);
+            classKey.push_back('\n');
+        }
+        ldap_value_free_len(oc);
+        Entry* e = Place(dn, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent, tooLong);
+        ldap_memfree(dn);
+        if (e && extra && !extra->empty()) Keep(m, *extra, *e);
+        return e;
+    }
+
+    // The end of an answer: its result (said on standard error when it is a refusal) and the
+    // cookie of the next page when one is asked for.
+    NWDSCCODE Ended(LDAPMessage* res, berval* cookie) {
         int rc = LDAP_SUCCESS;
         char* diag = nullptr;
         LDAPControl** ctrls = nullptr;
         int prc = ldap_parse_result(ld_, res, &rc, nullptr, &diag, nullptr, &ctrls, 0);
         if (prc != LDAP_SUCCESS) rc = prc;
-        if (paged) {
-            ber_memfree(paged->cookie_.bv_val);
-            paged->cookie_ = {0, nullptr};
+        if (cookie) {
+            ber_memfree(cookie->bv_val);
+            *cookie = {0, nullptr};
             LDAPControl* pc =
                 ctrls ? ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, ctrls, nullptr) : nullptr;
             ber_int_t estimate = 0;
-            if (pc) ldap_parse_pageresponse_control(ld_, pc, &estimate, &paged->cookie_);
+            if (pc) ldap_parse_pageresponse_control(ld_, pc, &estimate, cookie);
         }
         if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED && rc != LDAP_NO_SUCH_OBJECT)
             Complain(config_.uri + ": " + ldap_err2string(rc) +
@@ -582,9 +666,13 @@ class LdapBackend : public Backend {
     // The entry of a dn the server sent, made or updated. A subtree search may name entries
     // whose parents it has not sent yet: those are made as containers of no known class, to be
     // filled in when they come.
-    Entry* Place(const char* dn, const std::string& classKey, Entry* parent) {
+    Entry* Place(const char* dn, const std::string& classKey, Entry* parent, bool* tooLong) {
         std::vector<Rdn> rdns;
         if (!ParseDn(dn, rdns, parent != nullptr) || rdns.empty()) return nullptr;
+        if (rdns[0][0].value.size() > kMaxNameValue) {
+            if (tooLong) *tooLong = true;
+            return nullptr;
+        }
         if (!parent) {
             if (rdns.size() <= baseDepth_) return nullptr;
             parent = root_;
@@ -639,10 +727,16 @@ class LdapBackend : public Backend {
             // after the name its address turns back into.
             ldap_set_option(ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
         }
+        if (!config_.saslMech.empty()) {
+            ber_len_t saslMax = 1u << 16;
+            ldap_set_option(ld, LDAP_OPT_X_SASL_MAXBUFSIZE, &saslMax);
+        }
         ++gConnects;
         ++connects_;
         NWDSCCODE rc = Reach(ld);
+        if (rc == 0) BoundIncoming(ld);
         if (rc == 0) rc = Bind(ld);
+        if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
         if (rc) {
             ldap_unbind_ext_s(ld, nullptr, nullptr);
             return rc;
@@ -650,6 +744,15 @@ class LdapBackend : public Backend {
         ld_ = ld;
         ++connection_;
         return 0;
+    }
+
+    // The connection's sockbuf (libldap's default one, made with the handle and used by the
+    // connection ldap_connect opened) refuses messages over the bound.
+    static void BoundIncoming(LDAP* ld) {
+        Sockbuf* sb = nullptr;
+        ber_len_t max = kMaxMessage;
+        if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+            ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &max);
     }
 
     bool UsesTls() const { return config_.startTls || config_.uri.rfind("ldaps://", 0) == 0; }
@@ -791,18 +894,9 @@ LdapCursor::~LdapCursor() {
 NWDSCCODE LdapCursor::FetchPage() {
     page_.clear();
     next_ = 0;
-    bool first = !started_;
-    NWDSCCODE rc = backend_->Search(baseDn_, scope_, filter_, 0, this, page_, &after_, first,
-                                    scope_ == LDAP_SCOPE_BASE ? base_->parent : base_);
-    if (rc) {
-        done_ = true;
-        return rc;
-    }
-    if (!backend_->pagingUsable_ || backend_->config_.pageSize == 0 || cookie_.bv_len == 0)
-        done_ = true;
-    if (scope_ == LDAP_SCOPE_BASE) done_ = true;
-    if (!done_) backend_->Prefetch(this);
-    return 0;
+    NWDSCCODE rc = backend_->Stream(this);
+    if (rc) done_ = true;
+    return rc;
 }
 
 NWDSCCODE LdapCursor::Next(Entry*& out) {
