@@ -158,6 +158,20 @@ int ListContainer(HWND tree, TreeNode* node) {
             entry = "NWDSList";
             rc = g_client.NWDSList(b->context, base, &iteration, b->resultBuffer);
         }
+        if (rc == ERR_SIZE_LIMIT_EXCEEDED) {
+            // The client stops a listing just past what the tree can hold: when the objects that
+            // came already fill the lines left, that is the line limit, with more left out than
+            // anyone counted. Fewer mean the server's own limit, which is its error.
+            order.Flush(&blockFailed);
+            if (!blockFailed) {
+                if (order.LeftOut() > 0)
+                    ReportLeftOut(tree, -1);
+                else
+                    ShowControlError(browser, rc, entry);
+            }
+            EndWait();
+            return 0;
+        }
         if (rc < 0) return fail(rc, entry);
         uint32_t count = 0;
         rc = g_client.NWDSGetObjectCount(b->context, b->resultBuffer, &count);

@@ -32,7 +32,8 @@ extern "C" {
 #define AMT_GETSELLINES 1785       /* lParam: int32_t array; 0, or -1 for a null array */
 #define AMT_SETTREENAME 1786       /* lParam: tree name; 0, or 1 when refused */
 #define AMT_SETHOOKDATA 1787       /* lParam: third hook argument; 0, or 1 when refused */
-#define AMT_GETLEFTOUT 1788        /* objects the last listing left out for the line limit */
+#define AMT_GETLEFTOUT 1788        /* objects the last listing left out for the line limit,
+                                      -1 when the directory stopped sending before the end */
 
 /* Start flags (low 16 bits of AMT_START's wParam). */
 #define BROWSE_TYPED_NAMES 0x8 /* OU=Sales.O=Acme instead of Sales.Acme */

@@ -358,11 +358,14 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_BROWSER && (HWND)lParam == p.browser) {
             if (HIWORD(wParam) == 1) UpdateSelection();
-            if (HIWORD(wParam) == BROWSE_CMD_LEFTOUT)
+            if (HIWORD(wParam) == BROWSE_CMD_LEFTOUT) {
+                long leftOut = (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0);
+                std::string how = leftOut < 0 ? "some" : std::to_string(leftOut);
                 std::fprintf(stderr,
-                             "vesdir-pick: %ld objects of this container were not shown: the tree "
+                             "vesdir-pick: %s objects of this container were not shown: the tree "
                              "holds at most 32767 lines; list fewer with --class\n",
-                             (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0));
+                             how.c_str());
+            }
             if (HIWORD(wParam) == 2) {
                 // Return or a double click on an object that is not a container picks it;
                 // on a container the browser opens or closes it.

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <random>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <cstring>
+#include <csignal>
 
 using namespace browser_test;
 
@@ -151,4 +154,44 @@ TEST_F(BrowserLineLimit, ContainerAtTheDeepestLevelShowsOneBox) {
     EXPECT_EQ(h.LineCount(), 32);
     EXPECT_EQ(h.LineAt(31).level, 31);
     EXPECT_EQ(h.Send(AMT_GETLEFTOUT), 0);
+}
+
+// A server past the tree's lines (one that ignores paging, flood_server.py): the client stops
+// just past what the tree holds, and the browser shows it as the line limit, once, with the
+// count left out unknown (-1).
+TEST_F(BrowserLineLimit, ServerWithMoreObjectsThanLinesShowsTheLineLimitOnce) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execlp("python3", "python3", BROWSER_TEST_FLOOD_SERVER, "flood", "40000", "--ignore-limit",
+               (char*)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    char port[32] = {};
+    FILE* ports = fdopen(out[0], "r");
+    ASSERT_NE(fgets(port, sizeof port, ports), nullptr);
+    fclose(ports);
+    port[strcspn(port, "\n")] = 0;
+    for (const char* v : {"VESDIR_CONFIG", "VESDIR_LDIF"})
+        unsetenv(v);
+    setenv("VESDIR_URI", (std::string("ldap://127.0.0.1:") + port).c_str(), 1);
+    setenv("VESDIR_BASE", "o=Flood", 1);
+    setenv("VESDIR_CONTEXT", "[Root]", 1);
+    Host h;
+    h.Start(0);
+    h.Activate(0);
+    EXPECT_EQ(h.LineCount(), 32767);
+    ASSERT_EQ(Seen().boxes.size(), 1u);
+    EXPECT_EQ(Seen().boxes[0].text, "The number of nodes supported has been exeeded.");
+    EXPECT_EQ(h.Send(AMT_GETLEFTOUT), -1);
+    EXPECT_EQ(h.Commands(BROWSE_CMD_LEFTOUT), 1);
+    unsetenv("VESDIR_URI");
+    unsetenv("VESDIR_BASE");
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
 }
