@@ -11,6 +11,7 @@
 #include "client/session.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -73,6 +74,15 @@ struct State {
 State& S() {
     static State* s = new State; // never destroyed: modules may be unloaded in any order
     return *s;
+}
+
+// The state outlives the modules that share it, which may be unloaded in any order and loaded
+// again: once loaded, this library stays mapped (as a GCC build's unique symbols already keep
+// it), so that a host that loads the client for days does not leave a directory behind each time.
+__attribute__((constructor)) void StayLoaded() {
+    Dl_info self;
+    if (dladdr(reinterpret_cast<void*>(&StayLoaded), &self) && self.dli_fname)
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 void Complain(const std::string& what) {
