@@ -90,6 +90,11 @@ TEST_F(Windows, CloseDestroysThroughDefWindowProc) {
 TEST_F(Windows, BadHandlesAndUnknownClassesGiveClearResults) {
     HWND dead = Top();
     DestroyWindow(dead);
+    // A new window may take the dead one's slot in the handle table: the old handle must not
+    // name it.
+    HWND next = Top();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, dead);
     for (HWND bad : {static_cast<HWND>(nullptr), dead, reinterpret_cast<HWND>(0x12345)}) {
         SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
         RECT r{1, 2, 3, 4};
