@@ -3,6 +3,7 @@
 // new connection, nothing cached) against a new libldap connection; the relisting keeps the
 // directory of the listing before.
 #include "client/nwapi.h"
+#include "tests/client/entry_points.h"
 #include "client/service.h"
 
 #include "bench/support/paged_search.h"
@@ -13,17 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-extern "C" {
-NWDSContextHandle NWDSCreateContext(void);
-NWDSCCODE NWDSFreeContext(NWDSContextHandle);
-NWDSCCODE NWDSSetContext(NWDSContextHandle, int, const void*);
-NWDSCCODE NWDSAllocBuf(size_t, pBuf_T*);
-NWDSCCODE NWDSFreeBuf(pBuf_T);
-NWDSCCODE NWDSList(NWDSContextHandle, const char*, int32_t*, pBuf_T);
-NWDSCCODE NWDSGetObjectCount(NWDSContextHandle, pBuf_T, uint32_t*);
-NWDSCCODE NWDSGetObjectName(NWDSContextHandle, pBuf_T, char*, uint32_t*, Object_Info_T*);
-}
 
 namespace {
 

@@ -4,20 +4,10 @@
 //   client_memory_probe [LISTINGS]
 //   objects=N rc=CODE baseline_kb=B peak_kb=P     (objects and rc of the last listing)
 #include "client/nwapi.h"
+#include "tests/client/entry_points.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" {
-NWDSContextHandle NWDSCreateContext(void);
-NWDSCCODE NWDSFreeContext(NWDSContextHandle);
-NWDSCCODE NWDSSetContext(NWDSContextHandle, int, const void*);
-NWDSCCODE NWDSAllocBuf(size_t, pBuf_T*);
-NWDSCCODE NWDSFreeBuf(pBuf_T);
-NWDSCCODE NWDSList(NWDSContextHandle, const char*, int32_t*, pBuf_T);
-NWDSCCODE NWDSGetObjectCount(NWDSContextHandle, pBuf_T, uint32_t*);
-NWDSCCODE NWDSGetObjectName(NWDSContextHandle, pBuf_T, char*, uint32_t*, Object_Info_T*);
-}
 
 namespace {
 
