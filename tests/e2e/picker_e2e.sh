@@ -88,6 +88,11 @@ key() {
     xdotool key --window "$wid" "$@"
     sleep 0.15
 }
+click_ok() { # OK sits at the right end of the bar below the tree
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    xdotool mousemove --window "$wid" $((${geometry% *} - 2 * 82 + 30)) $((${geometry#* } - 18)) click 1
+}
 
 finish() { # expected status, expected output file
     local status=0
@@ -141,11 +146,7 @@ multiple)
     click "$(text_x 3)" "$(line_y 10)" shift
     click "$(text_x 3)" "$(line_y 12)" ctrl
     shot selected
-    # OK sits at the right end of the bar below the tree.
-    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-    ww=${geometry% *}
-    wh=${geometry#* }
-    xdotool mousemove --window "$wid" $((ww - 2 * 82 + 30)) $((wh - 18)) click 1
+    click_ok
     printf 'Alice.Sales.Acme\nBjörn.Sales.Acme\nbob.Sales.Acme\nDave.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
@@ -210,8 +211,7 @@ find_click)
     shot results
     click $((tx + 40)) $((ty + 8))
     shot opened
-    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-    xdotool mousemove --window "$wid" $((${geometry% *} - 2 * 82 + 30)) $((${geometry#* } - 18)) click 1
+    click_ok
     printf 'Mallory.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
@@ -224,8 +224,7 @@ find_top)
     shot results
     click $((tx + 40)) $((ty + 8))
     shot opened
-    geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-    xdotool mousemove --window "$wid" $((${geometry% *} - 2 * 82 + 30)) $((${geometry#* } - 18)) click 1
+    click_ok
     printf 'Umbrella\n' >"$work/want"
     finish 0 "$work/want"
     ;;
