@@ -2,20 +2,12 @@
 # --find and --format on the test domain: the objectGUID in its usual text form, checked against
 # the bytes ldapsearch reads; the DN, JSON, a computer apart from users.
 set -eu
-picker=$1
-dir=$2
-# shellcheck disable=SC1091
-. "$dir/env"
-export VESDIR_CACERT=$VES_AD_CACERT
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/ad/picker_common.sh
+. "$(dirname "$0")/picker_common.sh"
 export XDG_STATE_HOME=$work/state
 find_() {
     env -u DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" --bind "$VES_AD_BINDDN" \
         --password-file "$VES_AD_PASSWORD_FILE" --find "$@" 2>"$work/err"
-}
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] || { printf '%s:\nwanted:\n%s\ngot:\n%s\n' "$1" "$2" "$3"; cat "$work/err"; exit 1; }
 }
 dn=$(find_ 'alice tes' --class User --format dn)
 check "the DN" "cn=Alice Test,ou=Sales,$VES_AD_BASE" "$dn"

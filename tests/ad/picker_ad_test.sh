@@ -2,20 +2,12 @@
 # The picker on the test domain, headless: what it lists and how it names it, over ldaps://
 # checked against the domain's CA.
 set -eu
-picker=$1
-dir=$2
-# shellcheck disable=SC1091
-. "$dir/env"
-export VESDIR_CACERT=$VES_AD_CACERT
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/ad/picker_common.sh
+. "$(dirname "$0")/picker_common.sh"
 pick() {
     env -u DISPLAY -u WAYLAND_DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" \
         --bind "$VES_AD_BINDDN" --password-file "$VES_AD_PASSWORD_FILE" \
         --snapshot "$work/shot.png" "$@" 2>"$work/err"
-}
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] || { printf '%s:\nwanted:\n%s\ngot:\n%s\n' "$1" "$2" "$3"; cat "$work/err"; exit 1; }
 }
 check "users of Sales" "$(printf '[Root]\n  Sales  *\n    Alice Test\n    Bob Builder')" \
     "$(pick --context Sales --class User)"
