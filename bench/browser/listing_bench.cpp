@@ -1,8 +1,10 @@
 // Opening a container of 1,000, 10,000 and 30,000 users in the browser, the objects arriving in
 // directory order or in random name order, through the LDIF backend and through a private
 // slapd; beside the client alone handing out the same names (NWDSList, NWDSGetObjectCount,
-// NWDSGetObjectName) in the same run.
+// NWDSGetObjectName) in the same run; through LDAP also beside plain libldap paging through the
+// same container on the same server.
 #include "bench/support/open_container.h"
+#include "bench/support/paged_search.h"
 #include "browser/browser_host.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <ldap.h>
 #include <random>
 #include <sys/stat.h>
 
@@ -182,6 +185,30 @@ void BrowserListing(benchmark::State& state, bool ldap, int size, int order) {
     TimeOpening(state, h, h.LineOf(ContainerName(size, order) + ".Bench"), size);
 }
 
+// The peer of the browser's LDAP listing: one connection to the same server over the same
+// transport (plain ldap:// on loopback, anonymous), made before timing as the browser's is made
+// by its start, and per iteration a one-level paged search of the same container reading each
+// entry's DN and objectClass, all that a list of names with their classes needs.
+void PlainLibldap(benchmark::State& state, int size, int order) {
+    LDAP* ld = nullptr;
+    std::string uri = "ldap://127.0.0.1:" + std::to_string(g_ldapPort) + "/";
+    if (ldap_initialize(&ld, uri.c_str()) != LDAP_SUCCESS) {
+        state.SkipWithError("no libldap handle");
+        return;
+    }
+    int version = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    std::string container = "ou=" + ContainerName(size, order) + ",o=Bench," + kBase;
+    long objects = 0;
+    for (auto _ : state)
+        objects = PagedSearchAll(ld, container.c_str());
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    if (objects != size) state.SkipWithError("plain search listed a different count");
+    state.counters["objects"] = (double)objects;
+    state.SetItemsProcessed(state.iterations() * size);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +237,11 @@ int main(int argc, char** argv) {
                                              size, order)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.3);
+                if (b == 1)
+                    benchmark::RegisterBenchmark(("libldap/" + suffix).c_str(), PlainLibldap, size,
+                                                 order)
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(0.3);
             }
     }
     benchmark::RunSpecifiedBenchmarks();
