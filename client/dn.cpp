@@ -102,26 +102,78 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
     return true;
 }
 
-std::string EscapeDnValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size() + 4);
+namespace {
+
+// Runs of characters that need no escape are appended whole.
+void AppendEscapedDnValue(std::string& out, std::string_view value) {
     static const char* hex = "0123456789ABCDEF";
+    size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(value[i]);
+        bool control = c < 0x20 || c == 0x7F;
         bool special = c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' ||
                        c == ';' || c == '=';
         bool edge = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
-        if (c == 0 || c < 0x20 || c == 0x7F) {
-            out.push_back('\\');
+        if (!control && !special && !edge) continue;
+        out.append(value.data() + run, i - run);
+        out.push_back('\\');
+        if (control) {
             out.push_back(hex[c >> 4]);
             out.push_back(hex[c & 15]);
-        } else if (special || edge) {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
         } else {
             out.push_back(static_cast<char>(c));
         }
+        run = i + 1;
     }
+    out.append(value.data() + run, value.size() - run);
+}
+
+void AppendRdn(std::string& out, const Rdn& rdn) {
+    for (size_t a = 0; a < rdn.size(); ++a) {
+        if (a) out.push_back('+');
+        out += rdn[a].type;
+        out.push_back('=');
+        if (rdn[a].ber)
+            out += rdn[a].value;
+        else
+            AppendEscapedDnValue(out, rdn[a].value);
+    }
+}
+
+void AppendNormalizedRdn(std::string& out, const Rdn& rdn) {
+    for (size_t a = 0; a < rdn.size(); ++a) {
+        if (a) out.push_back('+');
+        const Ava& ava = rdn[a];
+        size_t at = out.size();
+        out += ava.type;
+        for (size_t i = at; i < out.size(); ++i)
+            if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+        out.push_back('=');
+        if (ava.ber)
+            out += Lower(ava.value);
+        else
+            AppendEscapedDnValue(out, FoldUtf8(ava.value));
+    }
+}
+
+} // namespace
+
+std::string EscapeDnValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 4);
+    AppendEscapedDnValue(out, value);
+    return out;
+}
+
+std::string FormatRdn(const Rdn& rdn) {
+    std::string out;
+    AppendRdn(out, rdn);
+    return out;
+}
+
+std::string NormalizeRdn(const Rdn& rdn) {
+    std::string out;
+    AppendNormalizedRdn(out, rdn);
     return out;
 }
 
@@ -129,12 +181,7 @@ std::string FormatDn(const std::vector<Rdn>& rdns) {
     std::string out;
     for (size_t r = 0; r < rdns.size(); ++r) {
         if (r) out.push_back(',');
-        for (size_t a = 0; a < rdns[r].size(); ++a) {
-            if (a) out.push_back('+');
-            out += rdns[r][a].type;
-            out.push_back('=');
-            out += rdns[r][a].ber ? rdns[r][a].value : EscapeDnValue(rdns[r][a].value);
-        }
+        AppendRdn(out, rdns[r]);
     }
     return out;
 }
@@ -143,13 +190,7 @@ std::string NormalizeDn(const std::vector<Rdn>& rdns) {
     std::string out;
     for (size_t r = 0; r < rdns.size(); ++r) {
         if (r) out.push_back(',');
-        for (size_t a = 0; a < rdns[r].size(); ++a) {
-            if (a) out.push_back('+');
-            out += Lower(rdns[r][a].type);
-            out.push_back('=');
-            const Ava& ava = rdns[r][a];
-            out += ava.ber ? Lower(ava.value) : EscapeDnValue(FoldUtf8(ava.value));
-        }
+        AppendNormalizedRdn(out, rdns[r]);
     }
     return out;
 }

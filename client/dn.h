@@ -20,6 +20,9 @@ std::string EscapeDnValue(std::string_view value);
 std::string FormatDn(const std::vector<Rdn>& rdns);
 // A key that compares names the way a directory does: types and values folded.
 std::string NormalizeDn(const std::vector<Rdn>& rdns);
+// The same for one RDN, as one element of FormatDn and NormalizeDn.
+std::string FormatRdn(const Rdn& rdn);
+std::string NormalizeRdn(const Rdn& rdn);
 std::string EscapeFilterValue(std::string_view value);
 
 // NDS naming type for an LDAP naming attribute and back (cn <-> CN, st <-> S, street <-> SA).

@@ -24,6 +24,7 @@ namespace vesc {
 namespace {
 
 const char kEveryObject[] = "(objectClass=*)";
+const char kObjectClass[] = "objectClass";
 
 // The tree holds 32,767 lines: one object more tells a listing that its container was cut.
 constexpr int kListingLimit = 32768;
@@ -32,6 +33,8 @@ constexpr int kListingLimit = 32768;
 constexpr ber_len_t kMaxMessage = 4u << 20;
 // A name holds 256 characters, and a character is at most four bytes of UTF-8.
 constexpr size_t kMaxNameValue = 4 * NW_MAX_DN_CHARS;
+// What one read from the connection takes at most.
+constexpr int kReadAhead = 64 << 10;
 
 std::atomic<long> gRequests{0};
 std::atomic<long> gConnects{0};
@@ -594,17 +597,31 @@ class LdapBackend : public Backend {
     // The entry of one message the server sent, with the attributes asked for besides.
     Entry* Make(LDAPMessage* m, int scope, Entry* parent, const std::vector<std::string>* extra,
                 bool* tooLong = nullptr) {
-        char* dn = ldap_get_dn(ld_, m);
-        if (!dn) return nullptr;
-        berval** oc = ldap_get_values_len(ld_, m, "objectClass");
-        std::string classKey;
-        for (int i = 0; oc && oc[i]; ++i) {
-            classKey.append(oc[i]->bv_val, oc[i]->bv_len);
-            classKey.push_back('\n');
+        // The name and the values are read in place, in one pass over the message.
+        BerElement* ber = nullptr;
+        berval dn{0, nullptr};
+        if (ldap_get_dn_ber(ld_, m, &ber, &dn) != LDAP_SUCCESS || !dn.bv_val) {
+            if (ber) ber_free(ber, 0);
+            return nullptr;
         }
-        ldap_value_free_len(oc);
-        Entry* e = Place(dn, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent, tooLong);
-        ldap_memfree(dn);
+        std::string classKey;
+        berval attr{0, nullptr};
+        berval* values = nullptr;
+        while (ldap_get_attribute_ber(ld_, m, ber, &attr, &values) == LDAP_SUCCESS && attr.bv_val) {
+            bool classes = attr.bv_len == sizeof kObjectClass - 1 &&
+                           strncasecmp(attr.bv_val, kObjectClass, attr.bv_len) == 0;
+            for (berval* v = values; classes && v && v->bv_val; ++v) {
+                classKey.append(v->bv_val, v->bv_len);
+                classKey.push_back('\n');
+            }
+            ber_memfree(values);
+            values = nullptr;
+            if (classes) break;
+        }
+        ber_free(ber, 0);
+        // the name as a C string would have it, up to a zero byte
+        std::string_view name(dn.bv_val, strnlen(dn.bv_val, dn.bv_len));
+        Entry* e = Place(name, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent, tooLong);
         if (e && extra && !extra->empty()) Keep(m, *extra, *e);
         return e;
     }
@@ -666,7 +683,7 @@ class LdapBackend : public Backend {
     // The entry of a dn the server sent, made or updated. A subtree search may name entries
     // whose parents it has not sent yet: those are made as containers of no known class, to be
     // filled in when they come.
-    Entry* Place(const char* dn, const std::string& classKey, Entry* parent, bool* tooLong) {
+    Entry* Place(std::string_view dn, const std::string& classKey, Entry* parent, bool* tooLong) {
         std::vector<Rdn> rdns;
         if (!ParseDn(dn, rdns, parent != nullptr) || rdns.empty()) return nullptr;
         if (rdns[0][0].value.size() > kMaxNameValue) {
@@ -677,20 +694,24 @@ class LdapBackend : public Backend {
             if (rdns.size() <= baseDepth_) return nullptr;
             parent = root_;
             for (size_t i = rdns.size() - baseDepth_ - 1; i > 0; --i) {
-                std::string key = NormalizeDn({rdns[i]});
+                std::string key = NormalizeRdn(rdns[i]);
                 auto it = parent->childByKey.find(key);
                 if (it != parent->childByKey.end()) {
                     parent = it->second;
                     continue;
                 }
                 static const ClassMap::Result unknown{"Top", true, {}};
-                parent = Adopt(parent, FormatDn({rdns[i]}), key, NdsTypeOf(rdns[i][0].type),
+                parent = Adopt(parent, FormatRdn(rdns[i]), key, NdsTypeOf(rdns[i][0].type),
                                rdns[i][0].value, &unknown);
             }
         }
-        std::string rdn = FormatDn({rdns[0]});
-        std::string key = NormalizeDn({rdns[0]});
-        return Adopt(parent, std::move(rdn), std::move(key), NdsTypeOf(rdns[0][0].type),
+        std::string rdn = FormatRdn(rdns[0]);
+        std::string key = NormalizeRdn(rdns[0]);
+        if (rdns[0][0].type != lastLdapType_) {
+            lastLdapType_ = rdns[0][0].type;
+            lastNdsType_ = NdsTypeOf(lastLdapType_);
+        }
+        return Adopt(parent, std::move(rdn), std::move(key), lastNdsType_,
                      std::move(rdns[0][0].value), Classify(config_.classes, classKey));
     }
 
@@ -735,6 +756,7 @@ class LdapBackend : public Backend {
         ++connects_;
         NWDSCCODE rc = Reach(ld);
         if (rc == 0) BoundIncoming(ld);
+        if (rc == 0) ReadAhead(ld);
         if (rc == 0) rc = Bind(ld);
         if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
         if (rc) {
@@ -753,6 +775,16 @@ class LdapBackend : public Backend {
         ber_len_t max = kMaxMessage;
         if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
             ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &max);
+    }
+
+    // libldap reads a message's header and then its body straight from the socket, two reads
+    // and a poll for each entry of a listing; a buffer under the connection's other layers takes
+    // whatever the server has sent in one read.
+    static void ReadAhead(LDAP* ld) {
+        Sockbuf* sb = nullptr;
+        int size = kReadAhead;
+        if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+            ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, &size);
     }
 
     bool UsesTls() const { return config_.startTls || config_.uri.rfind("ldaps://", 0) == 0; }
@@ -883,6 +915,8 @@ class LdapBackend : public Backend {
     long connects_ = 0;
     bool pagingUsable_ = true;
     size_t baseDepth_ = 0;
+    // The naming type of the entry placed last, and its NDS form: a listing's are mostly one.
+    std::string lastLdapType_, lastNdsType_;
     std::unordered_map<std::string, ClassMap::Result> classCache_;
 };
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A directory server that ignores paging, for the client's memory tests.
+"""A directory server that ignores paging, for the client's memory tests, or sends entries in
+shapes slapd never does.
 
 Serves one connection on loopback (the port is printed on the first line of standard output)
 and ends when it closes, or after --life seconds whatever happens. A base search of o=Flood
@@ -9,6 +10,8 @@ finds the organization; a one-level search under it answers as the mode says:
                              request's size limit is kept unless --ignore-limit
   value BYTES                one user, then one whose description is BYTES long
   dn BYTES                   one user, then one whose cn is BYTES long (another each search)
+  classes 0                  entries whose classes come under other spellings of objectClass,
+                             after other attributes, or not at all
 """
 import argparse
 import signal
@@ -128,6 +131,17 @@ def answer(conn, args, msgid, base, scope, limit, searches):
         conn.sendall(entry(msgid, b"cn=big,o=Flood", [(b"objectClass", [b"inetOrgPerson"]),
                                                       (b"description", [b"v" * args.size])]))
         conn.sendall(done(msgid, 0))
+    elif args.mode == "classes":
+        shapes = [
+            (b"cn=plain", [(b"objectClass", [b"inetOrgPerson"])]),
+            (b"cn=upper", [(b"cn", [b"upper"]), (b"OBJECTCLASS", [b"groupOfNames"])]),
+            (b"ou=lower", [(b"objectclass", [b"top", b"organizationalUnit"])]),
+            (b"cn=tagged", [(b"objectClass;x-other", [b"groupOfNames"]),
+                            (b"objectClassic", [b"groupOfNames"]), (b"objectClass", [b"device"])]),
+            (b"cn=none", [(b"cn", [b"none"])]),
+        ]
+        conn.sendall(b"".join(entry(msgid, rdn + b",o=Flood", attrs) for rdn, attrs in shapes) +
+                     done(msgid, 0))
     elif args.mode == "dn":
         conn.sendall(user(msgid, 0))
         name = b"cn=" + (b"%c" % (ord("a") + searches % 26)) * args.size + b",o=Flood"
@@ -164,7 +178,7 @@ def serve(args):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["flood", "value", "dn"])
+    p.add_argument("mode", choices=["flood", "value", "dn", "classes"])
     p.add_argument("size", type=int)
     p.add_argument("--ignore-limit", action="store_true")
     p.add_argument("--life", type=int, default=60)
