@@ -896,6 +896,10 @@ class LdapBackend : public Backend {
         if (rc == LDAP_LOCAL_ERROR && mech == "GSSAPI")
             hint = "; GSSAPI needs a Kerberos ticket (kinit, KRB5CCNAME) and an address naming "
                    "the server by the host name of its ldap/ service principal";
+        // The SASL library found no plugin for it: GSSAPI's comes in a package of its own.
+        if (rc == LDAP_AUTH_UNKNOWN)
+            hint = "; this machine has no SASL module for " + mech +
+                   (mech == "GSSAPI" ? " (install libsasl2-modules-gssapi-mit)" : "");
         Complain(uri + ": SASL " + mech + " bind failed: " + Reason(rc, diag) + hint);
         NWDSCCODE mapped = MapResult(rc);
         return mapped == ERR_INVALID_REQUEST ? ERR_FAILED_AUTHENTICATION : mapped;
