@@ -17,7 +17,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The picker's default face, and the SASL module a GSSAPI bind loads at run time.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsasl2-modules-gssapi-mit")
+# Loaded at run time, so no library names them: the picker's default face (with no face at all
+# it draws with its built-in font) and the SASL module of a GSSAPI bind, the bind the picker's
+# messages offer for a domain. Recommended: apt installs them unless told not to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, libsasl2-modules-gssapi-mit | libsasl2-modules-gssapi-heimdal")
 include(CPack)

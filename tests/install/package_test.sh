@@ -20,8 +20,11 @@ deb=${debs[0]}
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libldap libsdl2 libfreetype6 libfontconfig1 libpng16 libstdc++6; do
-    [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+# What is loaded at run time: the default face and GSSAPI's SASL module (its own message names it).
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for want in fonts-dejavu-core libsasl2-modules-gssapi-mit; do
+    [[ ", $recommends," == *", $want "* || ", $recommends," == *", $want,"* ]] ||
+        fail "Recommends lacks $want: $recommends"
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' >"$work/contents"
@@ -41,6 +44,25 @@ done
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# Every library a packaged program or library names comes with it or from a package in Depends:
+# on a machine with none of the build's libraries apt installs those and nothing else.
+libdir=$(echo "$root"/usr/lib/*-linux-gnu)
+find "$root" -type f \( -name '*.so*' -o -path "$root/usr/bin/*" \) >"$work/elves"
+while read -r elf; do
+    LD_LIBRARY_PATH=$libdir ldd "$elf" >"$work/ldd" 2>/dev/null || continue
+    for soname in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        grep -q "^[[:space:]]*$soname => /" "$work/ldd" || fail "$elf needs $soname, found nowhere"
+        sed -n "s/^[[:space:]]*$soname => \(\/[^ ]*\) .*/\1/p" "$work/ldd"
+    done
+done <"$work/elves" | grep -v "^$root/" | sort -u >"$work/needed"
+[ -s "$work/needed" ] || fail "ldd found no libraries the package needs"
+while read -r lib; do
+    owner=$(dpkg -S "$lib" 2>/dev/null || dpkg -S "$(realpath "$lib")" 2>/dev/null ||
+        dpkg -S "/usr$lib" 2>/dev/null) || fail "no package holds $lib"
+    owner=${owner%%:*}
+    [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+        fail "$lib is in $owner, which Depends lacks: $depends"
+done <"$work/needed"
 pick=$root/usr/bin/vesdir-pick
 # Nothing of the build or the caller's setup may help the unpacked copy find its pieces.
 clean=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_STATE_HOME="$work/state")
