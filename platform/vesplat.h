@@ -9,6 +9,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+PLAT_API_BEGIN
 
 /* ---- input, as a display delivers it. Screen coordinates: top-level windows sit at their
  * CreateWindowExA/MoveWindow position on one virtual screen. */
@@ -124,6 +125,7 @@ void PlatSetDefaultFont(HFONT font);
 /* ---- tear down every window, timer and queued message (between tests). */
 void PlatResetWindows(void);
 
+PLAT_API_END
 #ifdef __cplusplus
 }
 #endif

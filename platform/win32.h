@@ -8,9 +8,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+PLAT_API_BEGIN
 
 #define WINAPI
 #define CALLBACK
@@ -854,6 +857,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR out, DWORD max);
 #define DLL_THREAD_DETACH 3
 typedef BOOL (*DLLMAINPROC)(HINSTANCE, DWORD, LPVOID);
 
+PLAT_API_END
 #ifdef __cplusplus
 }
 #endif
