@@ -2,6 +2,8 @@
 
 #include "client/codepage.h"
 
+#include <array>
+
 namespace vesc {
 namespace {
 
@@ -15,6 +17,11 @@ int HexDigit(char c) {
 bool IsTypeChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.';
+}
+
+// What a run of a value's plain characters stops at: its end, an escape or a refused character.
+bool EndsPlainRun(char c) {
+    return c == ',' || c == '+' || c == ';' || c == '\\' || c == '"' || c == '<' || c == '>';
 }
 
 std::string Lower(std::string_view s) {
@@ -80,9 +87,15 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
                     continue;
                 }
                 if (c == '"' || c == '<' || c == '>') return false; // '=' may stand unescaped
-                ava.value.push_back(c);
-                if (c != ' ') keep = ava.value.size();
-                ++i;
+                // a run of plain characters at once, kept up to its last one that is no space
+                size_t run = i;
+                while (i < dn.size() && !EndsPlainRun(dn[i]))
+                    ++i;
+                ava.value.append(dn.data() + run, i - run);
+                size_t last = i;
+                while (last > run && dn[last - 1] == ' ')
+                    --last;
+                if (last > run) keep = ava.value.size() - (i - last);
             }
         }
         ava.value.resize(keep);
@@ -104,20 +117,28 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
 
 namespace {
 
+// Characters escaped wherever they stand: controls, and those with a meaning in a name.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = true;
+    t[0x7F] = true;
+    for (unsigned char c : std::string_view(",+\"\\<>;="))
+        t[c] = true;
+    return t;
+}();
+
 // Runs of characters that need no escape are appended whole.
 void AppendEscapedDnValue(std::string& out, std::string_view value) {
     static const char* hex = "0123456789ABCDEF";
     size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(value[i]);
-        bool control = c < 0x20 || c == 0x7F;
-        bool special = c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' ||
-                       c == ';' || c == '=';
         bool edge = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
-        if (!control && !special && !edge) continue;
+        if (!kEscaped[c] && !edge) continue;
         out.append(value.data() + run, i - run);
         out.push_back('\\');
-        if (control) {
+        if (c < 0x20 || c == 0x7F) {
             out.push_back(hex[c >> 4]);
             out.push_back(hex[c & 15]);
         } else {
