@@ -58,9 +58,11 @@ Converters& Ready() {
     return s;
 }
 
+} // namespace
+
 // The bytes of one sequence at the start of s: a whole character, or the longest broken prefix
 // (at least one byte), so that a bad lead byte never swallows the characters after it.
-size_t SequenceLength(std::string_view s, uint32_t* codePoint) {
+size_t Utf8SequenceLength(std::string_view s, uint32_t* codePoint) {
     unsigned char c = static_cast<unsigned char>(s[0]);
     size_t want = c < 0x80                 ? 1
                   : c >= 0xC2 && c <= 0xDF ? 2
@@ -82,6 +84,8 @@ size_t SequenceLength(std::string_view s, uint32_t* codePoint) {
     if (codePoint && n == want) *codePoint = cp;
     return n;
 }
+
+namespace {
 
 // Characters that draw nothing: format controls, zero-width and bidirectional marks, tags,
 // variation selectors. Shown as '?', so that a name never looks like another it is not.
@@ -169,7 +173,7 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
     char chunk[8];
     while (!utf8.empty()) {
         uint32_t cp = 0;
-        size_t n = SequenceLength(utf8, &cp);
+        size_t n = Utf8SequenceLength(utf8, &cp);
         std::string_view one = utf8.substr(0, n);
         utf8.remove_prefix(n);
         if (n == 1 && cp < 0x80) {
@@ -203,7 +207,7 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy) {
 bool IsValidUtf8(std::string_view s) {
     while (!s.empty()) {
         uint32_t cp = 0;
-        size_t n = SequenceLength(s, &cp);
+        size_t n = Utf8SequenceLength(s, &cp);
         if (cp == 0xFFFFFFFF) return false;
         s.remove_prefix(n);
     }

@@ -10,10 +10,17 @@ namespace vesc {
 const std::string& Entry::Ansi() const {
     uint32_t gen = CodePageGeneration();
     if (ansiGeneration_ != gen) {
-        ansi_ = Utf8ToAnsi(value);
+        lossy_ = false;
+        ansi_ = Utf8ToAnsi(value, &lossy_);
         ansiGeneration_ = gen;
     }
     return ansi_;
+}
+
+NameComponent Entry::Component() const {
+    const std::string& shown = Ansi();
+    if (!lossy_ || !ShownNameShared(this)) return NameComponent{type, shown};
+    return NameComponent{type, value, true};
 }
 
 std::string Entry::Dn() const {
@@ -38,6 +45,20 @@ int NamingTypeRank(const std::string& type) {
 
 namespace {
 
+// Brings the index of parent's children by folded shown name up to date.
+void IndexNames(Entry* parent) {
+    uint32_t gen = CodePageGeneration();
+    if (parent->namesGeneration != gen) {
+        parent->childByName.clear();
+        parent->namesIndexed = 0;
+        parent->namesGeneration = gen;
+    }
+    for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
+        Entry* child = parent->children[parent->namesIndexed];
+        parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
+    }
+}
+
 // True when a should be taken before b for the same typeless name.
 bool Before(const Entry* a, const Entry* b, bool preferContainer) {
     if (preferContainer && a->container != b->container) return a->container;
@@ -49,39 +70,87 @@ bool Before(const Entry* a, const Entry* b, bool preferContainer) {
 
 } // namespace
 
+bool ShownNameShared(const Entry* e) {
+    Entry* parent = e->parent;
+    if (!parent) return false;
+    IndexNames(parent);
+    auto [first, last] = parent->childByName.equal_range(FoldAnsi(e->Ansi()));
+    for (auto it = first; it != last; ++it)
+        if (it->second != e && !it->second->gone) return true;
+    return false;
+}
+
+bool NamedBy(const Entry& e, const NameComponent& c) {
+    if (!c.coded) return FoldAnsi(e.Ansi()) == FoldAnsi(c.value);
+    // Folding keeps a value's length in bytes.
+    return e.value.size() == c.value.size() && FoldUtf8(e.value) == FoldUtf8(c.value);
+}
+
+std::string LookupKey(const NameComponent& c) {
+    // No ANSI name holds a NUL, so a coded value's key is never a shown one's.
+    if (!c.coded) return FoldAnsi(c.value);
+    std::string key(1, '\0');
+    key += FoldUtf8(c.value);
+    return key;
+}
+
+namespace {
+
+// Of the children showing the component's value: one whose value it is exactly, by the rules of
+// Before; else the only one showing it, when its value has characters the code page shows as
+// '?'. A shown value that two such children share names neither of them: each is handed out
+// coded, and which one a lookalike name meant is not for the client to guess.
+Entry* ByShownValue(Entry* parent, const NameComponent& c, const std::string& folded,
+                    bool preferContainer) {
+    IndexNames(parent);
+    auto [first, last] = parent->childByName.equal_range(folded);
+    Entry* exact = nullptr;
+    Entry* lossy = nullptr;
+    int showing = 0;
+    for (auto it = first; it != last; ++it) {
+        Entry* child = it->second;
+        if (child->gone) continue;
+        ++showing;
+        if (!c.type.empty() && c.type != child->type) continue;
+        if (child->Lossy())
+            lossy = child;
+        else if (!exact || Before(child, exact, preferContainer))
+            exact = child;
+    }
+    if (exact) return exact;
+    return showing == 1 ? lossy : nullptr;
+}
+
+// Of the children whose value a coded component writes, the one the rules of Before take.
+Entry* ByCodedValue(Entry* parent, const NameComponent& c, bool preferContainer) {
+    Entry* found = nullptr;
+    for (Entry* child : parent->children) {
+        if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
+        if (!NamedBy(*child, c)) continue;
+        if (!found || Before(child, found, preferContainer)) found = child;
+    }
+    return found;
+}
+
+} // namespace
+
 NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferContainer,
                              Entry*& out) {
     out = nullptr;
     if (!parent) return ERR_NO_SUCH_ENTRY;
     // Names handed out are ANSI forms; matching them against the known children finds an entry
     // even when the code page could not show its name.
-    uint32_t gen = CodePageGeneration();
-    if (parent->namesGeneration != gen) {
-        parent->childByName.clear();
-        parent->namesIndexed = 0;
-        parent->namesGeneration = gen;
-    }
-    std::string want = FoldAnsi(c.value);
+    std::string key = LookupKey(c);
     auto best = [&]() {
-        for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
-            Entry* child = parent->children[parent->namesIndexed];
-            parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
-        }
-        auto [first, last] = parent->childByName.equal_range(want);
-        Entry* found = nullptr;
-        for (auto it = first; it != last; ++it) {
-            Entry* child = it->second;
-            if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
-            if (!found || Before(child, found, preferContainer)) found = child;
-        }
-        return found;
+        return c.coded ? ByCodedValue(parent, c, preferContainer)
+                       : ByShownValue(parent, c, key, preferContainer);
     };
     Entry* found = best();
     // A typeless name may stand for children not known yet: until the whole container or
     // this name was asked for, the server decides between them.
     bool settled =
         !c.type.empty() || parent->complete ||
-        std::find(parent->lookedUp.begin(), parent->lookedUp.end(), want) != parent->lookedUp.end();
+        std::find(parent->lookedUp.begin(), parent->lookedUp.end(), key) != parent->lookedUp.end();
     if (found && settled) {
         out = found;
         return 0;
@@ -151,10 +220,7 @@ const ClassMap::Result* Backend::Classify(const ClassMap& map, const std::string
 }
 
 std::string RelativeName(const Entry* e, const Entry* context, bool typed) {
-    if (e->parent == context) {
-        if (!typed || e->type.empty()) return EscapeValue(e->Ansi());
-        return e->type + "=" + EscapeValue(e->Ansi());
-    }
+    if (e->parent == context) return FormatComponent(e->Component(), typed);
     // Ancestors of the context, to find the common one.
     std::vector<const Entry*> up;
     for (const Entry* p = context; p; p = p->parent)

@@ -42,14 +42,29 @@ struct Entry {
 
     // The naming value in the current code page; cached per code page.
     const std::string& Ansi() const;
+    // The code page shows the value with '?' for some of its characters.
+    bool Lossy() const {
+        Ansi();
+        return lossy_;
+    }
     std::string Dn() const; // the directory name, built from the parents' parts
-    NameComponent Component() const { return NameComponent{type, Ansi()}; }
+    // Its part of the names handed out: the value as shown, or coded when the shown value is
+    // not the entry's alone among its known siblings (see ShownNameShared).
+    NameComponent Component() const;
     int Depth() const;
 
   private:
     mutable std::string ansi_;
     mutable uint32_t ansiGeneration_ = 0;
+    mutable bool lossy_ = false;
 };
+
+// True when a sibling the client knows shows the same name as e, case folded.
+bool ShownNameShared(const Entry* e);
+// True when the component names e by its value: the shown one, or the coded one.
+bool NamedBy(const Entry& e, const NameComponent& c);
+// What Entry::lookedUp keeps of a component the server was asked for.
+std::string LookupKey(const NameComponent& c);
 
 // Yields the entries of one listing, one at a time.
 class Cursor {
@@ -66,7 +81,9 @@ class Backend {
 
     // A child of parent named by one component (typed or not), in the current code page. Of
     // children that share a typeless name, a container wins when preferContainer is set (the
-    // component is not a name's leaf), then the type's fixed rank (NamingTypeRank).
+    // component is not a name's leaf), then the type's fixed rank (NamingTypeRank). A shown
+    // value names an entry whose value it is exactly, before any whose value it shows with '?';
+    // and such a one only when no other sibling shows the same.
     NWDSCCODE FindChild(Entry* parent, const NameComponent& c, bool preferContainer, Entry*& out);
     // Brings an entry's class up to date (the server's view).
     virtual NWDSCCODE Refresh(Entry* e) { return 0; }

@@ -452,7 +452,7 @@ class LdapBackend : public Backend {
     NWDSCCODE LookupChild(Entry* parent, const NameComponent& c, Entry*& out) override {
         out = nullptr;
         std::string value;
-        if (!AnsiToUtf8(c.value, value)) return ERR_NO_SUCH_ENTRY;
+        if (!ValueUtf8(c, value)) return ERR_NO_SUCH_ENTRY;
         std::vector<Entry*> found;
         NWDSCCODE rc;
         if (!c.type.empty()) {
@@ -474,15 +474,14 @@ class LdapBackend : public Backend {
             rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, found, parent);
             if (rc == 0) {
                 if (parent->lookedUp.size() >= 64) parent->lookedUp.clear();
-                parent->lookedUp.push_back(FoldAnsi(c.value));
+                parent->lookedUp.push_back(LookupKey(c));
             }
         }
         if (rc) return rc;
-        std::string want = FoldAnsi(c.value);
         for (Entry* e : found) {
             if (e->parent != parent) continue;
             if (!c.type.empty() && e->type != c.type) continue;
-            if (FoldAnsi(e->Ansi()) == want) {
+            if (NamedBy(*e, c)) {
                 out = e;
                 return 0;
             }

@@ -3,6 +3,7 @@
 #include "client/codepage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -35,6 +36,70 @@ bool ValidTypeSyntax(std::string_view t) {
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (!ok) return false;
     }
+    return true;
+}
+
+// The code point of a \u{...} escape whose braces start at name[at]: one to six hex digits, a
+// character (no surrogate, no NUL). 0 when malformed; *end gets the closing brace.
+uint32_t CodePointEscape(std::string_view name, size_t at, size_t* end) {
+    size_t close = name.find('}', at + 1);
+    if (close == std::string_view::npos || close == at + 1 || close - at - 1 > 6) return 0;
+    uint32_t cp = 0;
+    for (size_t k = at + 1; k < close; ++k) {
+        char h = name[k];
+        int d = h >= '0' && h <= '9'   ? h - '0'
+                : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                       : -1;
+        if (d < 0) return 0;
+        cp = cp << 4 | static_cast<uint32_t>(d);
+    }
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    *end = close;
+    return cp;
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | cp >> 6));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | cp >> 12));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | cp >> 18));
+        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+using CodePoints = std::vector<std::pair<size_t, uint32_t>>; // where in the ANSI value, which
+
+// A value with code points written into it. It stays ANSI when the code page shows every
+// character, so that a value has one form whichever way the name wrote it.
+bool MakeValue(const std::string& ansi, const CodePoints& points, NameComponent& comp) {
+    if (points.empty()) {
+        comp.value = ansi;
+        return true;
+    }
+    std::string utf8, piece;
+    size_t from = 0;
+    for (const auto& [at, cp] : points) {
+        if (!AnsiToUtf8(std::string_view(ansi).substr(from, at - from), piece)) return false;
+        utf8 += piece;
+        AppendUtf8(cp, utf8);
+        from = at;
+    }
+    if (!AnsiToUtf8(std::string_view(ansi).substr(from), piece)) return false;
+    utf8 += piece;
+    bool lossy = false;
+    std::string shown = Utf8ToAnsi(utf8, &lossy);
+    comp.coded = lossy;
+    comp.value = lossy ? std::move(utf8) : std::move(shown);
     return true;
 }
 
@@ -79,6 +144,7 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
     std::vector<size_t> eqPos(1, std::string::npos);
     std::vector<std::string> values(1);
     std::vector<std::string> types(1);
+    std::vector<CodePoints> points(1);
     for (; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (IsLeadByte(c)) {
@@ -92,6 +158,15 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
         if (c == '\\') {
             if (i + 1 >= name.size()) return ERR_ILLEGAL_DS_NAME;
             unsigned char n = static_cast<unsigned char>(name[i + 1]);
+            if (n == 'u' && i + 2 < name.size() && name[i + 2] == '{') {
+                size_t end = 0;
+                uint32_t cp = CodePointEscape(name, i + 2, &end);
+                if (cp == 0) return ERR_ILLEGAL_DS_NAME;
+                points.back().emplace_back(values.back().size(), cp);
+                raw.back().append(name.substr(i, end + 1 - i));
+                i = end;
+                continue;
+            }
             if (IsLeadByte(n)) {
                 if (i + 2 >= name.size()) return ERR_ILLEGAL_DS_NAME;
                 values.back().append(name.substr(i + 1, 2));
@@ -108,11 +183,13 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
             raw.emplace_back();
             values.emplace_back();
             types.emplace_back();
+            points.emplace_back();
             eqCount.push_back(0);
             continue;
         }
         if (c == '=') {
             if (++eqCount.back() > 1) return ERR_ILLEGAL_DS_NAME;
+            if (!points.back().empty()) return ERR_ILLEGAL_DS_NAME; // a type is never coded
             types.back() = values.back();
             values.back().clear();
             raw.back().push_back('=');
@@ -138,8 +215,8 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
             if (!ValidTypeSyntax(types[k]) || !IsKnownType(types[k])) return ERR_ILLEGAL_DS_NAME;
             comp.type = Upper(types[k]);
         }
-        if (values[k].empty()) return ERR_ILLEGAL_DS_NAME;
-        comp.value = std::move(values[k]);
+        if (values[k].empty() && points[k].empty()) return ERR_ILLEGAL_DS_NAME;
+        if (!MakeValue(values[k], points[k], comp)) return ERR_ILLEGAL_DS_NAME;
         out.parts.push_back(std::move(comp));
     }
     return 0;
@@ -162,13 +239,46 @@ std::string EscapeValue(std::string_view value) {
     return out;
 }
 
+bool ValueUtf8(const NameComponent& c, std::string& out) {
+    if (!c.coded) return AnsiToUtf8(c.value, out);
+    out = c.value;
+    return true;
+}
+
+namespace {
+
+// A UTF-8 value as a name writes it: what the code page shows as itself, escaped as usual, and
+// every other character by its code point.
+std::string CodedValue(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        uint32_t cp = 0;
+        size_t n = Utf8SequenceLength(utf8, &cp);
+        bool lossy = false;
+        std::string shown = Utf8ToAnsi(utf8.substr(0, n), &lossy);
+        utf8.remove_prefix(n);
+        if (!lossy) {
+            out += EscapeValue(shown);
+        } else if (cp == 0xFFFFFFFF) {
+            out.push_back('?'); // no entry's value is broken UTF-8: there is nothing to write
+        } else {
+            char code[16];
+            snprintf(code, sizeof code, "\\u{%04X}", static_cast<unsigned>(cp));
+            out += code;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string FormatComponent(const NameComponent& c, bool typed) {
     std::string out;
     if (typed && !c.type.empty()) {
         out = c.type;
         out.push_back('=');
     }
-    out += EscapeValue(c.value);
+    out += c.coded ? CodedValue(c.value) : EscapeValue(c.value);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // NDS names: dotted, leaf first, typed (CN=Bob.OU=Sales.O=Acme) or typeless (Bob.Sales.Acme),
 // with backslash escapes; a leading dot makes a name absolute, each trailing dot climbs one
-// level of the name context.
+// level of the name context. \u{200B} writes a character by its code point, for the values the
+// code page cannot show.
 #pragma once
 
 #include "client/nwapi.h"
@@ -12,8 +13,9 @@
 namespace vesc {
 
 struct NameComponent {
-    std::string type;  // upper case, empty when the name gave none
-    std::string value; // unescaped, ANSI
+    std::string type;   // upper case, empty when the name gave none
+    std::string value;  // unescaped, ANSI; UTF-8 when coded
+    bool coded = false; // it holds a character the code page cannot show, written \u{...}
 };
 
 struct ParsedName {
@@ -32,6 +34,8 @@ void RegisterType(std::string_view type);
 std::vector<std::string> KnownTypes();
 
 std::string EscapeValue(std::string_view value);
+// A component's value in UTF-8; false when it is ANSI the code page cannot convert.
+bool ValueUtf8(const NameComponent& c, std::string& out);
 std::string FormatComponent(const NameComponent& c, bool typed);
 // Components leaf first, joined with dots.
 std::string FormatName(const std::vector<NameComponent>& parts, bool typed);

@@ -46,6 +46,12 @@ struct Iteration {
     NWDSCCODE deferred = 0;
     bool search = false;
     bool subordinates = false; // named by their own RDN, whatever the name context
+    // Entries whose names the code page shows with '?', kept for the end of the cursor
+    // (NextEntry), and what the cursor ended with.
+    std::vector<Entry*> held;
+    size_t nextHeld = 0;
+    bool drained = false;
+    NWDSCCODE ended = 0;
 };
 
 struct Context {
@@ -235,6 +241,25 @@ NWDSCCODE Canonical(Context& ctx, const ParsedName& p, bool leafIsObject,
     return 0;
 }
 
+// The next entry of a listing. One whose name the code page shows with '?' waits for the end
+// while siblings may still come, so that its name is handed out coded when one of them shows the
+// same (Entry::Component), and not once as it shows and then never again.
+NWDSCCODE NextEntry(Iteration& it, Entry*& e) {
+    while (!it.drained) {
+        NWDSCCODE rc = it.cursor->Next(e);
+        if (rc == ERR_TRANSPORT_FAILURE) return rc;
+        if (rc == 0 && e) {
+            if (!e->Lossy() || !e->parent || e->parent->complete) return 0;
+            it.held.push_back(e);
+            continue;
+        }
+        it.drained = true;
+        it.ended = rc;
+    }
+    e = it.nextHeld < it.held.size() ? it.held[it.nextHeld++] : nullptr;
+    return e ? 0 : it.ended;
+}
+
 NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, bool& finished) {
     buf->operation = kResultOperation;
     buf->used = 0;
@@ -248,7 +273,7 @@ NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, boo
         Entry* e = it.pending;
         it.pending = nullptr;
         if (!e) {
-            NWDSCCODE rc = it.cursor->Next(e);
+            NWDSCCODE rc = NextEntry(it, e);
             if (rc) {
                 // A lost server fails the listing at once; a limit comes after what it let by.
                 if (buf->count == 0 || rc == ERR_TRANSPORT_FAILURE) return rc;

@@ -108,7 +108,8 @@ TEST(Fuzz, NameParserSurvivesMutationsAndRoundTrips) {
                                             "Admin..",
                                             "[Root]",
                                             "a\\=b\\+c\\\\d.e",
-                                            "\x95\x5C.x"};
+                                            "\x95\x5C.x",
+                                            "Jos\\u{0107}.CN=\\u{E0001}b"};
     for (int cp : {1252, 932}) {
         ASSERT_EQ(cp, SetCodePage(cp));
         std::mt19937 rng(cp);

@@ -73,6 +73,57 @@ TEST(NdsNames, EscapingRoundTrips) {
     }
 }
 
+// \u{...} writes a character by its code point; a component stays ANSI when the code page
+// shows every character, and is coded (UTF-8) when it holds one it cannot.
+TEST(NdsNames, CodePointsNameWhatTheCodePageCannotShow) {
+    struct Case {
+        int page;
+        const char* name;
+        NWDSCCODE rc;
+        const char* value; // as parsed
+        bool coded;
+        const char* formatted;
+    };
+    const Case cases[] = {
+        {1252, "Jos\\u{0107}", 0, "Jos\xC4\x87", true, "Jos\\u{0107}"},
+        {1252, "jos\\u{10d}", 0, "jos\xC4\x8D", true, "jos\\u{010D}"},
+        {1252, "Bob\\u{200B}", 0, "Bob\xE2\x80\x8B", true, "Bob\\u{200B}"},
+        {1252, "Bob\\u{E0001}", 0, "Bob\xF3\xA0\x80\x81", true, "Bob\\u{E0001}"},
+        {1252, "a\\.\\u{202E}\xFC", 0, "a.\xE2\x80\xAE\xC3\xBC", true, "a\\.\\u{202E}\xFC"},
+        {1252, "\\u{FC}rich", 0, "\xFCrich", false, "\xFCrich"}, // 1252 has it
+        {1252, "\\u{41}", 0, "A", false, "A"},
+        {65001, "Jos\\u{0107}", 0, "Jos\xC4\x87", false, "Jos\xC4\x87"},
+        {65001, "Bob\\u{200b}", 0, "Bob\xE2\x80\x8B", true, "Bob\\u{200B}"},
+        {932, "\x95\x5C\\u{0107}", 0, "\xE8\xA1\xA8\xC4\x87", true, "\x95\x5C\\u{0107}"},
+        {1252, "\\u", 0, "u", false, "u"}, // a backslash before u alone still escapes it
+        {1252, "\\u{}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{0}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{D800}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{110000}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{0000041}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{12", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{g}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "C\\u{4E}=x", ERR_ILLEGAL_DS_NAME, "", false, ""}, // never in a type
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.page, SetCodePage(c.page));
+        ParsedName p;
+        ASSERT_EQ(c.rc, ParseName(std::string(c.name) + ".x", p)) << c.name;
+        if (c.rc) continue;
+        ASSERT_EQ(2u, p.parts.size()) << c.name;
+        EXPECT_EQ(c.value, p.parts[0].value) << c.name;
+        EXPECT_EQ(c.coded, p.parts[0].coded) << c.name;
+        EXPECT_EQ(c.formatted, FormatComponent(p.parts[0], false)) << c.name;
+        std::string utf8;
+        EXPECT_TRUE(ValueUtf8(p.parts[0], utf8));
+        ParsedName q;
+        ASSERT_EQ(0, ParseName("CN=" + FormatComponent(p.parts[0], true), q)) << c.name;
+        EXPECT_EQ(c.value, q.parts[0].value) << c.name;
+        EXPECT_EQ(c.coded, q.parts[0].coded) << c.name;
+    }
+    ASSERT_EQ(1252, SetCodePage(1252));
+}
+
 TEST(NdsNames, DoubleByteTrailBytesAreNotEscapesOrDots) {
     ASSERT_EQ(932, SetCodePage(932));
     // 0x95 0x5C is one character whose trail byte is the backslash.
