@@ -283,6 +283,49 @@ TEST_F(BrowserDirectory, TreesOfContainersNamedByCnAndDc) {
     }
 }
 
+// Siblings that look alike once shown (tests/client/data/lookalikes.ldif): each line has a name
+// of its own, the one the client hands out for its entry, and a coded container opens.
+TEST_F(BrowserDirectory, LookalikeSiblingsEachHaveALineNameThatIsTheirEntrysAlone) {
+    std::map<std::string, std::string> v{{"VESDIR_CONTEXT", "Unshown.Lookalikes"}};
+    std::string base = "dc=shapes," + Setting("VES_SLAPD_BASE", BROWSER_TEST_SLAPD_BASE);
+    v["VESDIR_BASE"] = base;
+    if (!BROWSER_TEST_LDAP)
+        v["VESDIR_LDIF"] =
+            std::string(BROWSER_TEST_SOURCE_DIR) + "/tests/client/data/lookalikes.ldif";
+    UseDirectory(v);
+    HMODULE net = LoadLibraryA("NETWIN32.DLL");
+    ASSERT_TRUE(net);
+    auto create = reinterpret_cast<NWDSContextHandle (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(net, "NWDSCreateContext")));
+    auto identity = reinterpret_cast<PFN_VesdirGetObjectIdentity>(
+        reinterpret_cast<void*>(GetProcAddress(net, "VesdirGetObjectIdentity")));
+    ASSERT_TRUE(create && identity);
+    Host h;
+    h.Start(0);
+    const std::string unshown = ".Unshown.Lookalikes";
+    const std::map<std::string, std::string> want{
+        {"Jos\\u{0111}" + unshown, "ou=Jos\u0111"},
+        {"Jos\\u{0107}" + unshown, "cn=Jos\u0107"},
+        {"JOS\\u{010D}" + unshown, "cn=JOS\u010D"},
+        {"Jos\x9A" + unshown, "cn=Jos\u0161"},
+    };
+    std::vector<std::string> names = h.Names();
+    ASSERT_EQ(names.size(), 3 + want.size());
+    NWDSContextHandle ctx = create();
+    ASSERT_GT(ctx, 0);
+    for (size_t i = 3; i < names.size(); ++i) {
+        auto it = want.find(names[i]);
+        ASSERT_NE(it, want.end()) << names[i];
+        VesdirObjectIdentity id{};
+        ASSERT_EQ(identity(ctx, ("." + names[i]).c_str(), &id), 0) << names[i];
+        EXPECT_EQ(id.dn, it->second + ",ou=Unshown,ou=Lookalikes," + base);
+    }
+    h.Activate(h.LineOf("Jos\\u{0111}" + unshown));
+    EXPECT_EQ(h.LineOf("Inside.Jos\\u{0111}" + unshown), 4);
+    EXPECT_TRUE(Seen().boxes.empty());
+    FreeLibrary(net);
+}
+
 TEST_F(BrowserDirectory, UnreachableDirectoryIsShownOnce) {
     if (BROWSER_TEST_LDAP) {
         // The server is first asked on the way down the start path; the "[Root]" node stays.
