@@ -1,4 +1,5 @@
 // The library's entry point: what a process's load and unload of the library do.
+#include "frame/export.h"
 #include "frame/frame.h"
 #include "tree/window/window.h"
 
@@ -50,8 +51,7 @@ BOOL ProcessDetach(HINSTANCE instance) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason,
-                                                               LPVOID reserved) {
+extern "C" VES_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         return ProcessAttach(instance);

@@ -1,9 +1,8 @@
 // The two functions the library exports besides its window classes.
 #include "platform/win32.h" // before the client header, which uses its size_t
 #include "browser/browser.h"
+#include "frame/export.h"
 #include "frame/frame.h"
-
-#define VES_EXPORT __attribute__((visibility("default")))
 
 extern "C" VES_EXPORT int32_t LibCompletedNDSInit(void) {
     return g_library.ndsReady;

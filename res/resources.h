@@ -2,6 +2,7 @@
 // platform through the library's PlatModuleResources.
 #pragma once
 
+#include "frame/export.h"
 #include "platform/vesplat.h"
 
 #include <cstddef>
@@ -26,5 +27,4 @@ constexpr UINT ErrorStringId(int code) {
     return static_cast<UINT>(code) & 0xFFFFu;
 }
 
-extern "C" __attribute__((visibility("default"))) const PlatResource*
-PlatModuleResources(size_t* count);
+extern "C" VES_EXPORT const PlatResource* PlatModuleResources(size_t* count);
