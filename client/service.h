@@ -3,10 +3,9 @@
 #ifndef VES_CLIENT_SERVICE_H
 #define VES_CLIENT_SERVICE_H
 
+#include "client/export.h"
 #include "client/nwapi.h"
 #include "include/vesdir32.h"
-
-#define VESC_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,6 @@
 // LOCWIN32.DLL: the unicode tables. A thin module over the shared client library.
+#include "client/export.h"
 #include "client/service.h"
-
-#define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
 MODULE_EXPORT LCONV* NWLlocaleconv(LCONV* record) {
     return Vesc_NWLlocaleconv(record);

@@ -1,7 +1,6 @@
 // NETWIN32.DLL: the NDS entry points. A thin module over the shared client library.
+#include "client/export.h"
 #include "client/service.h"
-
-#define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
 MODULE_EXPORT NWDSContextHandle NWDSCreateContext(void) {
     return Vesc_NWDSCreateContext();
