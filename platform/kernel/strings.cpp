@@ -165,6 +165,11 @@ int Utf8Weights(const BYTE*& p, Weight w[2], uint32_t* ignored) {
         w[0] = {kU8Symbol + (cp == kBrokenSequence ? 0xFFFFF : cp), 0, 0};
         return 1;
     }
+    if (cp < 0x80) { // an ASCII letter: no mark, no ligature, no table to search
+        uint32_t lower = cp | 0x20;
+        w[0] = {kU8Letter + (lower - 'a'), 0, static_cast<uint8_t>(lower != cp)};
+        return 1;
+    }
     uint32_t lower = plat::FoldCase(cp);
     uint8_t upper = lower != cp;
     uint32_t mark;
@@ -254,6 +259,8 @@ std::vector<std::pair<size_t, uint32_t>> Ignorables(LPCSTR s) {
 int Collate(LPCSTR a, LPCSTR b, bool caseSensitive) {
     a = a ? a : "";
     b = b ? b : "";
+    // The same bytes tie at every level; walking them all three times is the slowest answer.
+    if (std::strcmp(a, b) == 0) return 0;
     if (int r = CompareLevel(a, b, [](const Weight& w) { return w.primary; })) return r;
     if (int r = CompareLevel(a, b, [](const Weight& w) { return w.accent; })) return r;
     if (caseSensitive)

@@ -265,6 +265,33 @@ TEST_F(PlatGdiCodePage65001, CollationComparesCodePointsAndFoldsEveryCase) {
     EXPECT_NE(lstrcmpiA("\xE5\x96", "\xE5\x96\xB6"), 0); // a broken sequence is a character too
 }
 
+TEST_F(PlatGdiCodePage65001, AsciiNamesCompareAsIn1252) {
+    struct Case {
+        const char *a, *b;
+        int sensitive, insensitive;
+    } cases[] = {
+        {"a", "A", -1, 0},
+        {"A", "b", -1, -1},
+        {"apple", "Apple", -1, 0},
+        {"Apple", "apple", 1, 0},
+        {"abc", "abc", 0, 0},
+        {"ABC", "abd", -1, -1},
+        {"Cherry", "cherry2", -1, -1},
+        {"Zeta", "apple", 1, 1},
+        {"x1", "x10", -1, -1},
+        {"user00002", "user00010", -1, -1},
+        {"[Root]", "[Root]", 0, 0},
+        {"Big", "[Root]", 1, 1},
+        {"co-op", "coop", 1, 1},
+        {"Co-op", "co-op", 1, 0},
+        {"", "a", -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Sign(lstrcmpA(c.a, c.b)), c.sensitive) << c.a << " vs " << c.b;
+        EXPECT_EQ(Sign(lstrcmpiA(c.a, c.b)), c.insensitive) << c.a << " vs " << c.b;
+    }
+}
+
 TEST_F(PlatGdiCodePage65001, CaseMappingKeepsEveryCharacterInPlace) {
     char s[] = "\xC5\x81UKASZ \xCE\x95\xCE\x9B\xCE\x88\xCE\x9D\xCE\x97 \xD0\x94\xD0\x9C "
                "\xE5\x96\xB6 \xE5\x96";
