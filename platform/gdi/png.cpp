@@ -26,6 +26,10 @@ extern "C" BOOL PlatWritePngBuffer(const uint32_t* pixels, int width, int height
         return FALSE;
     }
     png_init_io(png, f);
+    // Window pictures are mostly flat runs: unfiltered rows at a low level are about as small as
+    // the default's adaptive filters and level 6, in a sixth of the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

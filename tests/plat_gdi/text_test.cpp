@@ -1,10 +1,12 @@
 #include "canvas.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -314,21 +316,44 @@ TEST(PlatGdiTrueType, MetricsFollowTheRequestedHeight) {
     DeleteObject(sys);
 }
 
-TEST(PlatGdiPng, WritesAFile) {
-    const uint32_t px[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x808080};
+// What the file holds, read back by libpng as 0x00RRGGBB; empty when it does not read.
+std::vector<uint32_t> ReadBack(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> px((size_t)image.width * image.height);
+    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return {};
+    for (uint32_t& p : px)
+        p &= 0x00FFFFFF;
+    *width = (int)image.width;
+    *height = (int)image.height;
+    return px;
+}
+
+TEST(PlatGdiPng, WritesThePixelsItIsGiven) {
     const char* dir = std::getenv("VES_BINARY_DIR");
     std::string path = std::string(dir ? dir : ".") + "/plat_gdi_png_test.png";
-    ASSERT_TRUE(PlatWritePngBuffer(px, 3, 2, path.c_str()));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char sig[8] = {};
-    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-    std::fclose(f);
-    EXPECT_EQ(sig[1], 'P');
-    EXPECT_EQ(sig[2], 'N');
+    // flat runs as windows have, and pixels that each differ in every channel
+    const int w = 37, h = 23;
+    std::vector<uint32_t> px((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[(size_t)y * w + x] = y < 8 ? 0xC0C0C0u
+                                          : (uint32_t)((x * 7 + y) & 0xFF) << 16 |
+                                                (uint32_t)((y * 11 + x * 3) & 0xFF) << 8 |
+                                                (uint32_t)((x * y + 5) & 0xFF);
+    px[0] = 0xFF0000;
+    px[(size_t)w * h - 1] = 0x0000FF;
+    ASSERT_TRUE(PlatWritePngBuffer(px.data(), w, h, path.c_str()));
+    int rw = 0, rh = 0;
+    std::vector<uint32_t> back = ReadBack(path, &rw, &rh);
     std::remove(path.c_str());
-    EXPECT_FALSE(PlatWritePngBuffer(px, 3, 2, "/nonexistent-dir/x.png"));
-    EXPECT_FALSE(PlatWritePngBuffer(nullptr, 3, 2, path.c_str()));
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    EXPECT_TRUE(back == px) << "the file does not hold the pixels written";
+    EXPECT_FALSE(PlatWritePngBuffer(px.data(), w, h, "/nonexistent-dir/x.png"));
+    EXPECT_FALSE(PlatWritePngBuffer(nullptr, w, h, path.c_str()));
 }
 
 } // namespace
