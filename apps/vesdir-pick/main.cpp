@@ -110,6 +110,11 @@ struct Picker {
 Picker g_picker;
 
 std::string ToUtf8(const std::string& ansi) {
+    // ASCII is itself in every ANSI code page, and most names are ASCII.
+    bool ascii = true;
+    for (char c : ansi)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return ansi;
     std::vector<uint16_t> wide(ansi.size() + 1);
     int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), (int)wide.size());
     if (n <= 0) return ansi;
