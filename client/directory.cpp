@@ -13,13 +13,20 @@ const std::string& Entry::Ansi() const {
         lossy_ = false;
         ansi_ = Utf8ToAnsi(value, &lossy_);
         ansiGeneration_ = gen;
+        sharedAt_ = 0;
     }
     return ansi_;
 }
 
 NameComponent Entry::Component() const {
     const std::string& shown = Ansi();
-    if (!lossy_ || !ShownNameShared(this)) return NameComponent{type, shown};
+    if (!lossy_ || !parent) return NameComponent{type, shown};
+    // Kept until a sibling comes: a listing asks again for every one it hands out.
+    if (sharedAt_ != parent->namesVersion + 1) {
+        shared_ = ShownNameShared(this);
+        sharedAt_ = parent->namesVersion + 1;
+    }
+    if (!shared_) return NameComponent{type, shown};
     return NameComponent{type, value, true};
 }
 
@@ -182,7 +189,9 @@ Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std
     Entry* e;
     if (it != parent->childByKey.end()) {
         e = it->second;
+        if (e->gone || e->value != value) ++parent->namesVersion;
     } else {
+        ++parent->namesVersion;
         auto owned = std::make_unique<Entry>();
         e = owned.get();
         entries_.push_back(std::move(owned));

@@ -39,6 +39,9 @@ struct Entry {
     std::unordered_multimap<std::string, Entry*> childByName;
     size_t namesIndexed = 0;
     uint32_t namesGeneration = 0;
+    // Bumped when a child comes, comes back or changes its value: what a child's shown name is
+    // shared with may have changed.
+    uint32_t namesVersion = 0;
 
     // The naming value in the current code page; cached per code page.
     const std::string& Ansi() const;
@@ -57,6 +60,9 @@ struct Entry {
     mutable std::string ansi_;
     mutable uint32_t ansiGeneration_ = 0;
     mutable bool lossy_ = false;
+    // ShownNameShared, as of the parent's namesVersion sharedAt_ - 1 (0: not known).
+    mutable bool shared_ = false;
+    mutable uint32_t sharedAt_ = 0;
 };
 
 // True when a sibling the client knows shows the same name as e, case folded.

@@ -252,6 +252,13 @@ namespace {
 std::string CodedValue(std::string_view utf8) {
     std::string out;
     while (!utf8.empty()) {
+        char c = utf8[0];
+        if (static_cast<unsigned char>(c) < 0x80) { // every code page shows ASCII as itself
+            if (c == '.' || c == '=' || c == '+' || c == '\\') out.push_back('\\');
+            out.push_back(c);
+            utf8.remove_prefix(1);
+            continue;
+        }
         uint32_t cp = 0;
         size_t n = Utf8SequenceLength(utf8, &cp);
         bool lossy = false;

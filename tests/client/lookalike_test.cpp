@@ -195,6 +195,13 @@ TEST_P(Lookalikes, AShownNameTwoSiblingsShareNamesNeitherOfThem) {
         EXPECT_EQ(DnOf(kSiblings[8]), Dn(".Jos\\u{161}" + unshown)) << label; // 1252 has it
         Dn(".OU=Jos\\u{0107}" + unshown, ERR_NO_SUCH_ENTRY);
         Dn(".Jos\\u{0108}" + unshown, ERR_NO_SUCH_ENTRY);
+        // Handed out as it shows while it is the only one known to show so, coded once the
+        // others come.
+        ASSERT_EQ(0, NWDSSetContext(ctx_, DCK_NAME_CONTEXT, unshown.c_str() + 1));
+        ASSERT_EQ(0, ReadAll(ctx_, "").rc);
+        VesdirObjectIdentity id{};
+        ASSERT_EQ(0, VesdirGetObjectIdentity(ctx_, (".jos\\u{10d}" + unshown).c_str(), &id));
+        EXPECT_STREQ(("JOS\\u{010D}" + unshown).c_str(), id.name) << label;
         // A coded container as the name context, typeless and typed.
         ASSERT_EQ(0, NWDSSetContext(ctx_, DCK_NAME_CONTEXT, ("Jos\\u{0111}" + unshown).c_str()));
         EXPECT_EQ((std::vector<std::string>{"Inside"}), Names(ReadAll(ctx_, ""))) << label;
