@@ -44,6 +44,15 @@ for backend in ldif ldap; do
     [ "$(wc -l <"$work/out")" = 500 ] || fail "$backend: the cap printed $(wc -l <"$work/out") names"
     grep -q 'more objects match than the 500 printed' "$work/err" || fail "$backend: the cap was not told"
     expect 2 '' --find bob --format bogus
+    # Lookalikes that 1252 shows alike: each found under a name of its own that leads back to it.
+    look=(--find jos --context Unshown.Lookalikes.shapes --codepage 1252)
+    env -u DISPLAY "$picker" "${dir[@]}" "${look[@]}" --format dn | LC_ALL=C sort >"$work/dns"
+    for v in 'cn=Josć' 'cn=JOSč' 'cn=Josš' 'ou=Josđ'; do
+        echo "$v,ou=Unshown,ou=Lookalikes,dc=shapes,$base"
+    done | LC_ALL=C sort | diff -u - "$work/dns" || fail "$backend: lookalikes lead elsewhere"
+    env -u DISPLAY "$picker" "${dir[@]}" "${look[@]}" | LC_ALL=C sort >"$work/names"
+    printf '%s.Unshown.Lookalikes.shapes\n' 'JOS\u{010D}' 'Jos\u{0107}' 'Jos\u{0111}' 'Josš' |
+        LC_ALL=C sort | diff -u - "$work/names" || fail "$backend: lookalikes named alike"
 done
 # An identifier of the server's own, as ldapsearch reads it.
 dir=(--ldap "$uri" --base "$base")
