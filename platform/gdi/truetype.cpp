@@ -1,5 +1,6 @@
-// TrueType faces through FreeType, found with fontconfig: metrics as Windows reports them,
-// anti-aliased glyphs blended over the destination, and fallback faces for what a face lacks.
+// TrueType faces through FreeType, found with fontconfig (the default face from its installed
+// file): metrics as Windows reports them, anti-aliased glyphs blended over the destination, and
+// fallback faces for what a face lacks.
 #include "platform/gdi/gdi.h"
 
 #include <fontconfig/fontconfig.h>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -235,12 +237,37 @@ std::unique_ptr<FontFace> OpenFile(const LOGFONTA& lf, const std::string& file, 
     return f;
 }
 
+// fontconfig reads its whole configuration before its first answer, some 6 ms of a process's
+// start. The default face in its plain and bold forms is opened from where it is installed,
+// when the file is there and is that face, and fontconfig has not been configured otherwise;
+// fontconfig answers for every other face and for the characters the face lacks.
+std::unique_ptr<FontFace> OpenInstalledFace(const LOGFONTA& lf) {
+    if (std::getenv("FONTCONFIG_FILE") || std::getenv("FONTCONFIG_PATH") ||
+        std::getenv("FONTCONFIG_SYSROOT"))
+        return nullptr;
+    if ((lf.lfFaceName[0] && std::strcmp(lf.lfFaceName, kDefaultFace) != 0) || lf.lfItalic)
+        return nullptr;
+    int weight = lf.lfWeight > 0 ? static_cast<int>(lf.lfWeight) : FW_NORMAL;
+    const char* file = weight == FW_NORMAL ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+                       : weight == FW_BOLD ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                           : nullptr;
+    if (!file) return nullptr;
+    std::unique_ptr<FontFace> f = OpenFile(lf, file, 0); // null when it is not there
+    bool bold = f && (f->face->style_flags & FT_STYLE_FLAG_BOLD);
+    if (!f || !f->face->family_name || std::strcmp(f->face->family_name, kDefaultFace) != 0 ||
+        bold != (weight == FW_BOLD) || (f->face->style_flags & FT_STYLE_FLAG_ITALIC))
+        return nullptr;
+    return f;
+}
+
 } // namespace
 
 std::shared_ptr<FontFace> OpenFace(const LOGFONTA& lf) {
+    if (!Library()) return nullptr;
+    if (std::unique_ptr<FontFace> f = OpenInstalledFace(lf)) return f;
     std::string file;
     int index = 0;
-    if (!Library() || !FindFile(lf, &file, &index)) return nullptr;
+    if (!FindFile(lf, &file, &index)) return nullptr;
     return OpenFile(lf, file, index);
 }
 

@@ -263,6 +263,39 @@ TEST(PlatGdiGrayString, DrawsTheTextPixelsThroughACheckerboardOfItsOwn) {
     }
 }
 
+// What a face draws and measures: a line of text and its metrics.
+std::vector<COLORREF> Specimen(HFONT font, TEXTMETRICA* tm) {
+    Canvas cv(200, 30);
+    HGDIOBJ old = SelectObject(cv.dc, font);
+    GetTextMetricsA(cv.dc, tm);
+    SetBkMode(cv.dc, TRANSPARENT);
+    TextOutA(cv.dc, 2, 2, "Sales Agnes 0123 Wq", 19);
+    SelectObject(cv.dc, old);
+    return cv.Pixels();
+}
+
+// The default face opened from its installed file is the face fontconfig finds for the name.
+TEST(PlatGdiTrueType, TheInstalledDefaultFaceIsFontconfigsFace) {
+    if (std::getenv("FONTCONFIG_FILE")) GTEST_SKIP() << "fontconfig is configured here";
+    for (int weight : {FW_NORMAL, FW_BOLD})
+        for (const char* name : {"DejaVu Sans", ""}) {
+            HFONT installed =
+                CreateFontA(-13, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, name);
+            setenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf", 1); // fontconfig answers
+            HFONT found =
+                CreateFontA(-13, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, name);
+            unsetenv("FONTCONFIG_FILE");
+            TEXTMETRICA a{}, b{};
+            std::vector<COLORREF> pa = Specimen(installed, &a), pb = Specimen(found, &b);
+            EXPECT_TRUE(pa == pb) << weight << " '" << name << "' draws differently";
+            EXPECT_EQ(a.tmHeight, b.tmHeight);
+            EXPECT_EQ(a.tmAveCharWidth, b.tmAveCharWidth);
+            EXPECT_EQ(a.tmWeight, b.tmWeight);
+            DeleteObject(installed);
+            DeleteObject(found);
+        }
+}
+
 TEST(PlatGdiTrueType, MetricsFollowTheRequestedHeight) {
     Canvas cv(120, 40);
     HFONT em20 =
