@@ -56,7 +56,10 @@ struct NodeDefBlock {
 #define NODE_SORT_DESCENDANTS 0x400000u
 #define NODE_NO_PICTURE 0xFFu
 
-struct TreeNode {
+// Packed to 4 bytes, as the record is on a 32-bit system: with natural alignment each 64-bit
+// pointer after a single 32-bit field leaves a hole, 12 bytes a node. (GCC binds a constant
+// reference to a field through a copy and refuses any other reference.)
+struct __attribute__((packed, aligned(4))) TreeNode {
     uint32_t flags;
     int32_t line;
     TreeNode* lastChild;
