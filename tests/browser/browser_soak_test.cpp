@@ -32,7 +32,7 @@ namespace {
 constexpr int kRounds = 8, kBigObjects = 4000, kBigOpens = 2, kSmallOpens = 20, kRestarts = 10,
               kNewWindows = 20;
 #else
-constexpr int kRounds = 12, kBigObjects = 30000, kBigOpens = 2, kSmallOpens = 60, kRestarts = 20,
+constexpr int kRounds = 50, kBigObjects = 30000, kBigOpens = 2, kSmallOpens = 60, kRestarts = 20,
               kNewWindows = 60;
 #endif
 
