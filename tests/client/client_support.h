@@ -152,4 +152,22 @@ inline void SetFlags(NWDSContextHandle ctx, bool typeless) {
     ASSERT_EQ(0, NWDSSetContext(ctx, DCK_FLAGS, &flags));
 }
 
+// A fixture whose tests each get a typeless context of their own, made after the fixture's
+// members (its ClientEnv among them) and freed before them; the code page is put back to 1252.
+template <class Base = ::testing::Test> class ContextTest : public Base {
+  protected:
+    void SetUp() override {
+        ctx_ = NWDSCreateContext();
+        ASSERT_GT(ctx_, 0) << "context creation failed";
+        SetFlags(ctx_, true);
+    }
+    void TearDown() override {
+        if (ctx_ > 0) {
+            EXPECT_EQ(0, NWDSFreeContext(ctx_));
+        }
+        NWInitUnicodeTables(1, 1252);
+    }
+    NWDSContextHandle ctx_ = -1;
+};
+
 } // namespace vestest

@@ -24,19 +24,8 @@ std::map<std::string, std::string> BackendVars() {
     return v;
 }
 
-class Directory : public ::testing::Test {
+class Directory : public ContextTest<> {
   protected:
-    void SetUp() override {
-        ctx_ = NWDSCreateContext();
-        ASSERT_GT(ctx_, 0) << "context creation failed";
-        SetFlags(ctx_, true);
-    }
-    void TearDown() override {
-        if (ctx_ > 0) {
-            EXPECT_EQ(0, NWDSFreeContext(ctx_));
-        }
-        NWInitUnicodeTables(1, 1252);
-    }
     void At(const char* container) {
         ASSERT_EQ(0, NWDSSetContext(ctx_, DCK_NAME_CONTEXT, container));
     }
@@ -48,7 +37,6 @@ class Directory : public ::testing::Test {
         return {full, info.objectFlags, info.baseClass};
     }
     ClientEnv env_{BackendVars()};
-    NWDSContextHandle ctx_ = -1;
 };
 
 TEST_F(Directory, ListsTheTopAndItsClassesInBothNameForms) {

@@ -9,12 +9,6 @@
 
 using namespace vestest;
 
-extern "C" {
-int32_t VesdirFindObjects(intptr_t, const char*, const char*, const char* const*, uint32_t,
-                          uint32_t, VesdirFoundProc, void*, int32_t*);
-int32_t VesdirGetObjectIdentity(intptr_t, const char*, VesdirObjectIdentity*);
-}
-
 namespace {
 
 const char kAliceUuid[] = "6a0c6e2a-4d3b-4c1e-9f7a-0d1e2f3a4b5c"; // written in shapes.ldif
@@ -35,18 +29,8 @@ struct Found {
     int32_t more = -1;
 };
 
-class Find : public ::testing::Test {
+class Find : public ContextTest<> {
   protected:
-    void SetUp() override {
-        ctx_ = NWDSCreateContext();
-        ASSERT_GT(ctx_, 0);
-        SetFlags(ctx_, true);
-    }
-    void TearDown() override {
-        if (ctx_ > 0) {
-            EXPECT_EQ(0, NWDSFreeContext(ctx_));
-        }
-    }
     Found Run(const char* base, const char* text, std::vector<const char*> classes = {},
               uint32_t limit = 0, uint32_t flags = 0) {
         Found f;
@@ -71,7 +55,6 @@ class Find : public ::testing::Test {
         return id;
     }
     ClientEnv env_{BackendVars()};
-    NWDSContextHandle ctx_ = -1;
 };
 
 using Names = std::vector<std::string>;

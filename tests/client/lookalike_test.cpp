@@ -9,12 +9,6 @@
 
 using namespace vestest;
 
-extern "C" {
-int32_t VesdirFindObjects(intptr_t, const char*, const char*, const char* const*, uint32_t,
-                          uint32_t, VesdirFoundProc, void*, int32_t*);
-int32_t VesdirGetObjectIdentity(intptr_t, const char*, VesdirObjectIdentity*);
-}
-
 namespace {
 
 std::map<std::string, std::string> BackendVars(const char* pageSize) {
@@ -66,19 +60,8 @@ std::string Fold(std::string s) {
     return s;
 }
 
-class Lookalikes : public ::testing::TestWithParam<const char*> {
+class Lookalikes : public ContextTest<::testing::TestWithParam<const char*>> {
   protected:
-    void SetUp() override {
-        ctx_ = NWDSCreateContext();
-        ASSERT_GT(ctx_, 0) << "context creation failed";
-        SetFlags(ctx_, true);
-    }
-    void TearDown() override {
-        if (ctx_ > 0) {
-            EXPECT_EQ(0, NWDSFreeContext(ctx_));
-        }
-        NWInitUnicodeTables(1, 1252);
-    }
     std::string Dn(const std::string& name, NWDSCCODE want = 0) {
         VesdirObjectIdentity id{};
         EXPECT_EQ(want, VesdirGetObjectIdentity(ctx_, name.c_str(), &id)) << name;
@@ -104,7 +87,6 @@ class Lookalikes : public ::testing::TestWithParam<const char*> {
         return out;
     }
     ClientEnv env_{BackendVars(GetParam())};
-    NWDSContextHandle ctx_ = -1;
 };
 
 // Listed typeless and typed, in either code page: each sibling under the name of the table, no

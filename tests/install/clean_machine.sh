@@ -96,14 +96,8 @@ trap 'exit 130' INT TERM
 
 if [ -z "$deb" ]; then
     step "building the package"
-    cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-        -DVES_BUILD_TESTS=OFF -DVES_BUILD_BENCH=OFF -DVES_WERROR=ON >"$work/log" 2>&1 ||
-        { cat "$work/log"; fail "configure failed"; }
-    cmake --build "$work/build" -j"$(nproc)" >"$work/log" 2>&1 || { cat "$work/log"; fail "build failed"; }
-    (cd "$work/build" && cpack -G DEB >"$work/log" 2>&1) || { cat "$work/log"; fail "cpack failed"; }
-    debs=("$work"/build/vesdir32_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one .deb: ${debs[*]}"
-    deb=${debs[0]}
+    . "$src/tests/install/build_deb.sh"
+    build_deb "$src" "$work"
 fi
 echo "package: $deb"
 dpkg-deb -f "$deb" Package Version Architecture Installed-Size Depends Recommends Suggests

@@ -9,14 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package: $*" >&2; exit 1; }
 
-cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVES_BUILD_TESTS=OFF -DVES_BUILD_BENCH=OFF -DVES_WERROR=ON >"$work/log" 2>&1 ||
-    { cat "$work/log"; fail "configure failed"; }
-cmake --build "$work/build" -j"$(nproc)" >"$work/log" 2>&1 || { cat "$work/log"; fail "build failed"; }
-(cd "$work/build" && cpack -G DEB >"$work/log" 2>&1) || { cat "$work/log"; fail "cpack failed"; }
-debs=("$work"/build/vesdir32_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one .deb: ${debs[*]}"
-deb=${debs[0]}
+. "$(dirname "$0")/build_deb.sh"
+build_deb "$src" "$work"
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
