@@ -6,6 +6,7 @@
 #include "client/filter.h"
 #include "client/find.h"
 #include "client/no_sigpipe.h"
+#include "client/service.h"
 #include "client/tls_check.h"
 
 #include <atomic>
@@ -968,6 +969,6 @@ std::shared_ptr<Backend> OpenLdapBackend(const Config& config, std::string& erro
 
 } // namespace vesc
 
-extern "C" __attribute__((visibility("default"))) long Vesc_LdapRequestCount(void) {
+long Vesc_LdapRequestCount(void) {
     return vesc::gRequests.load();
 }
