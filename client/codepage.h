@@ -21,6 +21,8 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
 // The bytes of the first character of a non-empty s (or of its broken sequence, at least one);
 // *codePoint gets the character, or 0xFFFFFFFF for a broken sequence.
 size_t Utf8SequenceLength(std::string_view s, uint32_t* codePoint);
+// Appends a code point's UTF-8 form.
+void AppendUtf8(uint32_t cp, std::string& out);
 // True when every byte belongs to a well-formed UTF-8 character.
 bool IsValidUtf8(std::string_view s);
 // ANSI to UTF-8; an invalid sequence gives false.

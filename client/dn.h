@@ -15,6 +15,8 @@ struct Ava {
 using Rdn = std::vector<Ava>;
 
 // Leaf first. False for a malformed name. With leafOnly, stops after the first RDN.
+// A hex digit's value, or -1.
+int HexDigit(char c);
 bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly = false);
 std::string EscapeDnValue(std::string_view value);
 std::string FormatDn(const std::vector<Rdn>& rdns);

@@ -1,6 +1,7 @@
 #include "client/names.h"
 
 #include "client/codepage.h"
+#include "client/dn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,35 +47,13 @@ uint32_t CodePointEscape(std::string_view name, size_t at, size_t* end) {
     if (close == std::string_view::npos || close == at + 1 || close - at - 1 > 6) return 0;
     uint32_t cp = 0;
     for (size_t k = at + 1; k < close; ++k) {
-        char h = name[k];
-        int d = h >= '0' && h <= '9'   ? h - '0'
-                : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                       : -1;
+        int d = HexDigit(name[k]);
         if (d < 0) return 0;
         cp = cp << 4 | static_cast<uint32_t>(d);
     }
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     *end = close;
     return cp;
-}
-
-void AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 using CodePoints = std::vector<std::pair<size_t, uint32_t>>; // where in the ANSI value, which

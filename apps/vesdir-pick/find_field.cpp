@@ -78,23 +78,33 @@ void DropLastCharacter(std::string& s) {
     s.resize((size_t)(last - begin));
 }
 
-LRESULT FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    FindWindow* w = Record(hwnd);
+// What the field and the list answer alike: their record's life, painting and the focus
+// drawn. True when msg was one of these.
+bool CommonMessage(HWND hwnd, UINT msg, FindWindow* w, void (*paint)(HWND, FindWindow*)) {
     switch (msg) {
     case WM_CREATE:
         SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new FindWindow);
-        return 0;
+        return true;
     case WM_DESTROY:
         delete w;
         SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
+        return true;
     case WM_PAINT:
-        PaintField(hwnd, w);
-        return 0;
+        paint(hwnd, w);
+        return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    FindWindow* w = Record(hwnd);
+    if (CommonMessage(hwnd, msg, w, PaintField)) return 0;
+    switch (msg) {
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         return 0;
@@ -158,21 +168,8 @@ void Select(HWND hwnd, FindWindow* w, int line) {
 
 LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     FindWindow* w = Record(hwnd);
+    if (CommonMessage(hwnd, msg, w, PaintList)) return 0;
     switch (msg) {
-    case WM_CREATE:
-        SetWindowLongPtrA(hwnd, 0, (LONG_PTR) new FindWindow);
-        return 0;
-    case WM_DESTROY:
-        delete w;
-        SetWindowLongPtrA(hwnd, 0, 0);
-        return 0;
-    case WM_PAINT:
-        PaintList(hwnd, w);
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
         int line = w->top + GET_Y_LPARAM(lParam) / LineHeight(hwnd, w);
