@@ -707,11 +707,7 @@ class LdapBackend : public Backend {
         }
         std::string rdn = FormatRdn(rdns[0]);
         std::string key = NormalizeRdn(rdns[0]);
-        if (rdns[0][0].type != lastLdapType_) {
-            lastLdapType_ = rdns[0][0].type;
-            lastNdsType_ = NdsTypeOf(lastLdapType_);
-        }
-        return Adopt(parent, std::move(rdn), std::move(key), lastNdsType_,
+        return Adopt(parent, std::move(rdn), std::move(key), NdsTypeOf(rdns[0][0].type),
                      std::move(rdns[0][0].value), Classify(config_.classes, classKey));
     }
 
@@ -919,8 +915,6 @@ class LdapBackend : public Backend {
     long connects_ = 0;
     bool pagingUsable_ = true;
     size_t baseDepth_ = 0;
-    // The naming type of the entry placed last, and its NDS form: a listing's are mostly one.
-    std::string lastLdapType_, lastNdsType_;
     std::unordered_map<std::string, ClassMap::Result> classCache_;
 };
 
