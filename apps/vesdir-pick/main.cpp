@@ -3,6 +3,7 @@
 // prints the full names of what the user picks.
 #include "apps/vesdir-pick/directory_client.h"
 #include "apps/vesdir-pick/find_field.h"
+#include "apps/vesdir-pick/options.h"
 #include "apps/vesdir-pick/output.h"
 #include "apps/vesdir-pick/remember.h"
 #include "display/display.h"
@@ -17,58 +18,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kUsage =
-    "usage: vesdir-pick [options]\n"
-    "Shows a directory tree and prints the full names of the objects picked, one per line.\n"
-    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start (with --snapshot also:\n"
-    "an error box was shown).\n"
-    "\n"
-    "Directory (default: the sample directory shipped with the client):\n"
-    "  --ldif FILE            read the directory from an LDIF file\n"
-    "  --ldap URI             read it from an LDAP server (ldap://, ldaps:// or ldapi://)\n"
-    "  --base DN              the entry of the LDAP server that is the top of the tree\n"
-    "  --bind DN              bind as DN (default: anonymous)\n"
-    "  --password-file FILE   the bind password, read from FILE (never from the command line)\n"
-    "  --sasl MECH            bind with SASL instead: GSSAPI (the Kerberos ticket from kinit) or\n"
-    "                         EXTERNAL (ldapi://, or a client certificate); no password is read\n"
-    "  --starttls             use StartTLS on an ldap:// connection\n"
-    "  --tls-cert FILE        a client certificate for TLS, with --tls-key FILE (its private key)\n"
-    "What to show:\n"
-    "  --class NAME           show only objects of class NAME (repeatable), e.g. User, Group\n"
-    "  --typed                show typed names (OU=Sales.O=Acme) instead of Sales.Acme\n"
-    "  --multiple             allow picking several objects (Ctrl and Shift clicks)\n"
-    "  --context NAME         start in container NAME (for example Sales.Acme)\n"
-    "  --tree NAME            the directory tree name\n"
-    "  --no-remember          start in the configured container, not in the container of the\n"
-    "                         object picked last on this directory (without --context)\n"
-    "Find and output:\n"
-    "  --find TEXT            no window: print the objects whose name contains TEXT (ignoring\n"
-    "                         case; below --context if given, honouring --class); exit 0, or\n"
-    "                         1 when nothing matched. In the window, Ctrl+F or / finds.\n"
-    "  --format FORMAT        what is printed for each object: name (the full name, default),\n"
-    "                         typed (the typed full name), dn (the directory's name), uuid (its\n"
-    "                         entryUUID or objectGUID; empty when it has none) or json (one\n"
-    "                         object a line with all of these and the class)\n"
-    "Other:\n"
-    "  --snapshot FILE.png    headless: start, open the start path, write the window as a PNG,\n"
-    "                         print the lines of the tree as indented text, and exit\n"
-    "  --scale N              integer scale factor for high-density screens\n"
-    "  --codepage N           the ANSI code page: 65001 (UTF-8, the default), 1252 or 932;\n"
-    "                         also VESDIR_CODEPAGE. Names are printed in UTF-8 in every one\n"
-    "  --version              print the version and exit\n"
-    "  --help                 this text\n";
-
-struct Options {
-    std::string ldif, ldapUri, ldapBase, bindDn, passwordFile, saslMech, tlsCert, tlsKey, context,
-        tree, snapshot;
-    bool startTls = false, typed = false, multiple = false, finding = false, noRemember = false;
-    std::string find;
-    OutputFormat format = OutputFormat::Name;
-    int scale = 0;
-    int codePage = 0;
-    std::vector<std::string> classes;
-};
 
 enum {
     ID_BROWSER = 100,
@@ -463,108 +412,6 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-bool ParseArgs(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vesdir-pick: %s needs a value\n", a.c_str());
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (a == "--version") {
-            std::puts("vesdir-pick " VES_VERSION);
-            std::exit(0);
-        } else if (a == "--ldif") {
-            if (!value(&o->ldif)) return false;
-        } else if (a == "--ldap") {
-            if (!value(&o->ldapUri)) return false;
-        } else if (a == "--base") {
-            if (!value(&o->ldapBase)) return false;
-        } else if (a == "--bind") {
-            if (!value(&o->bindDn)) return false;
-        } else if (a == "--password-file") {
-            if (!value(&o->passwordFile)) return false;
-        } else if (a == "--sasl") {
-            if (!value(&o->saslMech)) return false;
-        } else if (a == "--tls-cert") {
-            if (!value(&o->tlsCert)) return false;
-        } else if (a == "--tls-key") {
-            if (!value(&o->tlsKey)) return false;
-        } else if (a == "--starttls") {
-            o->startTls = true;
-        } else if (a == "--class") {
-            if (!value(&v)) return false;
-            o->classes.push_back(v);
-        } else if (a == "--typed") {
-            o->typed = true;
-        } else if (a == "--multiple") {
-            o->multiple = true;
-        } else if (a == "--context") {
-            if (!value(&o->context)) return false;
-        } else if (a == "--tree") {
-            if (!value(&o->tree)) return false;
-        } else if (a == "--find") {
-            if (!value(&o->find)) return false;
-            o->finding = true;
-        } else if (a == "--format") {
-            if (!value(&v)) return false;
-            if (!ParseOutputFormat(v, &o->format)) {
-                std::fprintf(stderr, "vesdir-pick: --format is name, typed, dn, uuid or json\n");
-                return false;
-            }
-        } else if (a == "--no-remember") {
-            o->noRemember = true;
-        } else if (a == "--snapshot") {
-            if (!value(&o->snapshot)) return false;
-        } else if (a == "--scale") {
-            if (!value(&v)) return false;
-            o->scale = std::atoi(v.c_str());
-        } else if (a == "--codepage") {
-            if (!value(&v)) return false;
-            o->codePage = std::atoi(v.c_str());
-        } else {
-            std::fprintf(stderr, "vesdir-pick: unknown option %s (see --help)\n", a.c_str());
-            return false;
-        }
-    }
-    if (!o->ldif.empty() && !o->ldapUri.empty()) {
-        std::fprintf(stderr, "vesdir-pick: --ldif and --ldap exclude each other\n");
-        return false;
-    }
-    if (!o->ldapUri.empty() && o->ldapBase.empty()) {
-        std::fprintf(stderr, "vesdir-pick: --ldap needs --base\n");
-        return false;
-    }
-    if (!o->saslMech.empty() && (!o->bindDn.empty() || !o->passwordFile.empty())) {
-        std::fprintf(stderr, "vesdir-pick: --sasl binds without a password: it excludes --bind "
-                             "and --password-file\n");
-        return false;
-    }
-    if (o->tlsCert.empty() != o->tlsKey.empty()) {
-        std::fprintf(stderr, "vesdir-pick: --tls-cert and --tls-key go together\n");
-        return false;
-    }
-    if (!o->bindDn.empty() && o->passwordFile.empty()) {
-        std::fprintf(stderr, "vesdir-pick: --bind needs --password-file\n");
-        return false;
-    }
-    // UTF-8 unless told otherwise, so that a name in any script is shown.
-    const char* envPage = std::getenv("VESDIR_CODEPAGE");
-    if (!o->codePage) o->codePage = envPage && *envPage ? std::atoi(envPage) : CP_UTF8;
-    if (o->codePage != CP_UTF8 && o->codePage != 1252 && o->codePage != 932) {
-        std::fprintf(stderr, "vesdir-pick: code page %d: use 65001, 1252 or 932\n", o->codePage);
-        return false;
-    }
-    return true;
-}
-
 // The client reads its configuration from the environment when a context is created.
 void ConfigureClient(const Options& o) {
     auto set = [](const char* name, const std::string& value) {
@@ -743,7 +590,14 @@ void StartWhereLeft(const Options& o) {
 
 int main(int argc, char** argv) {
     Options opts;
-    if (!ParseArgs(argc, argv, &opts)) return 2;
+    switch (ParseOptions(argc, argv, &opts)) {
+    case ParseResult::Done:
+        return 0;
+    case ParseResult::Bad:
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
     ConfigureClient(opts);
     g_picker.options = &opts;
     // With --snapshot, a find is shown in the window instead.
