@@ -219,9 +219,11 @@ int ListContainer(HWND tree, TreeNode* node) {
             if (rc == TREE_ERR_NOMEMORY) return fail(TREE_ERR_NOMEMORY, nullptr);
             if (rc < 0) {
                 // Every further object would be refused the same way: one box, not one each.
+                // Nothing was added, so the container loses a button that could never open.
                 EndWait();
                 ShowControlError(tree, rc, nullptr);
                 SetFocus(tree);
+                MarkEmpty(tree, node);
                 return 0;
             }
         }

@@ -34,6 +34,7 @@ struct Record {
     std::vector<Command> commands;
     std::vector<LPARAM> closeReasons;
     int beeps = 0;
+    std::vector<UINT> beepTypes;
 };
 
 inline Record& Seen() {
@@ -52,8 +53,9 @@ inline int BoxAnswer(void*, HWND owner, const char* text, const char* caption, U
     return IDOK;
 }
 
-inline void Beep(void*, UINT) {
+inline void Beep(void*, UINT type) {
     ++Seen().beeps;
+    Seen().beepTypes.push_back(type);
 }
 
 // Loads the library once per process, after adding moduleDir (if any) to the module search.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <utility>
 #include <unistd.h>
 #include <sys/wait.h>
 #include <cstring>
@@ -133,27 +134,65 @@ TEST_F(BrowserLineLimit, OneBoxAndTheFirstObjectsInListingOrder) {
     EXPECT_EQ(h.LineAt(kLines - 1).name, expected.back().name + ".Big");
 }
 
-TEST_F(BrowserLineLimit, ContainerAtTheDeepestLevelShowsOneBox) {
-    // 31 containers down from [Root]: the last is on level 31, which can have no children.
-    std::ofstream out(path_);
+// o=T and 30 containers below it, the last on level 31 with three users the tree cannot show;
+// gives the context names of the level-31 container and of its parent.
+std::pair<std::string, std::string> WriteDeepDirectory(const std::string& path) {
+    std::ofstream out(path);
     out << "version: 1\n\ndn: o=T\nobjectClass: organization\no: T\n\n";
-    std::string dn = "o=T", context = "T";
+    std::string dn = "o=T", context = "T", parent;
     for (int level = 2; level <= 31; ++level) {
         dn = "ou=a," + dn;
+        parent = context;
         context = "a." + context;
         out << "dn: " << dn << "\nobjectClass: organizationalUnit\nou: a\n\n";
     }
     for (int i = 0; i < 3; ++i)
         out << "dn: cn=c" << i << "," << dn << "\nobjectClass: inetOrgPerson\nsn: x\n\n";
-    out.close();
-    setenv("VESDIR_CONTEXT", context.c_str(), 1);
-    Host h;
-    h.Start(0);
-    ASSERT_EQ(Seen().boxes.size(), 1u);
-    EXPECT_EQ(Seen().boxes[0].text, "Level limit exceeded.");
-    EXPECT_EQ(h.LineCount(), 32);
-    EXPECT_EQ(h.LineAt(31).level, 31);
-    EXPECT_EQ(h.Send(AMT_GETLEFTOUT), 0);
+    return {context, parent};
+}
+
+std::vector<COLORREF> ClientPixels(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            pixels.push_back(PlatGetClientPixel(window, x, y));
+    return pixels;
+}
+
+// A container on level 31 can have no children: opening it shows the level limit once, beeps
+// once (type 0) and takes its expand button away, as for a container with nothing in it.
+TEST_F(BrowserLineLimit, ContainerAtTheDeepestLevelShowsOneBoxBeepsAndLosesItsButton) {
+    const auto [deepest, parent] = WriteDeepDirectory(path_);
+    struct Case {
+        const char* how;
+        bool startThere; // the start path ends on it, or the user opens it from its parent
+    };
+    for (const Case c : {Case{"start container", true}, Case{"opened by the user", false}}) {
+        SCOPED_TRACE(c.how);
+        setenv("VESDIR_CONTEXT", (c.startThere ? deepest : parent).c_str(), 1);
+        Host h;
+        h.Start(0);
+        ASSERT_EQ(h.LineCount(), 32);
+        ASSERT_EQ(h.LineAt(31).level, 31);
+        if (!c.startThere) {
+            ASSERT_NE(h.LineAt(31).button, 0);
+            ASSERT_TRUE(Seen().boxes.empty());
+            h.Activate(31);
+        }
+        ASSERT_EQ(Seen().boxes.size(), 1u);
+        EXPECT_EQ(Seen().boxes[0].text, "Level limit exceeded.");
+        EXPECT_EQ(Seen().beepTypes, std::vector<UINT>{0});
+        EXPECT_EQ(h.LineCount(), 32);
+        EXPECT_EQ(h.LineAt(31).button, 0);
+        EXPECT_EQ(h.Send(AMT_GETLEFTOUT), 0);
+        // the line shows what a full repaint draws: no expand button left on the screen
+        const std::vector<COLORREF> shown = ClientPixels(h.Tree());
+        InvalidateRect(h.Tree(), nullptr, TRUE);
+        UpdateWindow(h.Tree());
+        EXPECT_TRUE(shown == ClientPixels(h.Tree()));
+    }
 }
 
 // A server past the tree's lines (one that ignores paging, flood_server.py): the client stops
