@@ -105,13 +105,17 @@ size_t Utf8SequenceLength(std::string_view s, uint32_t* codePoint) {
 
 namespace {
 
-// Characters that draw nothing: format controls, zero-width and bidirectional marks, tags,
-// variation selectors. Shown as '?', so that a name never looks like another it is not.
+// Characters that draw nothing (Unicode's default ignorables): format controls, zero-width and
+// bidirectional marks, fillers, tags, variation selectors. Shown as '?', so that a name never
+// looks like another it is not.
 bool Invisible(uint32_t cp) {
-    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || cp == 0x180E ||
+    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || cp == 0x115F || cp == 0x1160 ||
+           cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x180B && cp <= 0x180F) ||
            (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2060 && cp <= 0x206F) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF ||
-           (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0xE0000 && cp <= 0xE0FFF);
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0x3164 || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0xFFF0 && cp <= 0xFFF8) ||
+           (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+           (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
 // The lower case of U+00C0..U+04FF where it is one code point of that range.
@@ -131,7 +135,8 @@ uint32_t FoldTwoByte(uint32_t cp) {
     if (cp == 0x3C2) return 0x3C3; // final sigma
     if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
     if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-    if (cp >= 0x460 && cp <= 0x4FF && !(cp >= 0x482 && cp <= 0x489) && cp != 0x4C0)
+    if (cp == 0x4C0) return 0x4CF; // palochka, whose lower case is past the pairs after it
+    if (cp >= 0x460 && cp <= 0x4FF && !(cp >= 0x482 && cp <= 0x489))
         return cp >= 0x4C1 && cp <= 0x4CE ? cp + (cp & 1) : cp | 1;
     return cp;
 }
