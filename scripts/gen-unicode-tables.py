@@ -33,6 +33,10 @@ def case_map(fn):
     for cp in range(0x80, 0x20000):
         c = chr(cp)
         t = fn(c)
+        # A letter with iota subscript upper-cases to two letters in full, to its title case
+        # alone in the simple mapping, which is the one a character's case maps to.
+        if fn is str.upper and len(t) > 1 and len(c.title()) == 1 and c.title().lower() == c:
+            t = c.title()
         if len(t) == 1 and t != c and len(t.encode()) == len(c.encode()):
             m[cp] = ord(t)
     return m
