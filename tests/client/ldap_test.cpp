@@ -233,49 +233,74 @@ TEST(Ldap, WithoutPagingASizeLimitEndsTheListingWithAnError) {
     }
 }
 
-// A refused certificate says why on standard error (the box shows the transport failure).
+// A refused certificate says why on standard error (the box shows the transport failure): an
+// unknown issuer, a CA other than the one named and a certificate for another host each get
+// their own advice, and no other.
 TEST(Ldap, ChecksServerCertificatesUnlessToldNotTo) {
     std::string ldaps = Ldaps();
     std::string ca = Dir() + "/ca.pem";
     std::string other = Dir() + "/other-ca.pem";
     std::string byName = "ldaps://localhost:" + std::to_string(Port() + 2) + "/";
     const std::string failed = ": the server's certificate failed verification (";
+    const std::string unknownIssuer = "issuer is unknown", otherHost = "does not match";
+    const std::string nameTheCa = "; name the CA that issued it with cacert (VESDIR_CACERT)";
+    const std::string notThatCa = "; it was not issued by the CA in ";
+    const std::string useTheName = "; use the host name the certificate was made for";
+    const std::string all[] = {unknownIssuer, otherHost, nameTheCa, notThatCa, useTheName};
     struct Case {
         std::map<std::string, std::string> vars;
         NWDSCCODE rc;
-        std::vector<std::string> said; // empty: nothing at all
+        std::string start;              // what standard error begins with; empty: nothing said
+        std::vector<std::string> parts; // of all[], the ones said
     };
     const Case cases[] = {
-        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", ca}}, 0, {}},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", ca}}, 0, "", {}},
         {{{"VESDIR_STARTTLS", "yes"}},
          ERR_TRANSPORT_FAILURE,
-         {Setting("VES_SLAPD_URI") + failed, "issuer is unknown",
-          "; name the CA that issued it with cacert (VESDIR_CACERT)"}},
-        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", ca}}, 0, {}},
+         Setting("VES_SLAPD_URI") + failed,
+         {unknownIssuer, nameTheCa}},
+        {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", ca}}, 0, "", {}},
         {{{"VESDIR_URI", ldaps}},
          ERR_TRANSPORT_FAILURE,
-         {ldaps + failed, "issuer is unknown", "cacert (VESDIR_CACERT)"}},
+         ldaps + failed,
+         {unknownIssuer, nameTheCa}},
         {{{"VESDIR_URI", ldaps}, {"VESDIR_CACERT", other}},
          ERR_TRANSPORT_FAILURE,
-         {ldaps + failed, "issuer is unknown", "; it was not issued by the CA in " + other}},
+         ldaps + failed,
+         {unknownIssuer, notThatCa}},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_CACERT", other}},
+         ERR_TRANSPORT_FAILURE,
+         Setting("VES_SLAPD_URI") + failed,
+         {unknownIssuer, notThatCa}},
         {{{"VESDIR_URI", byName}, {"VESDIR_CACERT", ca}},
          ERR_TRANSPORT_FAILURE,
-         {byName + failed, "does not match", "; use the host name the certificate was made for"}},
-        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_TLS_VERIFY", "no"}}, 0, {}},
+         byName + failed,
+         {otherHost, useTheName}},
+        {{{"VESDIR_STARTTLS", "yes"}, {"VESDIR_TLS_VERIFY", "no"}}, 0, "", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.vars.begin()->second + " " + std::to_string(c.vars.size()));
+        std::string setup;
+        for (const auto& [k, v] : c.vars)
+            setup += k + "=" + v + " ";
+        SCOPED_TRACE(setup);
         ClientEnv env(Vars(c.vars));
         testing::internal::CaptureStderr();
         Opened o;
         ASSERT_GT(o.ctx, 0);
         EXPECT_EQ(c.rc, o.Read("Alice"));
         std::string said = testing::internal::GetCapturedStderr();
-        if (c.said.empty()) {
+        if (c.start.empty()) {
             EXPECT_EQ("", said);
+            continue;
         }
-        for (const std::string& part : c.said)
-            EXPECT_TRUE(Has(said, part)) << said;
+        EXPECT_EQ(0u, said.find("vesdir client: " + c.start)) << said;
+        for (const std::string& part : all) {
+            bool want = std::find(c.parts.begin(), c.parts.end(), part) != c.parts.end();
+            EXPECT_EQ(want, Has(said, part)) << part << " in: " << said;
+        }
+        if (Has(said, notThatCa)) {
+            EXPECT_TRUE(Has(said, notThatCa + other)) << said;
+        }
         EXPECT_FALSE(Has(said, "cannot connect")) << said;
     }
 }
