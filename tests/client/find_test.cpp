@@ -94,6 +94,40 @@ TEST_F(Find, FindsByPartOfANameIgnoringCaseWithinTheBaseAndClasses) {
     }
 }
 
+// A find below a container hands out what is below it, never the container itself, whose
+// name holds the text as well (a subtree search finds its base too).
+TEST_F(Find, BelowAContainerNeverHandsOutTheContainer) {
+    struct Case {
+        bool typed;
+        const char* base;
+        const char* text;
+        Names want;
+    } cases[] = {
+        {false, "Users.shapes", "users", {}},
+        {false, "Users.shapes", "USERS", {}},
+        {false, "Users.shapes", "sales", {"Sales.Users.shapes"}},
+        {false, "Sales.Users.shapes", "sales", {}},
+        {false, "Sales.Users.shapes", "s", {}},
+        {false, "Sales.Users.shapes", "b", {"Bob.Sales.Users.shapes"}},
+        {false, "shapes", "shapes", {}},
+        {false, "Sales.Acme", "sales director", {"Sales Director.Sales.Acme"}},
+        {false, "Sales.Acme", "sales.acme", {}},
+        {false, "East.Sales.Acme", "east", {"East Sales.East.Sales.Acme"}},
+        {true, "CN=Users.DC=shapes", "users", {}},
+        {true, "OU=Sales.CN=Users.DC=shapes", "sales", {}},
+    };
+    for (const Case& c : cases) {
+        SetFlags(ctx_, !c.typed);
+        Found f = Run(c.base, c.text);
+        EXPECT_EQ(0, f.rc) << c.base << " / " << c.text;
+        EXPECT_EQ(c.want, f.names) << c.base << " / " << c.text;
+        // The same with the class of the container among those asked for.
+        Found classed = Run(c.base, c.text, {"Organizational Unit", "Organization", "User"});
+        EXPECT_EQ(0, std::count(classed.names.begin(), classed.names.end(), c.base))
+            << c.base << " / " << c.text << " by class";
+    }
+}
+
 TEST_F(Find, TakesFilterSyntaxInTheTextLiterally) {
     const Names odd{"Odd *(x)\\\\.eu.shapes"};
     struct Case {
