@@ -1,4 +1,5 @@
 #include "client/config.h"
+#include "client/host_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,10 @@ std::string ModuleFolder() {
 
 } // namespace
 
+bool ApplySetting(Config& c, const std::string& key, const std::string& value, std::string& error) {
+    return Apply(c, key, Trim(value), "", error);
+}
+
 std::string Config::Fingerprint() const {
     return ldifPath + "\n" + uri + "\n" + base + "\n" + bindDn + "\n" + passwordFile + "\n" +
            saslMech + "\n" + (startTls ? "1" : "0") + (tlsVerify ? "1" : "0") + caCert + "\n" +
@@ -229,15 +234,23 @@ int ConfiguredCodePage() {
     if (const char* v = Env("VESDIR_CODEPAGE")) {
         if (!ParseInt(v, 1, 65001, cp)) cp = 1252;
     }
+    for (const auto& [key, value] : HostSettings())
+        if (key == "codepage") ParseInt(value, 1, 65001, cp);
     return cp;
 }
 
 bool LoadConfig(Config& out, std::string& error) {
     Config c;
+    const std::vector<std::pair<std::string, std::string>> host = HostSettings();
+    // A host that names the directory decides it, whatever the environment names.
+    bool hostNamesDirectory = false;
+    for (const auto& [key, value] : host)
+        hostNamesDirectory =
+            hostNamesDirectory || ((key == "ldif" || key == "uri") && !value.empty());
     const char* file = Env("VESDIR_CONFIG");
     if (file) {
         if (!LoadFile(c, file, error)) return false;
-    } else if (!Env("VESDIR_LDIF") && !Env("VESDIR_URI")) {
+    } else if (!Env("VESDIR_LDIF") && !Env("VESDIR_URI") && !hostNamesDirectory) {
         std::string dir = DataDirectory();
         if (dir.empty()) {
             error = "no configuration: set VESDIR_CONFIG, VESDIR_LDIF or VESDIR_URI (the sample "
@@ -246,7 +259,7 @@ bool LoadConfig(Config& out, std::string& error) {
         }
         if (!LoadFile(c, dir + "/vesdir.conf", error)) return false;
     }
-    if (Env("VESDIR_LDIF") && Env("VESDIR_URI")) {
+    if (Env("VESDIR_LDIF") && Env("VESDIR_URI") && !hostNamesDirectory) {
         error = "VESDIR_LDIF and VESDIR_URI are both set: choose one directory";
         return false;
     }
@@ -280,6 +293,12 @@ bool LoadConfig(Config& out, std::string& error) {
             known = known || var == name;
         }
         if (!known) fprintf(stderr, "vesdir client: %s is not a setting; ignored\n", name.c_str());
+    }
+    for (const auto& [key, value] : host) {
+        if (!Apply(c, key, Trim(value), "", error)) {
+            error = "the host's setting " + error;
+            return false;
+        }
     }
     if (getenv("VESDIR_PASSWORD")) {
         error = "VESDIR_PASSWORD is not read: put the password in a file named by "

@@ -1,5 +1,6 @@
-// The client's configuration: a small file (VESDIR_CONFIG, or the shipped default) and VESDIR_
-// variables on top of it, read each time a context is created.
+// The client's configuration: a small file (VESDIR_CONFIG, or the shipped default), VESDIR_
+// variables on top of it and the host's settings (VesdirSetConfig) on top of those, read each
+// time a context is created.
 #pragma once
 
 #include "client/classmap.h"
@@ -32,10 +33,13 @@ struct Config {
 // False with a message naming the bad setting (never a secret).
 bool LoadConfig(Config& out, std::string& error);
 
+// One setting by its key in the configuration file (ldif, uri, base...); false with a message.
+bool ApplySetting(Config& c, const std::string& key, const std::string& value, std::string& error);
+
 // The folder of the shipped sample data, or empty.
 std::string DataDirectory();
 
-// Code page NWLlocaleconv reports: VESDIR_CODEPAGE or 1252.
+// Code page NWLlocaleconv reports: the host's setting, VESDIR_CODEPAGE or 1252.
 int ConfiguredCodePage();
 
 } // namespace vesc

@@ -74,7 +74,7 @@ typedef int32_t (*PFN_GetNDSTreeName)(uint32_t connection, char* buffer, int32_t
 /* Directory client extensions, exported by the client module NETWIN32 beside its NDS entry
  * points (GetProcAddress on LoadLibraryA(VESDIR32_CLIENT_MODULE)). A context is one made by the
  * module's NWDSCreateContext; names are full names in the context's form (typed unless the
- * context has DCV_TYPELESS_NAMES) and code page, as the client hands them out. Both return 0 or
+ * context has DCV_TYPELESS_NAMES) and code page, as the client hands them out. They return 0 or
  * the client's negative error code (-601: no such object). */
 #define VESDIR_CLIENT_MODULE "NETWIN32.DLL"
 
@@ -93,6 +93,19 @@ typedef struct VesdirObjectIdentity {
 int32_t VesdirGetObjectIdentity(intptr_t context, const char* name, VesdirObjectIdentity* out);
 typedef int32_t (*PFN_VesdirGetObjectIdentity)(intptr_t context, const char* name,
                                                VesdirObjectIdentity* out);
+
+/* Sets one of the client's settings for the contexts created after the call, over the
+ * configuration file and the VESDIR_ variables (the environment is neither read for it nor
+ * changed). key is a key of the configuration file: ldif, uri, base, binddn, password_file,
+ * sasl_mech, starttls, tls_verify, cacert, tls_cert, tls_key, tree, context, timeout, pagesize,
+ * codepage or class; value is as the file writes it, and null drops the host's setting of key.
+ * An LDIF file and an LDAP address each replace the other. Passwords are read from a file only.
+ * The code page counts from the next NWLlocaleconv, so a host sets it before it loads the library.
+ * Returns 0, or -699 for an unknown key or a value the setting refuses; reason (null, or
+ * reasonSize bytes) then says why, in the words of the configuration file's messages. */
+int32_t VesdirSetConfig(const char* key, const char* value, char* reason, int32_t reasonSize);
+typedef int32_t (*PFN_VesdirSetConfig)(const char* key, const char* value, char* reason,
+                                       int32_t reasonSize);
 
 /* Find flags. */
 #define VESDIR_FIND_IDENTITY 0x1 /* bring the stable identifiers with the results */

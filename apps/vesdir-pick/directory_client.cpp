@@ -12,23 +12,40 @@ template <typename T> T Proc(HMODULE m, const char* name) {
 
 } // namespace
 
-bool DirectoryClient::Open(bool typed, std::string& error) {
+bool DirectoryClient::Load(std::string& error) {
+    if (module) return true;
     HMODULE m = LoadLibraryA(VESDIR_CLIENT_MODULE);
     if (!m) {
         error = "the directory client (" VESDIR_CLIENT_MODULE ") could not be loaded";
         return false;
     }
-    auto create = Proc<PFN_NWDSCreateContext>(m, "NWDSCreateContext");
-    auto get = Proc<PFN_NWDSGetContext>(m, "NWDSGetContext");
-    auto set = Proc<PFN_NWDSSetContext>(m, "NWDSSetContext");
+    createContext = Proc<PFN_NWDSCreateContext>(m, "NWDSCreateContext");
+    getContext = Proc<PFN_NWDSGetContext>(m, "NWDSGetContext");
+    setContext = Proc<PFN_NWDSSetContext>(m, "NWDSSetContext");
     freeContext = Proc<PFN_NWDSFreeContext>(m, "NWDSFreeContext");
     readObjectInfo = Proc<PFN_NWDSReadObjectInfo>(m, "NWDSReadObjectInfo");
     findObjects = Proc<PFN_VesdirFindObjects>(m, "VesdirFindObjects");
     identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
-    if (!create || !get || !set || !freeContext || !readObjectInfo || !findObjects || !identity) {
-        error = "the directory client lacks the find and identity functions";
+    setConfig = Proc<PFN_VesdirSetConfig>(m, "VesdirSetConfig");
+    if (!createContext || !getContext || !setContext || !freeContext || !readObjectInfo ||
+        !findObjects || !identity || !setConfig) {
+        error = "the directory client lacks the find, identity and settings functions";
+        FreeLibrary(m);
         return false;
     }
+    module = m;
+    return true;
+}
+
+bool DirectoryClient::Set(const char* key, const std::string& value, std::string& error) {
+    char reason[512] = {};
+    if (setConfig(key, value.c_str(), reason, sizeof reason) == 0) return true;
+    error = reason;
+    return false;
+}
+
+bool DirectoryClient::Open(bool typed, std::string& error) {
+    if (!Load(error)) return false;
     // The code page the client's names come in, as the library sets it up.
     if (HMODULE loc = LoadLibraryA("LOCWIN32.DLL")) {
         auto localeconv = Proc<PFN_NWLlocaleconv>(loc, "NWLlocaleconv");
@@ -36,16 +53,16 @@ bool DirectoryClient::Open(bool typed, std::string& error) {
         LCONV locale = {};
         if (localeconv && init && localeconv(&locale)) init(locale.country, locale.codePage);
     }
-    context = create();
+    context = createContext();
     if (context < 0) {
         error = "the directory context could not be opened";
         return false;
     }
     uint32_t flags = 0;
-    get(context, DCK_FLAGS, &flags);
+    getContext(context, DCK_FLAGS, &flags);
     flags = typed ? (flags & ~DCV_TYPELESS_NAMES) : (flags | DCV_TYPELESS_NAMES);
     // Full names, as the browser hands them to its host.
-    if (set(context, DCK_FLAGS, &flags) || set(context, DCK_NAME_CONTEXT, "[Root]")) {
+    if (setContext(context, DCK_FLAGS, &flags) || setContext(context, DCK_NAME_CONTEXT, "[Root]")) {
         error = "the directory context could not be set up";
         return false;
     }
@@ -82,4 +99,29 @@ int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::stri
                       classes.empty() ? nullptr : names.data(), flags, 0, add, &out, &capped);
     more = capped != 0;
     return rc;
+}
+
+bool ConfigureClient(DirectoryClient& c, const Options& o, std::string& error) {
+    const struct {
+        const char* key;
+        const std::string& value;
+    } settings[] = {
+        {"ldif", o.ldif},
+        {"uri", o.ldapUri},
+        {"base", o.ldapBase},
+        {"binddn", o.bindDn},
+        {"password_file", o.passwordFile},
+        {"sasl_mech", o.saslMech},
+        {"tls_cert", o.tlsCert},
+        {"tls_key", o.tlsKey},
+        {"starttls", o.startTls ? "yes" : ""},
+        {"context", o.context},
+        {"tree", o.tree},
+        // The client hands names out in the platform's code page.
+        {"codepage", std::to_string(o.codePage)},
+    };
+    if (!c.Load(error)) return false;
+    for (const auto& s : settings)
+        if (!s.value.empty() && !c.Set(s.key, s.value, error)) return false;
+    return true;
 }

@@ -2,20 +2,31 @@
 // extensions (find, identity) and a context of its own at the top of the tree.
 #pragma once
 
+#include "apps/vesdir-pick/options.h"
 #include "client/nwapi.h"
+#include "platform/win32.h"
 #include "vesdir32.h"
 
 #include <string>
 #include <vector>
 
 struct DirectoryClient {
+    HMODULE module = nullptr;
     NWDSContextHandle context = -1;
+    PFN_NWDSCreateContext createContext = nullptr;
+    PFN_NWDSGetContext getContext = nullptr;
+    PFN_NWDSSetContext setContext = nullptr;
     PFN_NWDSFreeContext freeContext = nullptr;
     PFN_NWDSReadObjectInfo readObjectInfo = nullptr;
     PFN_VesdirFindObjects findObjects = nullptr;
     PFN_VesdirGetObjectIdentity identity = nullptr;
+    PFN_VesdirSetConfig setConfig = nullptr;
 
-    // Loads the module and makes a context whose names are full names, typed or not.
+    // Loads the module and finds its functions.
+    bool Load(std::string& error);
+    // One of the client's settings for the contexts made after it (the library's too).
+    bool Set(const char* key, const std::string& value, std::string& error);
+    // Makes the picker's context, whose names are full names, typed or not.
     bool Open(bool typed, std::string& error);
     void Close();
     // True when name is a container the directory still has.
@@ -31,3 +42,7 @@ struct FoundObject {
 int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::string& text,
                     const std::vector<std::string>& classes, uint32_t flags,
                     std::vector<FoundObject>& out, bool& more);
+
+// Gives the client the directory and the names the options ask for; false with the client's
+// reason.
+bool ConfigureClient(DirectoryClient& c, const Options& o, std::string& error);

@@ -247,7 +247,11 @@ void OpenResult() {
     int i = ResultSelection(p.results);
     if (i < 0 || i >= (int)p.found.size()) return;
     p.selectAfterStart = p.found[(size_t)i].name;
-    setenv("VESDIR_CONTEXT", ContainerOf(p.selectAfterStart).c_str(), 1);
+    std::string error;
+    if (!p.client.Set("context", ContainerOf(p.selectAfterStart), error)) {
+        SetNote(error);
+        return;
+    }
     ShowResults(false);
     SetNote("");
     SendMessageA(p.browser, AMT_START, p.startFlags, (LPARAM)p.start);
@@ -412,29 +416,6 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// The client reads its configuration from the environment when a context is created.
-void ConfigureClient(const Options& o) {
-    auto set = [](const char* name, const std::string& value) {
-        if (!value.empty()) setenv(name, value.c_str(), 1);
-    };
-    if (!o.ldapUri.empty()) unsetenv("VESDIR_LDIF");
-    if (!o.ldif.empty()) unsetenv("VESDIR_URI");
-    set("VESDIR_LDIF", o.ldif);
-    set("VESDIR_URI", o.ldapUri);
-    set("VESDIR_BASE", o.ldapBase);
-    set("VESDIR_BINDDN", o.bindDn);
-    set("VESDIR_PASSWORD_FILE", o.passwordFile);
-    set("VESDIR_SASL_MECH", o.saslMech);
-    set("VESDIR_TLS_CERT", o.tlsCert);
-    set("VESDIR_TLS_KEY", o.tlsKey);
-    if (o.startTls) setenv("VESDIR_STARTTLS", "yes", 1);
-    set("VESDIR_CONTEXT", o.context);
-    set("VESDIR_TREE", o.tree);
-    // The client hands names out in the platform's code page.
-    setenv("VESDIR_CODEPAGE", std::to_string(o.codePage).c_str(), 1);
-    PlatSetCodePage((UINT)o.codePage);
-}
-
 const char* CloseReasonText(LPARAM reason) {
     switch (reason & 0xFFFF) {
     case 0xFFFA:
@@ -580,10 +561,12 @@ int FindWithoutWindow(const Options& o) {
 // Without --context, the container of the last pick on this directory, while it is one.
 void StartWhereLeft(const Options& o) {
     if (!o.context.empty() || o.noRemember) return;
-    std::string container = RecallContainer(DirectoryKey());
+    std::string container = RecallContainer(DirectoryKey(o.ldif, o.ldapUri, o.ldapBase));
     if (container.empty() || container == "[Root]") return;
-    if (OpenClient() && g_picker.client.IsContainer(container))
-        setenv("VESDIR_CONTEXT", container.c_str(), 1);
+    std::string error;
+    if (OpenClient() && g_picker.client.IsContainer(container) &&
+        !g_picker.client.Set("context", container, error))
+        std::fprintf(stderr, "vesdir-pick: %s\n", error.c_str());
 }
 
 } // namespace
@@ -598,7 +581,12 @@ int main(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
-    ConfigureClient(opts);
+    std::string error;
+    if (!ConfigureClient(g_picker.client, opts, error)) {
+        std::fprintf(stderr, "vesdir-pick: %s\n", error.c_str());
+        return 2;
+    }
+    PlatSetCodePage((UINT)opts.codePage);
     g_picker.options = &opts;
     // With --snapshot, a find is shown in the window instead.
     if (opts.finding && opts.snapshot.empty()) return FindWithoutWindow(opts);
@@ -730,7 +718,8 @@ int main(int argc, char** argv) {
     }
     if (!PrintObjects(p.picked, opts)) p.status = 2;
     if (p.status == 0 && !opts.noRemember && !p.picked.empty() &&
-        !RememberContainer(DirectoryKey(), ContainerOf(p.picked.front())))
+        !RememberContainer(DirectoryKey(opts.ldif, opts.ldapUri, opts.ldapBase),
+                           ContainerOf(p.picked.front())))
         std::fprintf(stderr, "vesdir-pick: the last container could not be remembered\n");
     DestroyWindow(p.frame);
     DisplayClose();

@@ -50,13 +50,19 @@ bool MakeFolders(const std::string& path) {
 
 } // namespace
 
-std::string DirectoryKey() {
-    std::string ldif = Env("VESDIR_LDIF"), uri = Env("VESDIR_URI"), config = Env("VESDIR_CONFIG");
+std::string DirectoryKey(const std::string& ldifOption, const std::string& uriOption,
+                         const std::string& baseOption) {
+    // An option names the directory whatever the environment says, as the client takes it.
+    bool named = !ldifOption.empty() || !uriOption.empty();
+    std::string ldif = named ? ldifOption : Env("VESDIR_LDIF");
+    std::string uri = named ? uriOption : Env("VESDIR_URI");
+    std::string base = !baseOption.empty() ? baseOption : Env("VESDIR_BASE");
+    std::string config = Env("VESDIR_CONFIG");
     std::string key;
     if (!ldif.empty())
         key = "ldif " + Absolute(ldif);
     else if (!uri.empty())
-        key = "ldap " + uri + " " + Env("VESDIR_BASE");
+        key = "ldap " + uri + " " + base;
     else if (!config.empty())
         key = "config " + Absolute(config);
     else

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Which directory the client was configured for (its VESDIR_ variables).
-std::string DirectoryKey();
+// Which directory the client is configured for: the options' LDIF file or address and base,
+// else the VESDIR_ variables'.
+std::string DirectoryKey(const std::string& ldif, const std::string& uri, const std::string& base);
 // The container remembered for the directory, or empty.
 std::string RecallContainer(const std::string& key);
 // False when the state file could not be written.

@@ -95,3 +95,8 @@ MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name
                                               VesdirObjectIdentity* out) {
     return Vesc_VesdirGetObjectIdentity(context, name, out);
 }
+
+MODULE_EXPORT int32_t VesdirSetConfig(const char* key, const char* value, char* reason,
+                                      int32_t reasonSize) {
+    return Vesc_VesdirSetConfig(key, value, reason, reasonSize);
+}

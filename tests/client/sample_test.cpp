@@ -226,6 +226,120 @@ TEST(Configuration, AFileNamesTheDirectoryRelativeToItselfAndMapsClasses) {
     NWDSFreeContext(ctx);
 }
 
+// The host's settings, taken from the client module as a host loads it, and dropped again when
+// the test ends: they last for the process.
+class HostSettings {
+  public:
+    HostSettings()
+        : net_(LoadLibraryA(VESDIR_CLIENT_MODULE)), loc_(LoadLibraryA("LOCWIN32.DLL")),
+          set_(Proc<PFN_VesdirSetConfig>(net_, "VesdirSetConfig")),
+          create(Proc<PFN_NWDSCreateContext>(net_, "NWDSCreateContext")),
+          localeconv(Proc<PFN_NWLlocaleconv>(loc_, "NWLlocaleconv")) {}
+    ~HostSettings() {
+        for (const std::string& k : keys_)
+            set_(k.c_str(), nullptr, nullptr, 0);
+        FreeLibrary(loc_);
+        FreeLibrary(net_);
+    }
+    bool Ready() const { return set_ && create && localeconv; }
+    int32_t Set(const char* key, const char* value, std::string* reason = nullptr) {
+        if (key) keys_.push_back(key);
+        char text[256];
+        int32_t rc = set_(key, value, text, sizeof text);
+        if (reason) *reason = text;
+        return rc;
+    }
+
+  private:
+    HMODULE net_, loc_;
+    PFN_VesdirSetConfig set_;
+    std::vector<std::string> keys_;
+
+  public:
+    PFN_NWDSCreateContext create;
+    PFN_NWLlocaleconv localeconv;
+};
+
+TEST(HostSettings, CountOverTheEnvironmentWithoutChangingIt) {
+    std::string sample = Setting("VES_SOURCE_DIR") + "/examples/acme.ldif";
+    std::string tiny = Temp("host.ldif", "dn: o=Tiny\nobjectClass: organization\n\n"
+                                         "dn: cn=Kim,o=Tiny\nobjectClass: inetOrgPerson\n");
+    // Both named in the environment, which alone would be refused: the host's file decides.
+    ClientEnv env({{"VESDIR_LDIF", sample},
+                   {"VESDIR_URI", "ldap://127.0.0.1:1/"},
+                   {"VESDIR_CONTEXT", "Sales.Acme"}});
+    HostSettings host;
+    ASSERT_TRUE(host.Ready());
+    // An address set first and the file after it: the later one is the directory.
+    ASSERT_EQ(0, host.Set("uri", "ldap://127.0.0.1:1/"));
+    ASSERT_EQ(0, host.Set("ldif", tiny.c_str()));
+    ASSERT_EQ(0, host.Set("context", "Tiny"));
+    ASSERT_EQ(0, host.Set("codepage", "932"));
+    NWDSContextHandle ctx = host.create();
+    ASSERT_GT(ctx, 0);
+    SetFlags(ctx, true);
+    EXPECT_EQ("Tiny", GetNameContext(ctx));
+    EXPECT_EQ(std::vector<std::string>{"Kim"}, Names(ReadAll(ctx, "")));
+    NWDSFreeContext(ctx);
+    LCONV l;
+    ASSERT_EQ(&l, host.localeconv(&l));
+    EXPECT_EQ(932, l.codePage);
+    EXPECT_STREQ(sample.c_str(), getenv("VESDIR_LDIF"));
+    EXPECT_STREQ("Sales.Acme", getenv("VESDIR_CONTEXT"));
+    EXPECT_EQ(nullptr, getenv("VESDIR_CODEPAGE"));
+    // Dropped, the environment's context counts again; the host's file still does.
+    ASSERT_EQ(0, host.Set("context", nullptr));
+    ASSERT_EQ(0, host.Set("codepage", nullptr));
+    ctx = host.create();
+    ASSERT_GT(ctx, 0);
+    SetFlags(ctx, true);
+    EXPECT_EQ("Sales.Acme", GetNameContext(ctx));
+    NWDSFreeContext(ctx);
+    ASSERT_EQ(&l, host.localeconv(&l));
+    EXPECT_EQ(1252, l.codePage);
+}
+
+TEST(HostSettings, ABadOneIsRefusedWithItsReasonAndNotKept) {
+    std::string tiny = Temp("host2.ldif", "dn: o=Tiny\nobjectClass: organization\n");
+    ClientEnv env({});
+    HostSettings host;
+    ASSERT_TRUE(host.Ready());
+    ASSERT_EQ(0, host.Set("ldif", tiny.c_str()));
+    ASSERT_EQ(0, host.Set("timeout", "30"));
+    const struct {
+        const char* key;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"timeout", "soon", "timeout: expected seconds"},
+        {"uri", "http://127.0.0.1/", "uri: expected an ldap://"},
+        {"password", "hunter2", "passwords are read from a file only"},
+        {"colour", "blue", "unknown setting 'colour'"},
+        {"tree", "", "a tree name of 1 to 32"},
+        {nullptr, "x", "no setting named"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(ERR_BAD_CONFIGURATION, host.Set(c.key, c.value, &reason)) << c.reason;
+        EXPECT_NE(std::string::npos, reason.find(c.reason)) << reason;
+        EXPECT_EQ(std::string::npos, reason.find("hunter2")) << "a secret was shown";
+    }
+    // The refused address did not replace the file, nor the refused timeout the good one.
+    NWDSContextHandle ctx = host.create();
+    ASSERT_GT(ctx, 0);
+    SetFlags(ctx, true);
+    EXPECT_EQ(std::vector<std::string>{"Tiny"}, Names(ReadAll(ctx, "")));
+    NWDSFreeContext(ctx);
+    // A short buffer still holds a terminated reason.
+    char small[8];
+    memset(small, 'x', sizeof small);
+    HMODULE net = LoadLibraryA(VESDIR_CLIENT_MODULE);
+    auto set = Proc<PFN_VesdirSetConfig>(net, "VesdirSetConfig");
+    EXPECT_EQ(ERR_BAD_CONFIGURATION, set("timeout", "soon", small, sizeof small));
+    EXPECT_EQ(7u, strlen(small));
+    FreeLibrary(net);
+}
+
 TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
     const std::string good = "dn: o=Acme\nobjectClass: organization\n\n"
                              "dn: ou=Sales,o=Acme\nobjectClass: organizationalUnit\n\n";
