@@ -15,7 +15,7 @@ const char* const kUsage =
     "Shows a directory tree and prints the full names of the objects picked, one per line.\n"
     "Exit status: 0 picked, 1 cancelled, 2 the browser could not start (with --snapshot and\n"
     "--find also: an error box was shown).\n"
-    "Options take their value as --option VALUE or --option=VALUE.\n"
+    "A value follows its option or an equals sign: --context Sales.Acme, --context=Sales.Acme.\n"
     "\n"
     "Directory (default: the sample directory shipped with the client):\n"
     "  --ldif FILE            read the directory from an LDIF file\n"
