@@ -1,4 +1,4 @@
-#include "client/tls_check.h"
+#include "client/ldap/tls_check.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

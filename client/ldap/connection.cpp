@@ -1,0 +1,168 @@
+// Connecting: the handle's options, the TCP connection and its TLS, the socket buffer's bounds.
+#include "client/ldap/connection.h"
+
+#include "client/complain.h"
+#include "client/ldap/advice.h"
+#include "client/ldap/tls_check.h"
+#include "client/no_sigpipe.h"
+#include "client/service.h"
+
+#include <atomic>
+#include <cstring>
+#include <gnutls/gnutls.h>
+
+namespace vesc {
+namespace {
+
+// What one read from the connection takes at most.
+constexpr int kReadAhead = 64 << 10;
+
+std::atomic<long> gRequests{0};
+
+// libldap (2.5, GnuTLS) makes the handshake on a non-blocking socket and retries it until the
+// socket is writable, which it always is: a server that never answers keeps it going for ever.
+// A GnuTLS handshake timeout ends it. GnuTLS then asks whether data waits before each read, on
+// a transport of libldap's that is no socket; the read that follows finds out instead.
+int ReadThenSee(gnutls_transport_ptr_t, unsigned int) {
+    return 1;
+}
+
+int BoundHandshake(LDAP*, void* ssl, void*, void* arg) {
+    if (ssl && arg) {
+        // libldap's GnuTLS session record starts with the session
+        gnutls_session_t session = *static_cast<gnutls_session_t*>(ssl);
+        gnutls_transport_set_pull_timeout_function(session, ReadThenSee);
+        gnutls_handshake_set_timeout(session, 1000u * (unsigned)*static_cast<const int*>(arg));
+    }
+    return 0;
+}
+
+bool TlsIsGnuTls() {
+    char* package = nullptr;
+    bool gnutls = ldap_get_option(nullptr, LDAP_OPT_X_TLS_PACKAGE, &package) == LDAP_OPT_SUCCESS &&
+                  package && std::strcmp(package, "GnuTLS") == 0;
+    ldap_memfree(package);
+    return gnutls;
+}
+
+// The connection's sockbuf (libldap's default one, made with the handle and used by the
+// connection ldap_connect opened) refuses messages over the bound.
+void BoundIncoming(LDAP* ld) {
+    Sockbuf* sb = nullptr;
+    ber_len_t max = kMaxMessage;
+    if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+        ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &max);
+}
+
+// libldap reads a message's header and then its body straight from the socket, two reads
+// and a poll for each entry of a listing; a buffer under the connection's other layers takes
+// whatever the server has sent in one read.
+void ReadAhead(LDAP* ld) {
+    Sockbuf* sb = nullptr;
+    int size = kReadAhead;
+    if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+        ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, &size);
+}
+
+// libldap (with GnuTLS) says only that the handshake failed; a handshake of the client's
+// own finds out why.
+void ComplainTls(const Config& c, const std::string& diag) {
+    Complain(TlsRefusal(c, CheckTls(c), diag));
+}
+
+} // namespace
+
+void CountRequest() {
+    ++gRequests;
+}
+
+Connection::~Connection() {
+    Close();
+    explicit_bzero(secret_.data(), secret_.size());
+}
+
+NWDSCCODE Connection::Open() {
+    NoSigpipe quiet;
+    LDAP* ld = nullptr;
+    if (ldap_initialize(&ld, config_.uri.c_str()) != LDAP_SUCCESS) return ERR_TRANSPORT_FAILURE;
+    int version = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    timeval tv{config_.timeoutSeconds, 0};
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &tv);
+    if (TlsIsGnuTls()) {
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_CB, reinterpret_cast<void*>(BoundHandshake));
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_ARG, &config_.timeoutSeconds);
+    }
+    int req = config_.tlsVerify ? LDAP_OPT_X_TLS_DEMAND : LDAP_OPT_X_TLS_NEVER;
+    ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &req);
+    if (!config_.caCert.empty())
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, config_.caCert.c_str());
+    if (!config_.tlsCert.empty()) {
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CERTFILE, config_.tlsCert.c_str());
+        ldap_set_option(ld, LDAP_OPT_X_TLS_KEYFILE, config_.tlsKey.c_str());
+    }
+    int zero = 0;
+    if (ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero) != LDAP_OPT_SUCCESS && UsesTls(config_)) {
+        Complain(config_.uri + ": the TLS settings cannot be used (cacert, tls_cert, tls_key)");
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        return ERR_TRANSPORT_FAILURE;
+    }
+    if (!config_.saslMech.empty()) {
+        // The service principal is named after the host as written in the address, not
+        // after the name its address turns back into.
+        ldap_set_option(ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
+        ber_len_t saslMax = 1u << 16;
+        ldap_set_option(ld, LDAP_OPT_X_SASL_MAXBUFSIZE, &saslMax);
+    }
+    NWDSCCODE rc = Reach(ld);
+    if (rc == 0) BoundIncoming(ld);
+    if (rc == 0) ReadAhead(ld);
+    if (rc == 0) rc = Bind(ld);
+    if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
+    if (rc) {
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        return rc;
+    }
+    ld_ = ld;
+    ++generation_;
+    return 0;
+}
+
+void Connection::Close() {
+    NoSigpipe quiet; // closing TLS writes its alert to a connection that may be gone
+    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    ld_ = nullptr;
+}
+
+// Connecting before anything is asked puts the TLS handshake of ldaps:// here, where its
+// failure can be told apart from a server that cannot be reached.
+NWDSCCODE Connection::Reach(LDAP* ld) {
+    int rc = ldap_connect(ld);
+    if (rc != LDAP_SUCCESS) {
+        std::string diag = Diagnostic(ld);
+        // libldap leaves a text only when the TLS layer failed, after a connection was made
+        if (UsesTls(config_) && !diag.empty())
+            ComplainTls(config_, diag);
+        else
+            Complain("cannot connect to " + config_.uri + " (" + Reason(rc, diag) + ")");
+        return ERR_TRANSPORT_FAILURE;
+    }
+    if (!config_.startTls) return 0;
+    CountRequest();
+    rc = ldap_start_tls_s(ld, nullptr, nullptr);
+    if (rc == LDAP_SUCCESS) return 0;
+    if (rc == LDAP_CONNECT_ERROR) {
+        ComplainTls(config_, Diagnostic(ld));
+        return ERR_TRANSPORT_FAILURE;
+    }
+    Complain(config_.uri + ": StartTLS failed: " + Reason(rc, Diagnostic(ld)));
+    return IsTransport(rc) ? ERR_TRANSPORT_FAILURE : MapResult(rc);
+}
+
+} // namespace vesc
+
+long Vesc_LdapRequestCount(void) {
+    return vesc::gRequests.load();
+}
