@@ -3,7 +3,9 @@
 #include "client/service.h"
 
 #include "client/backends.h"
+#include "client/buffer.h"
 #include "client/codepage.h"
+#include "client/complain.h"
 #include "client/config.h"
 #include "client/directory.h"
 #include "client/filter.h"
@@ -18,26 +20,10 @@
 #include <set>
 #include <sys/stat.h>
 
-struct NWDSBuffer {
-    uint32_t magic;
-    uint32_t operation;
-    size_t size;
-    size_t used;
-    size_t readPos;
-    uint32_t count;
-    uint32_t read;
-    bool hasFilter;
-    std::vector<void*> pendingValues;
-    unsigned char* data;
-};
-
 namespace vesc {
 namespace {
 
-constexpr uint32_t kBufferMagic = 0x4e574246;
-constexpr uint32_t kResultOperation = 0xFFFF0001;
 constexpr uint32_t kDefaultFlags = DCV_DEREF_ALIASES | DCV_XLATE_STRINGS | DCV_CANONICALIZE_NAMES;
-constexpr size_t kMaxBuffer = 1 << 20;
 
 struct Iteration {
     std::unique_ptr<Cursor> cursor;
@@ -91,10 +77,6 @@ __attribute__((constructor)) void StayLoaded() {
         dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-void Complain(const std::string& what) {
-    fprintf(stderr, "vesdir client: %s\n", what.c_str());
-}
-
 Context* Find(NWDSContextHandle h) {
     auto it = S().contexts.find(h);
     return it == S().contexts.end() ? nullptr : it->second.get();
@@ -104,11 +86,42 @@ NWDSBuffer* FindBuffer(pBuf_T b) {
     return S().buffers.count(b) ? b : nullptr;
 }
 
+// The opening every entry point on a context shares: the client's lock held, the context of the
+// handle found and each pointer argument given.
+template <class Fn>
+NWDSCCODE WithContext(NWDSContextHandle h, std::initializer_list<const void*> required, Fn&& fn) {
+    std::lock_guard<std::mutex> g(S().lock);
+    Context* ctx = Find(h);
+    if (!ctx) return ERR_BAD_CONTEXT;
+    for (const void* p : required)
+        if (!p) return ERR_INVALID_REQUEST;
+    return fn(*ctx);
+}
+
+// ... and a buffer of the client's.
+template <class Fn> NWDSCCODE WithBuffer(NWDSContextHandle h, pBuf_T buffer, Fn&& fn) {
+    return WithContext(h, {}, [&](Context& ctx) -> NWDSCCODE {
+        NWDSBuffer* b = FindBuffer(buffer);
+        if (!b) return ERR_INVALID_HANDLE;
+        return fn(ctx, *b);
+    });
+}
+
 NWDSCCODE CopyOut(const std::string& s, char* out) {
     if (!out) return ERR_INVALID_REQUEST;
     if (s.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
     memcpy(out, s.c_str(), s.size() + 1);
     return 0;
+}
+
+// ... and a name to write another of, [Root] written at once.
+template <class Fn> NWDSCCODE WithName(NWDSContextHandle h, const char* name, char* out, Fn&& fn) {
+    return WithContext(h, {name, out}, [&](Context& ctx) -> NWDSCCODE {
+        ParsedName p;
+        if (NWDSCCODE rc = ParseName(name, p)) return rc;
+        if (p.root) return CopyOut("[Root]", out);
+        return fn(ctx, p);
+    });
 }
 
 std::string BackendKey(const Config& c) {
@@ -260,12 +273,8 @@ NWDSCCODE NextEntry(Iteration& it, Entry*& e) {
     return e ? 0 : it.ended;
 }
 
-NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, bool& finished) {
-    buf->operation = kResultOperation;
-    buf->used = 0;
-    buf->readPos = 0;
-    buf->count = 0;
-    buf->read = 0;
+NWDSCCODE Fill(Context& ctx, Iteration& it, NWDSBuffer* buf, bool& finished) {
+    ResetBuffer(buf, kResultOperation);
     finished = false;
     if (it.deferred) return it.deferred;
     bool typed = ctx.Typed();
@@ -292,85 +301,81 @@ NWDSCCODE Fill(Context& ctx, int32_t handle, Iteration& it, NWDSBuffer* buf, boo
             it.deferred = ERR_DN_TOO_LONG;
             return 0;
         }
-        size_t need = 2 + name.size() + 1 + sizeof(Object_Info_T);
-        if (buf->used + need > buf->size) {
+        Object_Info_T info;
+        FillObjectInfo(e, &info);
+        if (!PutResult(buf, name, info)) {
             if (buf->count == 0) return ERR_BUFFER_FULL;
             it.pending = e;
             return 0;
         }
-        unsigned char* p = buf->data + buf->used;
-        uint16_t len = static_cast<uint16_t>(name.size());
-        memcpy(p, &len, 2);
-        memcpy(p + 2, name.c_str(), name.size() + 1);
-        Object_Info_T info;
-        FillObjectInfo(e, &info);
-        memcpy(p + 3 + name.size(), &info, sizeof info);
-        buf->used += need;
-        buf->count++;
     }
-    (void)handle;
+}
+
+// The iteration a listing's first call opens.
+NWDSCCODE StartListing(Context& ctx, const char* object, int32_t scope, NWDSBuffer* filterBuf,
+                       bool search, int32_t& handle) {
+    std::unique_ptr<Filter> filter;
+    if (search && filterBuf) {
+        NWDSBuffer* fb = FindBuffer(filterBuf);
+        if (!fb) return ERR_INVALID_HANDLE;
+        if (fb->operation != DSV_SEARCH_FILTER || !fb->hasFilter) return ERR_INVALID_REQUEST;
+        std::vector<NWDSFilterCursor::Token> tokens;
+        NWDSCCODE rc = LoadTokens(fb->data, fb->used, tokens);
+        filter = std::make_unique<Filter>();
+        if (!rc) rc = ParseFilter(tokens, *filter);
+        if (rc) return rc;
+        BindClassNames(*filter, ctx.classes);
+    }
+    if (scope != DS_SEARCH_ENTRY && scope != DS_SEARCH_SUBORDINATES && scope != DS_SEARCH_SUBTREE)
+        return ERR_INVALID_REQUEST;
+    Entry* base = nullptr;
+    NWDSCCODE rc = Resolve(ctx, object, base);
+    if (rc) return rc;
+    Iteration it;
+    it.search = search;
+    it.subordinates = scope == DS_SEARCH_SUBORDINATES;
+    if ((rc = ContextEntry(ctx, it.context))) return rc;
+    if ((rc = ctx.backend->Open(base, scope, filter.get(), it.cursor))) return rc;
+    handle = ctx.nextIteration++;
+    if (ctx.nextIteration <= 0) ctx.nextIteration = 1;
+    ctx.iterations.emplace(handle, std::move(it));
+    return 0;
 }
 
 NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBuffer* filterBuf,
                   int32_t* iter, pBuf_T out, bool search, int32_t* searched) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(h);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    if (!iter) return ERR_INVALID_REQUEST;
-    NWDSBuffer* buf = FindBuffer(out);
-    if (!buf) return ERR_INVALID_HANDLE;
-    int32_t handle = *iter;
-    if (handle == NW_NO_MORE_ITERATIONS) {
-        std::unique_ptr<Filter> filter;
-        if (search && filterBuf) {
-            NWDSBuffer* fb = FindBuffer(filterBuf);
-            if (!fb) return ERR_INVALID_HANDLE;
-            if (fb->operation != DSV_SEARCH_FILTER || !fb->hasFilter) return ERR_INVALID_REQUEST;
-            std::vector<NWDSFilterCursor::Token> tokens;
-            NWDSCCODE rc = LoadTokens(fb->data, fb->used, tokens);
-            filter = std::make_unique<Filter>();
-            if (!rc) rc = ParseFilter(tokens, *filter);
+    return WithContext(h, {iter}, [&](Context& ctx) -> NWDSCCODE {
+        NWDSBuffer* buf = FindBuffer(out);
+        if (!buf) return ERR_INVALID_HANDLE;
+        int32_t handle = *iter;
+        if (handle == NW_NO_MORE_ITERATIONS) {
+            NWDSCCODE rc = StartListing(ctx, object, scope, filterBuf, search, handle);
             if (rc) return rc;
-            BindClassNames(*filter, ctx->classes);
         }
-        if (scope != DS_SEARCH_ENTRY && scope != DS_SEARCH_SUBORDINATES &&
-            scope != DS_SEARCH_SUBTREE)
-            return ERR_INVALID_REQUEST;
-        Entry* base = nullptr;
-        NWDSCCODE rc = Resolve(*ctx, object, base);
-        if (rc) return rc;
-        Iteration it;
-        it.search = search;
-        it.subordinates = scope == DS_SEARCH_SUBORDINATES;
-        if ((rc = ContextEntry(*ctx, it.context))) return rc;
-        if ((rc = ctx->backend->Open(base, scope, filter.get(), it.cursor))) return rc;
-        handle = ctx->nextIteration++;
-        if (ctx->nextIteration <= 0) ctx->nextIteration = 1;
-        ctx->iterations.emplace(handle, std::move(it));
-    }
-    auto found = ctx->iterations.find(handle);
-    if (found == ctx->iterations.end() || found->second.search != search) return ERR_INVALID_HANDLE;
-    bool finished = false;
-    NWDSCCODE rc = Fill(*ctx, handle, found->second, buf, finished);
-    if (rc || finished) {
-        ctx->iterations.erase(found);
-        *iter = NW_NO_MORE_ITERATIONS;
-    } else {
-        *iter = handle;
-    }
-    if (searched) *searched = rc ? 0 : static_cast<int32_t>(buf->count);
-    return rc;
+        auto found = ctx.iterations.find(handle);
+        if (found == ctx.iterations.end() || found->second.search != search)
+            return ERR_INVALID_HANDLE;
+        bool finished = false;
+        NWDSCCODE rc = Fill(ctx, found->second, buf, finished);
+        if (rc || finished) {
+            ctx.iterations.erase(found);
+            *iter = NW_NO_MORE_ITERATIONS;
+        } else {
+            *iter = handle;
+        }
+        if (searched) *searched = rc ? 0 : static_cast<int32_t>(buf->count);
+        return rc;
+    });
 }
 
 } // namespace
 
 NWDSCCODE WithSession(NWDSContextHandle handle, const std::function<NWDSCCODE(Session&)>& fn) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(handle);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    Session s{*ctx->backend, ctx->classes, ctx->Typed(),
-              [ctx](const char* name, Entry*& out) { return Resolve(*ctx, name, out); }};
-    return fn(s);
+    return WithContext(handle, {}, [&](Context& ctx) {
+        Session s{*ctx.backend, ctx.classes, ctx.Typed(),
+                  [&ctx](const char* name, Entry*& out) { return Resolve(ctx, name, out); }};
+        return fn(s);
+    });
 }
 
 } // namespace vesc
@@ -415,106 +420,81 @@ NWDSCCODE Vesc_NWDSFreeContext(NWDSContextHandle context) {
 }
 
 NWDSCCODE Vesc_NWDSGetContext(NWDSContextHandle context, int key, void* value) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(context);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    if (!value) return ERR_INVALID_REQUEST;
-    switch (key) {
-    case DCK_FLAGS:
-        memcpy(value, &ctx->flags, sizeof ctx->flags);
-        return 0;
-    case DCK_NAME_CONTEXT: {
-        if (ctx->nameContext.empty()) return CopyOut("[Root]", static_cast<char*>(value));
-        std::vector<NameComponent> parts = ctx->nameContext;
-        if (ctx->Typed()) {
-            ParsedName p;
-            p.absolute = true;
-            p.parts = ctx->nameContext;
-            NWDSCCODE rc = Canonical(*ctx, p, false, parts);
-            if (rc) return rc;
+    return WithContext(context, {value}, [&](Context& ctx) -> NWDSCCODE {
+        switch (key) {
+        case DCK_FLAGS:
+            memcpy(value, &ctx.flags, sizeof ctx.flags);
+            return 0;
+        case DCK_NAME_CONTEXT: {
+            if (ctx.nameContext.empty()) return CopyOut("[Root]", static_cast<char*>(value));
+            std::vector<NameComponent> parts = ctx.nameContext;
+            if (ctx.Typed()) {
+                ParsedName p;
+                p.absolute = true;
+                p.parts = ctx.nameContext;
+                NWDSCCODE rc = Canonical(ctx, p, false, parts);
+                if (rc) return rc;
+            }
+            return CopyOut(FormatName(parts, ctx.Typed()), static_cast<char*>(value));
         }
-        return CopyOut(FormatName(parts, ctx->Typed()), static_cast<char*>(value));
-    }
-    case DCK_TREE_NAME:
-        return CopyOut(ctx->treeName, static_cast<char*>(value));
-    default:
-        return ERR_BAD_KEY;
-    }
+        case DCK_TREE_NAME:
+            return CopyOut(ctx.treeName, static_cast<char*>(value));
+        default:
+            return ERR_BAD_KEY;
+        }
+    });
 }
 
 NWDSCCODE Vesc_NWDSSetContext(NWDSContextHandle context, int key, const void* value) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(context);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    if (!value) return ERR_INVALID_REQUEST;
-    switch (key) {
-    case DCK_FLAGS:
-        memcpy(&ctx->flags, value, sizeof ctx->flags);
-        return 0;
-    case DCK_NAME_CONTEXT: {
-        const char* name = static_cast<const char*>(value);
-        ParsedName p;
-        NWDSCCODE rc = ParseName(name, p);
-        if (rc) return rc;
-        if (p.up > 0) return ERR_ILLEGAL_DS_NAME; // a name context is always a full name
-        ctx->nameContext = p.parts;
-        return 0;
-    }
-    case DCK_TREE_NAME: {
-        const char* name = static_cast<const char*>(value);
-        if (strnlen(name, NW_MAX_DN_CHARS + 1) > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
-        ctx->treeName = name;
-        return 0;
-    }
-    default:
-        return ERR_BAD_KEY;
-    }
+    return WithContext(context, {value}, [&](Context& ctx) -> NWDSCCODE {
+        switch (key) {
+        case DCK_FLAGS:
+            memcpy(&ctx.flags, value, sizeof ctx.flags);
+            return 0;
+        case DCK_NAME_CONTEXT: {
+            const char* name = static_cast<const char*>(value);
+            ParsedName p;
+            NWDSCCODE rc = ParseName(name, p);
+            if (rc) return rc;
+            if (p.up > 0) return ERR_ILLEGAL_DS_NAME; // a name context is always a full name
+            ctx.nameContext = p.parts;
+            return 0;
+        }
+        case DCK_TREE_NAME: {
+            const char* name = static_cast<const char*>(value);
+            if (strnlen(name, NW_MAX_DN_CHARS + 1) > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
+            ctx.treeName = name;
+            return 0;
+        }
+        default:
+            return ERR_BAD_KEY;
+        }
+    });
 }
 
 NWDSCCODE Vesc_NWDSCanonicalizeName(NWDSContextHandle context, const char* name, char* out) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(context);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    if (!name || !out) return ERR_INVALID_REQUEST;
-    ParsedName p;
-    NWDSCCODE rc = ParseName(name, p);
-    if (rc) return rc;
-    if (p.root) return CopyOut("[Root]", out);
-    std::vector<NameComponent> parts;
-    if ((rc = Canonical(*ctx, p, true, parts))) return rc;
-    if (parts.empty()) return CopyOut("[Root]", out);
-    return CopyOut(FormatName(parts, true), out);
+    return WithName(context, name, out, [&](Context& ctx, const ParsedName& p) {
+        std::vector<NameComponent> parts;
+        if (NWDSCCODE rc = Canonical(ctx, p, true, parts)) return rc;
+        if (parts.empty()) return CopyOut("[Root]", out);
+        return CopyOut(FormatName(parts, true), out);
+    });
 }
 
 NWDSCCODE Vesc_NWDSRemoveAllTypes(NWDSContextHandle context, const char* name, char* out) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(context);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    if (!name || !out) return ERR_INVALID_REQUEST;
-    ParsedName p;
-    NWDSCCODE rc = ParseName(name, p);
-    if (rc) return rc;
-    if (p.root) return CopyOut("[Root]", out);
-    std::string s = p.absolute ? "." : "";
-    s += FormatName(p.parts, false);
-    s.append(static_cast<size_t>(p.up), '.');
-    return CopyOut(s, out);
+    return WithName(context, name, out, [&](Context&, const ParsedName& p) {
+        std::string s = p.absolute ? "." : "";
+        s += FormatName(p.parts, false);
+        s.append(static_cast<size_t>(p.up), '.');
+        return CopyOut(s, out);
+    });
 }
 
 NWDSCCODE Vesc_NWDSAllocBuf(size_t size, pBuf_T* out) {
     if (!out) return ERR_INVALID_REQUEST;
     *out = nullptr;
-    if (size == 0) return ERR_BUFFER_ZERO_LENGTH;
-    if (size > kMaxBuffer) return ERR_NOT_ENOUGH_MEMORY;
-    auto* b = new (std::nothrow) NWDSBuffer{};
-    if (!b) return ERR_NOT_ENOUGH_MEMORY;
-    b->data = new (std::nothrow) unsigned char[size];
-    if (!b->data) {
-        delete b;
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    b->magic = kBufferMagic;
-    b->size = size;
+    NWDSBuffer* b = nullptr;
+    if (NWDSCCODE rc = NewBuffer(size, b)) return rc;
     std::lock_guard<std::mutex> g(S().lock);
     S().buffers.insert(b);
     *out = b;
@@ -526,21 +506,15 @@ NWDSCCODE Vesc_NWDSFreeBuf(pBuf_T buffer) {
     NWDSBuffer* b = FindBuffer(buffer);
     if (!b) return ERR_INVALID_HANDLE;
     S().buffers.erase(b);
-    delete[] b->data;
-    delete b;
+    DeleteBuffer(b);
     return 0;
 }
 
 NWDSCCODE Vesc_NWDSInitBuf(NWDSContextHandle context, uint32_t operation, pBuf_T buffer) {
-    std::lock_guard<std::mutex> g(S().lock);
-    if (!Find(context)) return ERR_BAD_CONTEXT;
-    NWDSBuffer* b = FindBuffer(buffer);
-    if (!b) return ERR_INVALID_HANDLE;
-    b->operation = operation;
-    b->used = b->readPos = 0;
-    b->count = b->read = 0;
-    b->hasFilter = false;
-    return 0;
+    return WithBuffer(context, buffer, [&](Context&, NWDSBuffer& b) {
+        ResetBuffer(&b, operation);
+        return 0;
+    });
 }
 
 NWDSCCODE Vesc_NWDSAllocFilter(pFilter_Cursor_T* out) {
@@ -619,49 +593,37 @@ NWDSCCODE Vesc_NWDSSearch(NWDSContextHandle context, const char* baseObject, int
 }
 
 NWDSCCODE Vesc_NWDSGetObjectCount(NWDSContextHandle context, pBuf_T buffer, uint32_t* count) {
-    std::lock_guard<std::mutex> g(S().lock);
-    if (!Find(context)) return ERR_BAD_CONTEXT;
-    NWDSBuffer* b = FindBuffer(buffer);
-    if (!b) return ERR_INVALID_HANDLE;
-    if (!count) return ERR_INVALID_REQUEST;
-    if (b->operation == DSV_SEARCH_FILTER) return ERR_BAD_VERB;
-    *count = b->operation == kResultOperation ? b->count : 0;
-    return 0;
+    return WithBuffer(context, buffer, [&](Context&, NWDSBuffer& b) -> NWDSCCODE {
+        if (!count) return ERR_INVALID_REQUEST;
+        if (b.operation == DSV_SEARCH_FILTER) return ERR_BAD_VERB;
+        *count = b.operation == kResultOperation ? b.count : 0;
+        return 0;
+    });
 }
 
 NWDSCCODE Vesc_NWDSGetObjectName(NWDSContextHandle context, pBuf_T buffer, char* objectName,
                                  uint32_t* attrCount, Object_Info_T* info) {
-    std::lock_guard<std::mutex> g(S().lock);
-    if (!Find(context)) return ERR_BAD_CONTEXT;
-    NWDSBuffer* b = FindBuffer(buffer);
-    if (!b) return ERR_INVALID_HANDLE;
-    if (b->operation != kResultOperation) return ERR_BAD_VERB;
-    if (b->read >= b->count || b->readPos + 3 > b->used) return ERR_BUFFER_EMPTY;
-    const unsigned char* p = b->data + b->readPos;
-    uint16_t len;
-    memcpy(&len, p, 2);
-    if (objectName) memcpy(objectName, p + 2, len + 1u);
-    if (attrCount) *attrCount = 0;
-    if (info) memcpy(info, p + 3 + len, sizeof *info);
-    b->readPos += 3 + len + sizeof(Object_Info_T);
-    b->read++;
-    return 0;
+    return WithBuffer(context, buffer, [&](Context&, NWDSBuffer& b) -> NWDSCCODE {
+        if (b.operation != kResultOperation) return ERR_BAD_VERB;
+        NWDSCCODE rc = TakeResult(&b, objectName, info);
+        if (rc == 0 && attrCount) *attrCount = 0;
+        return rc;
+    });
 }
 
 NWDSCCODE Vesc_NWDSReadObjectInfo(NWDSContextHandle context, const char* object,
                                   char* distinguishedName, Object_Info_T* info) {
-    std::lock_guard<std::mutex> g(S().lock);
-    Context* ctx = Find(context);
-    if (!ctx) return ERR_BAD_CONTEXT;
-    Entry* e = nullptr;
-    NWDSCCODE rc = Resolve(*ctx, object, e);
-    if (rc) return rc;
-    if ((rc = ctx->backend->Refresh(e))) return rc;
-    std::string full = FullName(e, ctx->Typed());
-    if (full.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
-    if (distinguishedName) memcpy(distinguishedName, full.c_str(), full.size() + 1);
-    FillObjectInfo(e, info);
-    return 0;
+    return WithContext(context, {}, [&](Context& ctx) -> NWDSCCODE {
+        Entry* e = nullptr;
+        NWDSCCODE rc = Resolve(ctx, object, e);
+        if (rc) return rc;
+        if ((rc = ctx.backend->Refresh(e))) return rc;
+        std::string full = FullName(e, ctx.Typed());
+        if (full.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
+        if (distinguishedName) memcpy(distinguishedName, full.c_str(), full.size() + 1);
+        FillObjectInfo(e, info);
+        return 0;
+    });
 }
 
 LCONV* Vesc_NWLlocaleconv(LCONV* record) {
