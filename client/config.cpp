@@ -1,11 +1,12 @@
 #include "client/config.h"
 #include "client/host_settings.h"
 
+#include "client/bounded_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -160,19 +161,31 @@ bool Apply(Config& c, const std::string& key, const std::string& value, const st
     return true;
 }
 
+// Far more than any configuration needs; a longer "file" is something else.
+constexpr size_t kConfigLimit = 16 * 1024;
+
+// A '#' at the start of a line or after a blank begins a comment that runs to the line's end.
+std::string WithoutComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
+}
+
 bool LoadFile(Config& c, const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    std::string text;
+    if (!ReadSmallFile(path, "configuration file", kConfigLimit, text, error)) return false;
+    // A byte-order mark, as some editors write UTF-8 files.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     std::string folder = FolderOf(path);
-    std::string line;
     int lineNo = 0;
-    while (std::getline(in, line)) {
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string t = Trim(WithoutComment(text.substr(pos, nl - pos)));
+        pos = nl + 1;
         ++lineNo;
-        std::string t = Trim(line);
-        if (t.empty() || t[0] == '#') continue;
+        if (t.empty()) continue;
         size_t eq = t.find('=');
         if (eq == std::string::npos) {
             error = path + ":" + std::to_string(lineNo) + ": expected key = value";
@@ -186,6 +199,14 @@ bool LoadFile(Config& c, const std::string& path, std::string& error) {
             return false;
         }
     }
+    return true;
+}
+
+// The file is there, a regular file and readable: said now, not at the first use.
+bool CheckReadable(const std::string& path, const std::string& what, std::string& error) {
+    int fd = OpenRegularFile(path, what, error);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
@@ -310,10 +331,7 @@ bool LoadConfig(Config& out, std::string& error) {
                 "VESDIR_URI)";
         return false;
     }
-    if (!c.ldifPath.empty() && !Exists(c.ldifPath)) {
-        error = "LDIF file " + c.ldifPath + " does not exist";
-        return false;
-    }
+    if (!c.ldifPath.empty() && !CheckReadable(c.ldifPath, "LDIF file", error)) return false;
     bool tls = c.startTls || c.uri.rfind("ldaps://", 0) == 0;
     if (!c.saslMech.empty() && (!c.bindDn.empty() || !c.passwordFile.empty())) {
         // Which of two binds was meant cannot be guessed; the password would go unused.
@@ -337,11 +355,10 @@ bool LoadConfig(Config& out, std::string& error) {
         return false;
     }
     for (const std::string* f : {&c.tlsCert, &c.tlsKey}) {
-        if (!f->empty() && !Exists(*f)) {
-            error = (f == &c.tlsCert ? "client certificate file " : "client key file ") + *f +
-                    " does not exist";
+        if (!f->empty() &&
+            !CheckReadable(*f, f == &c.tlsCert ? "client certificate file" : "client key file",
+                           error))
             return false;
-        }
     }
     if (!c.bindDn.empty() && c.passwordFile.empty()) {
         error = "a bind name needs a password file (password_file, VESDIR_PASSWORD_FILE)";
@@ -355,10 +372,7 @@ bool LoadConfig(Config& out, std::string& error) {
         error = "starttls is meant for ldap:// addresses; ldaps:// is encrypted already";
         return false;
     }
-    if (!c.caCert.empty() && !Exists(c.caCert)) {
-        error = "CA certificate file " + c.caCert + " does not exist";
-        return false;
-    }
+    if (!c.caCert.empty() && !CheckReadable(c.caCert, "CA certificate file", error)) return false;
     out = std::move(c);
     return true;
 }

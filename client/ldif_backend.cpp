@@ -1,11 +1,10 @@
 #include "client/backends.h"
+#include "client/bounded_file.h"
 #include "client/dn.h"
 #include "client/filter.h"
 #include "client/ldif.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 namespace vesc {
@@ -73,17 +72,18 @@ class LdifBackend : public Backend {
   public:
     bool Load(const Config& config, std::string& error) {
         const std::string& path = config.ldifPath;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = path + ": cannot be read";
+        std::string e;
+        int fd = OpenRegularFile(path, "LDIF file", e);
+        if (fd < 0) {
+            error = e;
             return false;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string text = ss.str();
+        // Streamed: the file's text is never held whole beside what is made of it.
+        FileLines lines(fd, kLdifLineLimit);
         std::vector<LdifRecord> records;
-        std::string e;
-        if (!ReadLdif(text, records, e)) {
+        if (!ReadLdif(
+                [&](std::string_view& line, std::string& err) { return lines.Next(line, err); },
+                records, e)) {
             error = path + ": " + e;
             return false;
         }

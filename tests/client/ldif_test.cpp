@@ -48,7 +48,7 @@ TEST(Ldif, ReadsFoldedBase64CommentedRecords) {
 
 TEST(Ldif, RefusesFaultsNamingTheLine) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* message; // contains
     };
     const Case cases[] = {
@@ -64,12 +64,23 @@ TEST(Ldif, RefusesFaultsNamingTheLine) {
         {"version: 2\n", "line 1: unsupported LDIF version"},
         {"dn: o=a\nbad name: x\n", "line 2: bad attribute name"},
         {"dn: o=a\nobjectClass: x\ncn: Caf\xE9\n", "line 3: the value of 'cn' is not valid UTF-8"},
-        {"dn: o=Caf\xE9\n", "line 1: the value of 'dn' is not valid UTF-8; write it in base64"},
+        // A name in another character set stays wrong in base64: say what a DN must be.
+        {"dn: o=Caf\xE9\n",
+         "line 1: the dn is not valid UTF-8: a distinguished name must be UTF-8"},
+        {"dn:: bz1DYWbp\n", "line 1: the base64 dn is not valid UTF-8: a distinguished name"},
+        // Lines that end in CR alone are one line to LF: said so, not quoted whole.
+        {"dn: o=a\robjectClass: x\r\rdn: o=b\r", "line 1: a carriage return inside the line"},
+        {"# old\rdn: o=a\robjectClass: x\r", "line 1: a carriage return inside the line"},
+        {"dn: o=a\nobjectClass: x\ncn: " + std::string(kLdifLineLimit, 'x') + "\n",
+         "line 3: longer than 1 MB"},
+        {"dn: o=a\nobjectClass: x\njpegPhoto:: " + std::string(kLdifLineLimit / 2, 'Q') + "\n " +
+             std::string(kLdifLineLimit / 2, 'Q') + "\n",
+         "line 3: a folded line longer than 1 MB"},
     };
     for (const Case& c : cases) {
         std::vector<LdifRecord> r;
         std::string error;
-        EXPECT_FALSE(ReadLdif(c.text, r, error)) << c.text;
+        EXPECT_FALSE(ReadLdif(c.text, r, error)) << c.text.substr(0, 80);
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;
         EXPECT_TRUE(r.empty());
     }

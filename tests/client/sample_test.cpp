@@ -154,7 +154,7 @@ TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
         {{{"VESDIR_TREE", std::string(40, 'T')}}, "VESDIR_TREE: a tree name of 1 to 32"},
         {{{"VESDIR_CONFIG", unknownKey}}, "unknown.conf:3: unknown setting 'colour'"},
         {{{"VESDIR_CONFIG", noEquals}}, "noequals.conf:1: expected key = value"},
-        {{{"VESDIR_CONFIG", "/no/such.conf"}}, "/no/such.conf: cannot be read"},
+        {{{"VESDIR_CONFIG", "/no/such.conf"}}, "configuration file /no/such.conf does not exist"},
         {{{"VESDIR_URI", "ldap://127.0.0.1:1/"},
           {"VESDIR_STARTTLS", "yes"},
           {"VESDIR_CACERT", "/no/ca.pem"}},
