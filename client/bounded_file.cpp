@@ -55,15 +55,19 @@ bool ReadAtMost(int fd, size_t limit, std::string& out, bool* whole) {
     out.clear();
     *whole = false;
     char chunk[8192];
+    out.reserve(std::min(limit, sizeof chunk * 8)); // a small secret is never copied on growing
     while (out.size() < limit) {
         ssize_t got = ReadSome(fd, chunk, std::min(sizeof chunk, limit - out.size()));
-        if (got < 0) return false;
+        if (got < 0) break;
         if (got == 0) {
             *whole = true;
-            return true;
+            break;
         }
         out.append(chunk, static_cast<size_t>(got));
     }
+    // The chunk may have held a password.
+    explicit_bzero(chunk, sizeof chunk);
+    if (*whole || out.size() < limit) return *whole;
     // Full to the bound: the end is reached only when nothing follows.
     char probe;
     ssize_t more = ReadSome(fd, &probe, 1);

@@ -1,6 +1,8 @@
 // The bind password and the client key: files only their owner may read.
 #include "client/ldap/connection.h"
 
+#include "client/bounded_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,31 +12,29 @@
 namespace vesc {
 namespace {
 
+// A password is a line; a larger file is not a password file.
+constexpr size_t kSecretLimit = 4096;
+
 // Reads the bind password; refuses a file others can read.
 bool ReadSecret(const std::string& path, std::string& out, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "password file " + path + ": " + strerror(errno);
-        return false;
-    }
+    int fd = OpenRegularFile(path, "password file", error);
+    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = "password file " + path + " is not a regular file";
-        return false;
-    }
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+    if (fstat(fd, &st) != 0 || (st.st_mode & (S_IRWXG | S_IRWXO))) {
         close(fd);
         error = "password file " + path + " may be read by others; make it private (chmod 600)";
         return false;
     }
-    char chunk[512];
-    ssize_t n;
-    out.clear();
-    while ((n = read(fd, chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<size_t>(n));
-    explicit_bzero(chunk, sizeof chunk);
+    bool whole = false;
+    bool ok = ReadAtMost(fd, kSecretLimit, out, &whole);
     close(fd);
+    if (!ok || !whole) {
+        explicit_bzero(out.data(), out.size());
+        out.clear();
+        error = "password file " + path +
+                (ok ? " is larger than 4 kB: it holds no password alone" : " cannot be read");
+        return false;
+    }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     if (out.empty()) {

@@ -1,5 +1,7 @@
 #include "client/ldap/tls_check.h"
 
+#include "client/bounded_file.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,9 @@
 
 namespace vesc {
 namespace {
+
+// A bundle of many CAs fits; anything larger is no certificate file.
+constexpr size_t kCertificateLimit = 1024 * 1024;
 
 int ConnectTo(const std::string& host, int port, int timeoutMs) {
     addrinfo hints{};
@@ -123,13 +128,25 @@ TlsFinding CheckTls(const Config& c) {
     gnutls_certificate_credentials_t cred = nullptr;
     gnutls_session_t s = nullptr;
     gnutls_certificate_allocate_credentials(&cred);
-    if (!c.caCert.empty())
-        gnutls_certificate_set_x509_trust_file(cred, c.caCert.c_str(), GNUTLS_X509_FMT_PEM);
-    else
+    // Read here with a bound, as every file the client reads; GnuTLS would read them whole.
+    std::string ca, cert, key, error;
+    auto datum = [](std::string& s) {
+        return gnutls_datum_t{reinterpret_cast<unsigned char*>(s.data()),
+                              static_cast<unsigned>(s.size())};
+    };
+    if (c.caCert.empty()) {
         gnutls_certificate_set_x509_system_trust(cred);
-    if (!c.tlsCert.empty())
-        gnutls_certificate_set_x509_key_file(cred, c.tlsCert.c_str(), c.tlsKey.c_str(),
-                                             GNUTLS_X509_FMT_PEM);
+    } else if (ReadSmallFile(c.caCert, "CA certificate file", kCertificateLimit, ca, error)) {
+        gnutls_datum_t d = datum(ca);
+        gnutls_certificate_set_x509_trust_mem(cred, &d, GNUTLS_X509_FMT_PEM);
+    }
+    if (!c.tlsCert.empty() &&
+        ReadSmallFile(c.tlsCert, "client certificate file", kCertificateLimit, cert, error) &&
+        ReadSmallFile(c.tlsKey, "client key file", kCertificateLimit, key, error)) {
+        gnutls_datum_t dc = datum(cert), dk = datum(key);
+        gnutls_certificate_set_x509_key_mem(cred, &dc, &dk, GNUTLS_X509_FMT_PEM);
+    }
+    explicit_bzero(key.data(), key.size());
     gnutls_init(&s, GNUTLS_CLIENT);
     gnutls_set_default_priority(s);
     gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, cred);

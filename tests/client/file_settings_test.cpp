@@ -38,6 +38,9 @@ class FileSettings : public ::testing::Test {
 TEST_F(FileSettings, WhatIsNoFileEndsTheContextAtOnceWithWhatItIs) {
     std::string sparse = Write("huge.conf", "");
     ASSERT_EQ(0, truncate(sparse.c_str(), 1L << 30));
+    std::string secret = Write("huge.secret", "");
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    ASSERT_EQ(0, truncate(secret.c_str(), 1L << 30));
     std::string crOnly = Write("cr.ldif", "dn: o=Tiny\robjectClass: organization\r");
     std::string uri = "ldap://127.0.0.1:1/";
     struct Case {
@@ -61,6 +64,12 @@ TEST_F(FileSettings, WhatIsNoFileEndsTheContextAtOnceWithWhatItIs) {
           {"VESDIR_TLS_CERT", "/dev/zero"},
           {"VESDIR_TLS_KEY", ldif_}},
          "client certificate file /dev/zero is not a regular file"},
+        {{{"VESDIR_URI", uri}, {"VESDIR_BINDDN", "cn=x"}, {"VESDIR_PASSWORD_FILE", fifo_}},
+         "password file " + fifo_ + " is not a regular file"},
+        {{{"VESDIR_URI", uri}, {"VESDIR_BINDDN", "cn=x"}, {"VESDIR_PASSWORD_FILE", "/dev/zero"}},
+         "password file /dev/zero is not a regular file"},
+        {{{"VESDIR_URI", uri}, {"VESDIR_BINDDN", "cn=x"}, {"VESDIR_PASSWORD_FILE", secret}},
+         "password file " + secret + " is larger than 4 kB"},
         {{{"VESDIR_LDIF", ldif_}, {"VESDIR_CODEPAGE", "abc"}},
          "VESDIR_CODEPAGE: expected a code page number, got 'abc'"},
     };
