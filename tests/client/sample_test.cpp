@@ -4,6 +4,7 @@
 
 #include "platform/win32.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -338,6 +339,59 @@ TEST(HostSettings, ABadOneIsRefusedWithItsReasonAndNotKept) {
     EXPECT_EQ(ERR_BAD_CONFIGURATION, set("timeout", "soon", small, sizeof small));
     EXPECT_EQ(7u, strlen(small));
     FreeLibrary(net);
+}
+
+// A rule names a directory class in whatever case the user writes it, and matches the class
+// in whatever case the directory spells it; the class it gives is shown and filtered alike.
+TEST(Configuration, ClassRulesMatchDirectoryClassesInAnyCase) {
+    std::string ldif = Temp("cased.ldif", "dn: o=Tiny\nobjectClass: organization\n\n"
+                                          "dn: cn=PC1,o=Tiny\nobjectClass: device\n\n"
+                                          "dn: cn=PC2,o=Tiny\nobjectClass: DEVICE\n\n"
+                                          "dn: cn=Team,o=Tiny\nobjectClass: groupOfNames\n\n"
+                                          "dn: cn=Crew,o=Tiny\nobjectClass: GROUPOFNAMES\n\n"
+                                          "dn: cn=Kim,o=Tiny\nobjectClass: InetOrgPerson\n\n"
+                                          "dn: cn=Lee,o=Tiny\nobjectClass: groupOfUniqueNames\n");
+    struct Case {
+        const char* rules;
+        std::map<std::string, std::string> shown; // object -> class
+        std::vector<std::string> filter;          // class names asked for
+        std::vector<std::string> passed;          // the objects they let through
+    };
+    const Case cases[] = {
+        {"Device: Workstation",
+         {{"PC1", "Workstation"}, {"PC2", "Workstation"}, {"Team", "Group"}, {"Kim", "User"}},
+         {"workstation"},
+         {"PC1", "PC2"}},
+        {"DEVICE: Workstation; GroupOfNames: Team",
+         {{"PC1", "Workstation"}, {"Team", "Team"}, {"Crew", "Team"}, {"Lee", "Group"}},
+         {"TEAM"},
+         {"Crew", "Team"}},
+        {"groupofnames: Team", {{"Team", "Team"}, {"Lee", "Group"}}, {"Group"}, {"Lee"}},
+        {"INETORGPERSON=Staff", {{"Kim", "Staff"}}, {"User"}, {}},
+        {"inetOrgPerson: Staff", {{"Kim", "Staff"}}, {"Staff", "Workstation"}, {"Kim"}},
+        // The later rule for the same class wins, whatever the case of either.
+        {"DEVICE: Workstation; device: Terminal", {{"PC1", "Terminal"}}, {"Workstation"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        ClientEnv env(
+            {{"VESDIR_LDIF", ldif}, {"VESDIR_CONTEXT", "Tiny"}, {"VESDIR_CLASSMAP", c.rules}});
+        NWDSContextHandle ctx = NWDSCreateContext();
+        ASSERT_GT(ctx, 0);
+        SetFlags(ctx, true);
+        Listing l = ReadAll(ctx, "");
+        EXPECT_EQ(0, l.rc);
+        for (const auto& [name, cls] : c.shown) {
+            auto it = std::find_if(l.objects.begin(), l.objects.end(),
+                                   [&](const Object& o) { return o.name == name; });
+            ASSERT_NE(it, l.objects.end()) << name;
+            EXPECT_EQ(cls, it->baseClass) << name;
+        }
+        pBuf_T f = ClassFilter(ctx, c.filter);
+        EXPECT_EQ(c.passed, Names(ReadAll(ctx, "", f)));
+        NWDSFreeBuf(f);
+        NWDSFreeContext(ctx);
+    }
 }
 
 TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
