@@ -347,3 +347,19 @@ TEST_F(BrowserDirectory, UnreachableDirectoryIsShownOnce) {
     EXPECT_EQ(Seen().boxes[0].text, "Create Context Failed with 'ERR_CONTEXT_CREATION'");
     EXPECT_FALSE(IsWindow(h.browser));
 }
+
+// A server's own size limit is its error, not the tree's line limit: without paging the test
+// server sends 500 of the 30,000 users of Big and stops with "size limit exceeded".
+#if BROWSER_TEST_LDAP
+TEST_F(BrowserDirectory, AServersSizeLimitIsItsErrorNotTheLineLimit) {
+    UseDirectory({{"VESDIR_PAGESIZE", "0"}, {"VESDIR_CONTEXT", "Big"}});
+    Host h;
+    h.Start(0);
+    ASSERT_EQ(Seen().boxes.size(), 1u);
+    EXPECT_EQ(Seen().boxes[0].text, "NWDSList error -697 ");
+    EXPECT_EQ(h.Send(AMT_GETLEFTOUT), 0);
+    EXPECT_EQ(h.Commands(BROWSE_CMD_LEFTOUT), 0);
+    EXPECT_LE(h.LineCount(), 2 + 500);
+    EXPECT_TRUE(Seen().closeReasons.empty());
+}
+#endif
