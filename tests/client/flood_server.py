@@ -12,6 +12,7 @@ finds the organization; a one-level search under it answers as the mode says:
   dn BYTES                   one user, then one whose cn is BYTES long (another each search)
   classes 0                  entries whose classes come under other spellings of objectClass,
                              after other attributes, or not at all
+  chars N --char HEX         one user whose cn is N times the character of code point HEX
 """
 import argparse
 import signal
@@ -142,6 +143,11 @@ def answer(conn, args, msgid, base, scope, limit, searches):
         ]
         conn.sendall(b"".join(entry(msgid, rdn + b",o=Flood", attrs) for rdn, attrs in shapes) +
                      done(msgid, 0))
+    elif args.mode == "chars":
+        value = chr(int(args.char, 16)).encode() * args.size
+        conn.sendall(entry(msgid, b"cn=" + value + b",o=Flood",
+                           [(b"objectClass", [b"inetOrgPerson"]), (b"cn", [value])]) +
+                     done(msgid, 0))
     elif args.mode == "dn":
         conn.sendall(user(msgid, 0))
         name = b"cn=" + (b"%c" % (ord("a") + searches % 26)) * args.size + b",o=Flood"
@@ -178,9 +184,10 @@ def serve(args):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["flood", "value", "dn", "classes"])
+    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars"])
     p.add_argument("size", type=int)
     p.add_argument("--ignore-limit", action="store_true")
+    p.add_argument("--char", default="61")
     p.add_argument("--life", type=int, default=60)
     args = p.parse_args()
     signal.signal(signal.SIGALRM, lambda *_: sys.exit(0))

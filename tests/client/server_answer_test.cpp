@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,4 +91,85 @@ TEST(ServerAnswers, ClassesComeFromObjectClassInAnySpellingAndPlace) {
             << expected[i].name;
     }
     NWDSFreeContext(ctx);
+}
+
+namespace {
+
+std::string Times(uint32_t cp, int n) {
+    std::string one;
+    if (cp < 0x800) {
+        one = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+        one = {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+               static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += one;
+    return out;
+}
+
+} // namespace
+
+// A naming value is bounded by the characters a name holds, not by its bytes of UTF-8: one of
+// 256 emoji (1,024 bytes) is shown in 1252 as 256 '?', one of 257 is too long, from a server
+// (which slapd cannot store) or a file alike. In 65001 a name is handed out in UTF-8, and there
+// the bytes of the caller's buffer bound it.
+TEST(ServerAnswers, NamingValuesOfManyBytesAreBoundedByTheirCharacters) {
+    const uint32_t alpha = 0x3B1, emoji = 0x1F600;
+    struct Case {
+        uint32_t cp;
+        int count;
+        int codePage;
+        NWDSCCODE rc;
+        std::string name; // the one object listed, when rc is 0
+    };
+    const Case cases[] = {
+        {alpha, 128, 1252, 0, std::string(128, '?')}, {alpha, 200, 1252, 0, std::string(200, '?')},
+        {emoji, 250, 1252, 0, std::string(250, '?')}, {emoji, 256, 1252, 0, std::string(256, '?')},
+        {emoji, 257, 1252, ERR_DN_TOO_LONG, ""},      {alpha, 257, 1252, ERR_DN_TOO_LONG, ""},
+        {alpha, 128, 65001, 0, Times(alpha, 128)}, // 256 bytes
+        {alpha, 129, 65001, ERR_DN_TOO_LONG, ""},     {emoji, 64, 65001, 0, Times(emoji, 64)},
+        {emoji, 65, 65001, ERR_DN_TOO_LONG, ""},
+    };
+    std::string ldif = Setting("VES_BINARY_DIR") + "/tests/client/lengths.ldif";
+    for (const Case& c : cases) {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%X", c.cp);
+        for (bool ldap : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.count) + " x U+" + hex + " in " +
+                         std::to_string(c.codePage) + (ldap ? " from a server" : " from a file"));
+            std::map<std::string, std::string> vars{{"VESDIR_BASE", "o=Flood"},
+                                                    {"VESDIR_CONTEXT", "[Root]"}};
+            std::unique_ptr<Server> server;
+            if (ldap) {
+                server = std::make_unique<Server>(
+                    std::vector<std::string>{"chars", std::to_string(c.count), "--char", hex});
+                ASSERT_TRUE(server->Up());
+                vars["VESDIR_URI"] = server->Uri();
+            } else {
+                std::ofstream(ldif) << "dn: o=Flood\nobjectClass: organization\n\n"
+                                    << "dn: cn=" << Times(c.cp, c.count) << ",o=Flood\n"
+                                    << "objectClass: inetOrgPerson\n";
+                vars["VESDIR_LDIF"] = ldif;
+            }
+            ClientEnv env(vars);
+            ASSERT_EQ(0, NWInitUnicodeTables(1, c.codePage));
+            NWDSContextHandle ctx = NWDSCreateContext();
+            ASSERT_GT(ctx, 0);
+            SetFlags(ctx, true);
+            Listing l = ReadAll(ctx, "");
+            EXPECT_EQ(c.rc, l.rc);
+            if (c.rc == 0) {
+                ASSERT_EQ(1u, l.objects.size());
+                EXPECT_EQ(c.name, l.objects[0].name);
+                EXPECT_EQ("User", l.objects[0].baseClass);
+            } else {
+                EXPECT_TRUE(l.objects.empty());
+            }
+            NWDSFreeContext(ctx);
+        }
+    }
+    NWInitUnicodeTables(1, 1252);
+    std::remove(ldif.c_str());
 }
