@@ -172,7 +172,7 @@ LRESULT OnHostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (tree) {
             // A single-selection browser must not end up with two selected lines.
             TreeInstance* ti = GetTreeInstance(tree);
-            bool single = ti && !(ti->style & TREE_STYLE_MULTISELECT);
+            bool single = ti && !(ti->view.style & TREE_STYLE_MULTISELECT);
             if (single && GetLineNode(tree, (int32_t)wParam)) SelectLine(tree, -1, 0);
             SetFocusLine(tree, (int32_t)wParam);
             SelectLine(tree, (int32_t)wParam, 1);

@@ -23,8 +23,9 @@ int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nam
 
 ListingOrder::ListingOrder(HWND tree, TreeNode* parent) : tree_(tree), parent_(parent) {
     TreeInstance* ti = GetTreeInstance(tree);
-    sorted_ = (parent && (parent->flags & NODE_SORTED)) || (ti && (ti->rootFlags & NODE_SORTED));
-    capacity_ = ti ? LINE_LIMIT - ti->lineCount : 0;
+    sorted_ =
+        (parent && (parent->flags & NODE_SORTED)) || (ti && (ti->content.rootFlags & NODE_SORTED));
+    capacity_ = ti ? LINE_LIMIT - ti->content.lineCount : 0;
     levelLimited_ = parent && GetNodeLevel(tree, parent) + 1 >= LEVEL_LIMIT;
 }
 
@@ -414,11 +415,11 @@ int ListingOrder::Flush(bool* blockFailed) {
     // One insertion of many lines would scroll further than the single insertions did; let the
     // tree only repaint, then show what they would have shown.
     const int32_t parentLine = parent_->line;
-    const int32_t savedFocus = ti->focusLine;
-    const int32_t savedClick = ti->buttonClickActive;
+    const int32_t savedFocus = ti->selection.focusLine;
+    const int32_t savedClick = ti->mouse.buttonClickActive;
     const bool focusOnParent = savedFocus != -1 && savedFocus == parentLine;
-    if (focusOnParent) ti->focusLine = -1;
-    ti->buttonClickActive = 0;
+    if (focusOnParent) ti->selection.focusLine = -1;
+    ti->mouse.buttonClickActive = 0;
 
     // One block serves every chunk: freeing a block makes the heap give memory back, which is
     // too dear to do per chunk of a large container.
@@ -444,9 +445,9 @@ int ListingOrder::Flush(bool* blockFailed) {
                 SetNodeDefDisabled(tree_, defs, j, it.disabled) >= 0;
         }
         if (!made) {
-            ti->focusLine = savedFocus;
+            ti->selection.focusLine = savedFocus;
             ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
-            if (focusOnParent) ti->focusLine = -1;
+            if (focusOnParent) ti->selection.focusLine = -1;
             *blockFailed = true;
             break;
         }
@@ -461,12 +462,12 @@ int ListingOrder::Flush(bool* blockFailed) {
             added += a;
             if (rc >= 0 && pos + a == k) break;
             // The object at pos + a failed; it is reported and skipped like a single insertion.
-            ti->focusLine = savedFocus;
-            ti->buttonClickActive = savedClick;
+            ti->selection.focusLine = savedFocus;
+            ti->mouse.buttonClickActive = savedClick;
             ShowControlError(tree_, rc < 0 ? rc : TREE_ERR_NOMEMORY, nullptr);
             SetFocus(tree_);
-            if (focusOnParent) ti->focusLine = -1;
-            ti->buttonClickActive = 0;
+            if (focusOnParent) ti->selection.focusLine = -1;
+            ti->mouse.buttonClickActive = 0;
             pos += a + 1;
         }
         done += k;
@@ -474,8 +475,8 @@ int ListingOrder::Flush(bool* blockFailed) {
     if (defs) FreeNodeDefs(tree_, defs);
     HeapFree(heap, 0, sequence);
 
-    ti->focusLine = savedFocus;
-    ti->buttonClickActive = savedClick;
+    ti->selection.focusLine = savedFocus;
+    ti->mouse.buttonClickActive = savedClick;
     if (added > 0) {
         if (savedClick && childModeCount_ > 0)
             ShowInsertedLines(tree_, parentLine, childModeCount_, parentLine + 1, 1, 0);

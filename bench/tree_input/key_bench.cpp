@@ -74,7 +74,7 @@ FullTree& Tree() {
 template <typename Key> void PerKey(benchmark::State& state, Key key) {
     FullTree& t = Tree();
     TreeInstance* ti = GetTreeInstance(t.tree);
-    if (!ti || ti->lineCount != LINE_LIMIT) {
+    if (!ti || ti->content.lineCount != LINE_LIMIT) {
         state.SkipWithError("the tree was not filled");
         return;
     }
@@ -91,7 +91,8 @@ template <typename Key> void PerKey(benchmark::State& state, Key key) {
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
         state.PauseTiming();
-        if (ti->focusLine != LINE_LIMIT - 1) state.SkipWithError("the key did not reach the end");
+        if (ti->selection.focusLine != LINE_LIMIT - 1)
+            state.SkipWithError("the key did not reach the end");
         state.ResumeTiming();
     }
     std::sort(us.begin(), us.end());

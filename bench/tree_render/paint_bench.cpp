@@ -104,14 +104,14 @@ void FullRepaint(benchmark::State& state) {
     Scene scene((int)state.range(0), state.range(1) != 0);
     TreeInstance* ti = GetTreeInstance(scene.tree);
     // somewhere in the middle, with the keyboard focus, a focus line and selected lines in view
-    ScrollVertical(scene.tree, MAKEWPARAM(SB_THUMBTRACK, ti->maxTopLine / 2));
+    ScrollVertical(scene.tree, MAKEWPARAM(SB_THUMBTRACK, ti->scroll.maxTopLine / 2));
     SetFocus(scene.tree);
-    const int32_t focus = ti->topLine + ti->visibleLineSpan / 2;
+    const int32_t focus = ti->scroll.topLine + ti->view.visibleLineSpan / 2;
     SetCurrentNode(scene.tree, GetLineNode(scene.tree, focus), 0, 0);
     for (int32_t line : {focus, focus + 1, focus + 3})
         SelectLine(scene.tree, line, 1);
     PlatPaintAll();
-    if (!ti->hasFocus || !IsFocusLineVisible(scene.tree) || ti->selectedCount != 3) {
+    if (!ti->keys.hasFocus || !IsFocusLineVisible(scene.tree) || ti->selection.selectedCount != 3) {
         state.SkipWithError("the scene has no focus line and selection in view");
         return;
     }
@@ -119,7 +119,7 @@ void FullRepaint(benchmark::State& state) {
         InvalidateRect(scene.tree, nullptr, TRUE);
         PlatPaintAll();
     }
-    state.counters["lines"] = ti->lineCount;
+    state.counters["lines"] = ti->content.lineCount;
 }
 
 void OneLineScroll(benchmark::State& state) {
@@ -127,8 +127,8 @@ void OneLineScroll(benchmark::State& state) {
     TreeInstance* ti = GetTreeInstance(scene.tree);
     int direction = SB_LINEDOWN;
     for (auto _ : state) {
-        if (ti->topLine == ti->maxTopLine) direction = SB_LINEUP;
-        if (ti->topLine == 0) direction = SB_LINEDOWN;
+        if (ti->scroll.topLine == ti->scroll.maxTopLine) direction = SB_LINEUP;
+        if (ti->scroll.topLine == 0) direction = SB_LINEDOWN;
         ScrollVertical(scene.tree, direction);
         PlatPaintAll();
     }

@@ -130,7 +130,7 @@ class Host {
     HWND Tree() const { return (HWND)GetWindowLongA(browser, BROWSER_SLOT_TREE); }
     int LineCount() const {
         TreeInstance* ti = GetTreeInstance(Tree());
-        return ti ? ti->lineCount : 0;
+        return ti ? ti->content.lineCount : 0;
     }
 
     // Every line as the host sees it: its full name and AMT_GETLINENAME's result.

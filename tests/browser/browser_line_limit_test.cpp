@@ -71,7 +71,7 @@ class BrowserLineLimit : public ::testing::Test {
 void ClickLine(Host& h, int line) {
     HWND tree = h.Tree();
     TreeInstance* ti = GetTreeInstance(tree);
-    POINT p = {40, (line - ti->topLine) * ti->lineHeight + ti->lineHeight / 2};
+    POINT p = {40, (line - ti->scroll.topLine) * ti->view.lineHeight + ti->view.lineHeight / 2};
     ClientToScreen(tree, &p);
     PlatMouseInput(WM_LBUTTONDOWN, p.x, p.y, 0);
     PlatMouseInput(WM_LBUTTONUP, p.x, p.y, 0);
@@ -118,8 +118,8 @@ TEST_F(BrowserLineLimit, OneBoxAndTheFirstObjectsInListingOrder) {
     h.Pump();
     EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), kLines - 2);
     TreeInstance* ti = GetTreeInstance(h.Tree());
-    ClickLine(h, ti->topLine + 1);
-    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), ti->topLine + 1);
+    ClickLine(h, ti->scroll.topLine + 1);
+    EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), ti->scroll.topLine + 1);
     PlatKeyInput(VK_HOME, TRUE);
     PlatKeyInput(VK_HOME, FALSE);
     h.Pump();

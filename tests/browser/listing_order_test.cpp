@@ -66,7 +66,7 @@ class TreeUnderTest {
         if (shape.sortMode == 2) SetSorted(tree, parent, 1);
         if (shape.sortMode == 3) SetSorted(tree, nullptr, 1);
         if (shape.focusOnParent) SetFocusLine(tree, GetNodeLine(tree, parent));
-        GetTreeInstance(tree)->buttonClickActive = shape.buttonClick;
+        GetTreeInstance(tree)->mouse.buttonClickActive = shape.buttonClick;
     }
     ~TreeUnderTest() { DestroyWindow(owner); }
 
@@ -128,7 +128,7 @@ class TreeUnderTest {
     std::vector<std::string> Describe() {
         std::vector<std::string> out;
         TreeInstance* ti = GetTreeInstance(tree);
-        for (int i = 0; i < ti->lineCount; ++i) {
+        for (int i = 0; i < ti->content.lineCount; ++i) {
             LineEntry* e = GetLineEntry(tree, i);
             TreeNode* n = e->node;
             std::string d = std::string(n->text ? n->text : "") + "|" + std::to_string(e->state) +
@@ -139,9 +139,10 @@ class TreeUnderTest {
                 d += "|" + std::to_string(data->objectFlags) + "/" + std::to_string(data->classId);
             out.push_back(d);
         }
-        out.push_back("top " + std::to_string(ti->topLine) + " focus " +
-                      std::to_string(ti->focusLine) + " lines " + std::to_string(ti->lineCount) +
-                      " width " + std::to_string(ti->contentWidth));
+        out.push_back("top " + std::to_string(ti->scroll.topLine) + " focus " +
+                      std::to_string(ti->selection.focusLine) + " lines " +
+                      std::to_string(ti->content.lineCount) + " width " +
+                      std::to_string(ti->content.contentWidth));
         return out;
     }
 
@@ -227,7 +228,7 @@ TEST(BrowserListingOrder, KeepsTheFirstObjectsByKeyWhenLinesRunOut) {
         for (Object& o : objects)
             o.verdict = 0;
         TreeUnderTest plain(shape), fast(shape);
-        const int room = LINE_LIMIT - GetTreeInstance(fast.tree)->lineCount;
+        const int room = LINE_LIMIT - GetTreeInstance(fast.tree)->content.lineCount;
         ASSERT_EQ(room, 59);
 
         std::vector<int> byKey(objects.size());

@@ -62,16 +62,17 @@ class ContentTree : public ::testing::Test {
         ti = new TreeInstance{};
         table = new LineTable{};
         ti->window = tree;
-        ti->charWidth = 8;
-        ti->textHeight = 14;
-        ti->lineHeight = kLineHeight;
-        ti->textTop = 1;
-        ti->levelIndent = 16;
-        ti->textEndGap = 8;
-        ti->clientWidth = 200;
-        ti->clientHeight = kLineHeight * kVisibleLines;
-        ti->visibleLineSpan = kVisibleLines - 1;
-        ti->focusLine = ti->firstSelectedLine = ti->anchorLine = ti->appendLine = ti->downX = -1;
+        ti->view.charWidth = 8;
+        ti->view.textHeight = 14;
+        ti->view.lineHeight = kLineHeight;
+        ti->view.textTop = 1;
+        ti->view.levelIndent = 16;
+        ti->view.textEndGap = 8;
+        ti->view.clientWidth = 200;
+        ti->view.clientHeight = kLineHeight * kVisibleLines;
+        ti->view.visibleLineSpan = kVisibleLines - 1;
+        ti->selection.focusLine = ti->selection.firstSelectedLine = ti->selection.anchorLine =
+            ti->content.appendLine = ti->mouse.downX = -1;
         SetWindowLongA(tree, TREE_SLOT_LINES, reinterpret_cast<LONG_PTR>(table));
         SetWindowLongA(tree, TREE_SLOT_INSTANCE, reinterpret_cast<LONG_PTR>(ti));
     }
@@ -156,7 +157,7 @@ class ContentTree : public ::testing::Test {
     // "text/level" of every line, separated by spaces.
     std::string Outline() {
         std::string s;
-        for (int32_t i = 0; i < ti->lineCount; ++i) {
+        for (int32_t i = 0; i < ti->content.lineCount; ++i) {
             if (i) s += ' ';
             s += Text(i) + "/" + std::to_string(Level(i));
         }
@@ -167,9 +168,9 @@ class ContentTree : public ::testing::Test {
         LineEntry* e = Line(line);
         if (e->state & LINE_SELECTED) return;
         e->state |= LINE_SELECTED;
-        ++ti->selectedCount;
-        if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine)
-            ti->firstSelectedLine = line;
+        ++ti->selection.selectedCount;
+        if (ti->selection.firstSelectedLine == -1 || line < ti->selection.firstSelectedLine)
+            ti->selection.firstSelectedLine = line;
     }
 
     // Repaints: WatchRepaints shows the window painted white with nothing left to repaint;
@@ -179,7 +180,7 @@ class ContentTree : public ::testing::Test {
     void WatchRepaints() {
         if (!IsWindowVisible(tree)) ShowWindow(tree, SW_SHOWNA);
         HDC dc = GetDC(tree);
-        RECT all{0, 0, ti->clientWidth, ti->clientHeight};
+        RECT all{0, 0, ti->view.clientWidth, ti->view.clientHeight};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         ReleaseDC(tree, dc);
         ValidateRect(tree, nullptr);
@@ -191,7 +192,8 @@ class ContentTree : public ::testing::Test {
         for (int line = 0; line < kVisibleLines; ++line) {
             const int y = line * kLineHeight + kLineHeight / 2;
             const bool left = PlatGetClientPixel(tree, 0, y) == RGB(0, 0, 0);
-            const bool right = PlatGetClientPixel(tree, ti->clientWidth - 1, y) == RGB(0, 0, 0);
+            const bool right =
+                PlatGetClientPixel(tree, ti->view.clientWidth - 1, y) == RGB(0, 0, 0);
             rows += left && right ? '#' : left || right ? '?' : '.';
         }
         return rows;

@@ -33,7 +33,7 @@ struct LineWant {
 TEST_F(TreeContentInsert, ThreeChildrenOnLineFiveOfTen) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
-    EXPECT_EQ(ti->lineCount, 13);
+    EXPECT_EQ(ti->content.lineCount, 13);
     EXPECT_LINES(5, {"r5", 0, P | N, 1}, {"c0", 1, N, 3}, {"c1", 1, P | N, 3}, {"c2", 1, P, 1},
                  {"r6", 0, P | N, 1});
     for (int k = 6; k <= 9; ++k)
@@ -49,10 +49,10 @@ TEST_F(TreeContentInsert, ThreeChildrenOnLineFiveOfTen) {
 TEST_F(TreeContentInsert, SecondCallAppendsThroughTheCache) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
-    EXPECT_EQ(ti->appendLine, 9);
-    EXPECT_EQ(ti->appendParent, roots[5]);
+    EXPECT_EQ(ti->content.appendLine, 9);
+    EXPECT_EQ(ti->content.appendParent, roots[5]);
     auto more = Add(roots[5], {{"c3"}, {"c4"}});
-    EXPECT_EQ(ti->appendLine, 11);
+    EXPECT_EQ(ti->content.appendLine, 11);
     EXPECT_LINES(8, {"c2", 1, P | N, 3}, {"c3", 1, P | N, 3}, {"c4", 1, P, 1}, {"r6", 0, P | N, 1});
     EXPECT_EQ(roots[5]->childCount, 5);
     EXPECT_EQ(roots[5]->lastChild, more[1]);
@@ -63,7 +63,7 @@ TEST_F(TreeContentInsert, AppendAfterALastChildWithASubtree) {
     auto roots = Roots(10);
     auto kids = Add(roots[5], {{"c0"}, {"c1"}, {"c2"}});
     Add(kids[2], {{"x0"}, {"x1"}}); // takes the cache over
-    EXPECT_EQ(ti->appendParent, kids[2]);
+    EXPECT_EQ(ti->content.appendParent, kids[2]);
     Add(roots[5], {{"c3"}, {"c4"}});
     EXPECT_LINES(8, {"c2", 1, P | N, 3}, {"x0", 2, N, 7}, {"x1", 2, P, 3}, {"c3", 1, P | N, 3},
                  {"c4", 1, P, 1});
@@ -78,8 +78,8 @@ TEST_F(TreeContentInsert, RootAfterARootWithASubtree) {
     TreeNode* z = Add1(nullptr, "z");
     EXPECT_LINES(0, {"a", 0, N, 1}, {"a0", 1, N, 3}, {"a1", 1, P, 1}, {"b0", 2, 0, 1},
                  {"z", 0, P, 0});
-    EXPECT_EQ(ti->rootCount, 2);
-    EXPECT_EQ(ti->rootLastChild, z);
+    EXPECT_EQ(ti->content.rootCount, 2);
+    EXPECT_EQ(ti->content.rootLastChild, z);
     ExpectConsistent();
 }
 
@@ -91,7 +91,7 @@ TEST_F(TreeContentInsert, SiblingBeforeAFirstChild) {
     EXPECT_EQ(a->childCount, 4);
     EXPECT_EQ(a->lastChild, kids[1]);
     EXPECT_EQ(added[0]->parent, a);
-    EXPECT_EQ(ti->appendLine, -1);
+    EXPECT_EQ(ti->content.appendLine, -1);
     ExpectConsistent();
 }
 
@@ -108,8 +108,8 @@ TEST_F(TreeContentInsert, SiblingAfterALastChildWithASubtree) {
     // and after a middle root: no change of the last child
     auto mid = Siblings(a, 0, {{"m"}});
     EXPECT_EQ(mid[0]->line, 6);
-    EXPECT_EQ(ti->rootLastChild, b);
-    EXPECT_EQ(ti->rootCount, 3);
+    EXPECT_EQ(ti->content.rootLastChild, b);
+    EXPECT_EQ(ti->content.rootCount, 3);
     ExpectConsistent();
 }
 
@@ -126,15 +126,15 @@ TEST_F(TreeContentInsert, ReferencesShift) {
     for (const Case& c : cases) {
         ClearTree(tree);
         auto roots = Roots(20);
-        ti->focusLine = c.focus;
-        ti->topLine = c.top;
-        ti->anchorLine = c.anchor;
-        ti->rangeEnd = c.rangeEnd;
+        ti->selection.focusLine = c.focus;
+        ti->scroll.topLine = c.top;
+        ti->selection.anchorLine = c.anchor;
+        ti->selection.rangeEnd = c.rangeEnd;
         Siblings(roots[7], 1, {{"n0"}, {"n1"}, {"n2"}});
-        EXPECT_EQ(ti->focusLine, c.wantFocus) << c.focus << "/" << c.top;
-        EXPECT_EQ(ti->topLine, c.wantTop) << c.focus << "/" << c.top;
-        EXPECT_EQ(ti->anchorLine, c.wantAnchor) << c.focus << "/" << c.top;
-        EXPECT_EQ(ti->rangeEnd, c.wantRangeEnd) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->selection.focusLine, c.wantFocus) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->scroll.topLine, c.wantTop) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->selection.anchorLine, c.wantAnchor) << c.focus << "/" << c.top;
+        EXPECT_EQ(ti->selection.rangeEnd, c.wantRangeEnd) << c.focus << "/" << c.top;
         ExpectConsistent();
     }
 }
@@ -153,12 +153,12 @@ TEST_F(TreeContentInsert, NewChildrenComeIntoView) {
     for (const Case& c : cases) {
         ClearTree(tree);
         auto roots = Roots(20);
-        ti->topLine = 0;
-        ti->focusLine = c.focus;
-        ti->buttonClickActive = c.buttonClick;
+        ti->scroll.topLine = 0;
+        ti->selection.focusLine = c.focus;
+        ti->mouse.buttonClickActive = c.buttonClick;
         Add(roots[9], {{"c0"}, {"c1"}, {"c2"}});
-        ti->buttonClickActive = 0;
-        EXPECT_EQ(ti->topLine, c.wantTop) << c.what;
+        ti->mouse.buttonClickActive = 0;
+        EXPECT_EQ(ti->scroll.topLine, c.wantTop) << c.what;
     }
 }
 
@@ -188,8 +188,8 @@ TEST_F(TreeContentInsert, WhatAnInsertionRepaints) {
         if (c.kind == WiderBelow || c.kind == NarrowerBelow) {
             Add1(roots[15], wide);
             UpdateScrollBars(tree);
-            ASSERT_GT(ti->hScrollMax, 0) << c.what;
-            ti->hScrollPos = c.atRightEnd ? ti->hScrollMax : 0;
+            ASSERT_GT(ti->scroll.hScrollMax, 0) << c.what;
+            ti->scroll.hScrollPos = c.atRightEnd ? ti->scroll.hScrollMax : 0;
         }
         WatchRepaints();
         switch (c.kind) {
@@ -219,14 +219,14 @@ TEST_F(TreeContentInsert, LineLimitWithTenDefinitions) {
     NodeDef* d = Defs(ten);
     d[8].node = d[9].node = reinterpret_cast<TreeNode*>(d); // left from an earlier use
     EXPECT_EQ(AddChildNodes(tree, nullptr, 10, d), TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, 32767);
+    EXPECT_EQ(ti->content.lineCount, 32767);
     for (int k = 0; k < 7; ++k)
         EXPECT_NE(GetNodeDefNode(tree, d, k), nullptr) << k;
     for (int k = 7; k < 10; ++k)
         EXPECT_EQ(GetNodeDefNode(tree, d, k), nullptr) << k;
-    EXPECT_EQ(ti->rootLastChild, GetNodeDefNode(tree, d, 6));
+    EXPECT_EQ(ti->content.rootLastChild, GetNodeDefNode(tree, d, 6));
     EXPECT_EQ(AddChildNodes(tree, nullptr, 1, d), TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, 32767);
+    EXPECT_EQ(ti->content.lineCount, 32767);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
@@ -240,7 +240,7 @@ TEST_F(TreeContentInsert, LevelLimit) {
     auto none = Add(n, {{"too deep"}}, &result);
     EXPECT_EQ(result, TREE_ERR_LEVELLIMIT);
     EXPECT_EQ(none[0], nullptr);
-    EXPECT_EQ(ti->lineCount, 32);
+    EXPECT_EQ(ti->content.lineCount, 32);
     EXPECT_TRUE(n->flags & NODE_COLLAPSED);
     // siblings of the deepest node are fine
     auto sib = Siblings(n, 0, {{"31b"}});
@@ -264,7 +264,7 @@ TEST_F(TreeContentInsert, BadParameters) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, TREE_ERR_BADPARAM) << c.what;
-    EXPECT_EQ(ti->lineCount, 1);
+    EXPECT_EQ(ti->content.lineCount, 1);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
@@ -278,14 +278,14 @@ TEST_F(TreeContentInsert, NoRoomForALineBlock) {
     EXPECT_EQ(AddChildNodes(tree, last, 1, d), TREE_ERR_NOMEMORY);
     PlatFailAllocation(0, FALSE);
     EXPECT_EQ(GetNodeDefNode(tree, d, 0), nullptr);
-    EXPECT_EQ(ti->lineCount, 5440);
-    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(ti->content.lineCount, 5440);
+    EXPECT_EQ(ti->content.lineBlockCount, 1);
     EXPECT_EQ(PlatLiveAllocations(), before);
     ExpectConsistent();
     // the parent shows as expanded without children; the next try works
     EXPECT_TRUE(last->flags & NODE_EXPANDED);
     EXPECT_EQ(AddChildNodes(tree, last, 1, d), 0);
-    EXPECT_EQ(ti->lineCount, 5440 + 1);
+    EXPECT_EQ(ti->content.lineCount, 5440 + 1);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
@@ -309,7 +309,7 @@ TEST_F(TreeContentInsert, FirstNodeFailsAndTheTailGoesBack) {
 
 TEST_F(TreeContentInsert, ALaterNodeFailsAndTheFirstStay) {
     auto roots = Roots(4);
-    ti->focusLine = 3;
+    ti->selection.focusLine = 3;
     NodeDef* d = Defs({{"n0"}, {"n1"}, {"n2"}});
     PlatFailAllocation(2, FALSE); // the second node
     EXPECT_EQ(InsertSiblingNodes(tree, roots[1], 0, 3, d), TREE_ERR_NOMEMORY);
@@ -317,7 +317,7 @@ TEST_F(TreeContentInsert, ALaterNodeFailsAndTheFirstStay) {
     EXPECT_EQ(Outline(), "r0/0 r1/0 n0/0 r2/0 r3/0");
     EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr);
     EXPECT_EQ(GetNodeDefNode(tree, d, 2), nullptr);
-    EXPECT_EQ(ti->focusLine, 4);
+    EXPECT_EQ(ti->selection.focusLine, 4);
     FreeNodeDefs(tree, d);
     ExpectConsistent();
 }
@@ -379,7 +379,7 @@ TEST_F(TreeContentInsert, EachAllocationFailsInTurn) {
             int made = 0;
             for (int k = 0; k < 4; ++k)
                 made += GetNodeDefNode(tree, d, k) != nullptr;
-            EXPECT_EQ(ti->lineCount,
+            EXPECT_EQ(ti->content.lineCount,
                       (int32_t)(roots.size() + (c.kind == SortedEmpty ? 0 : 3) + made))
                 << c.what << " #" << nth;
             if (made == 0) {

@@ -21,25 +21,25 @@ TEST_F(TreeContentLines, SplitLineIndex) {
 
 TEST_F(TreeContentLines, ReserveGrowsByWholeBlocks) {
     EXPECT_EQ(ReserveLines(tree, 1), 0);
-    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(ti->content.lineBlockCount, 1);
     FillRoots(5440);
-    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(ti->content.lineBlockCount, 1);
     EXPECT_EQ(ReserveLines(tree, 1), 0);
-    EXPECT_EQ(ti->lineBlockCount, 2);
+    EXPECT_EQ(ti->content.lineBlockCount, 2);
     EXPECT_EQ(ReserveLines(tree, 6 * 5440), 0);
-    EXPECT_EQ(ti->lineBlockCount, 7);
+    EXPECT_EQ(ti->content.lineBlockCount, 7);
     EXPECT_EQ(ReserveLines(tree, 6 * 5440 + 1), TREE_ERR_NOMEMORY);
     ExpectConsistent();
 }
 
 TEST_F(TreeContentLines, ReserveAtTheLineLimitAndOnFailure) {
     FillRoots(32767);
-    EXPECT_EQ(ti->lineCount, 32767);
+    EXPECT_EQ(ti->content.lineCount, 32767);
     EXPECT_EQ(ReserveLines(tree, 1), 0); // ceil(32768 / 5440) = 7
     ClearTree(tree);
     PlatFailAllocation(2, FALSE);
     EXPECT_EQ(ReserveLines(tree, 5440 * 3), TREE_ERR_NOMEMORY);
-    EXPECT_EQ(ti->lineBlockCount, 1); // the block made before the failure stays
+    EXPECT_EQ(ti->content.lineBlockCount, 1); // the block made before the failure stays
     ExpectConsistent();
 }
 
@@ -92,7 +92,7 @@ TEST_F(TreeContentLines, WalkEdgeCases) {
         {"parent", GetParentNode(tree, deep[3]), kids[0]},
         {"null node", GetNextSibling(tree, nullptr), nullptr},
         {"line -1", GetLineNode(tree, -1), nullptr},
-        {"line lineCount", GetLineNode(tree, ti->lineCount), nullptr},
+        {"line lineCount", GetLineNode(tree, ti->content.lineCount), nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
@@ -122,7 +122,7 @@ TEST_F(TreeContentLines, RefreshFromLineRepaints) {
     for (const Case& c : cases) {
         ClearTree(tree);
         Roots(c.lines);
-        ti->topLine = c.top;
+        ti->scroll.topLine = c.top;
         WatchRepaints();
         RefreshFromLine(tree, c.first, c.count, c.above);
         EXPECT_EQ(Repainted(), c.want) << c.lines << " lines, top " << c.top << ", first "
@@ -142,9 +142,9 @@ TEST_F(TreeContentLines, ShowLineSubtreeBringsTheSubtreeIntoView) {
         {0, -1, 0},  {0, 25, 0}, // invalid lines change nothing
     };
     for (const Case& c : cases) {
-        ti->topLine = c.top;
+        ti->scroll.topLine = c.top;
         EXPECT_EQ(ShowLineSubtree(tree, c.line), 0);
-        EXPECT_EQ(ti->topLine, c.wantTop) << c.line;
+        EXPECT_EQ(ti->scroll.topLine, c.wantTop) << c.line;
     }
 }
 

@@ -116,8 +116,8 @@ TEST_F(TreeContentDefs, DataOwnership) {
 }
 
 TEST_F(TreeContentDefs, PictureAndButtonIndexes) {
-    ti->pictureCount = 3;
-    ti->buttonCount = 2;
+    ti->view.pictureCount = 3;
+    ti->view.buttonCount = 2;
     NodeDef* d = AllocNodeDefs(tree, 1);
     struct Case {
         int slot, index, result, stored;

@@ -21,7 +21,7 @@ class TreeContentNodes : public ContentTree {
 };
 
 TEST_F(TreeContentNodes, PicturesKeepOnlyValidNumbers) {
-    ti->pictureCount = 3;
+    ti->view.pictureCount = 3;
     struct Case {
         int32_t in[4];
         int32_t out[4];
@@ -96,7 +96,7 @@ TEST_F(TreeContentNodes, BorrowedTextStaysTheCallers) {
                  {"sorted among siblings", NODE_SORTED, "sibling"}};
     for (const Case& c : cases) {
         ClearTree(tree);
-        ti->rootFlags = c.rootFlags;
+        ti->content.rootFlags = c.rootFlags;
         if (c.sibling) Add1(nullptr, c.sibling);
         // the caller's own heap block, so that a wrong free of it is seen
         auto* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, 9));
@@ -122,7 +122,7 @@ TEST_F(TreeContentNodes, BorrowedTextStaysTheCallers) {
         EXPECT_STREQ(text, "borrowed") << c.what;
         HeapFree(GetProcessHeap(), 0, text);
     }
-    ti->rootFlags = 0;
+    ti->content.rootFlags = 0;
 }
 
 TEST_F(TreeContentNodes, UserDataCopiedOrBorrowed) {
@@ -152,29 +152,30 @@ TEST_F(TreeContentNodes, Queries) {
     EXPECT_STREQ(GetNodeText(tree, child), "child");
     EXPECT_STREQ(GetLineText(tree, 0), "root");
     EXPECT_EQ(GetLineText(tree, -1), nullptr);
-    EXPECT_EQ(GetLineText(tree, ti->lineCount), nullptr);
+    EXPECT_EQ(GetLineText(tree, ti->content.lineCount), nullptr);
 }
 
 TEST_F(TreeContentNodes, WidestLineFollowsInsertions) {
     TreeNode* a = Add1(nullptr, "aaaa");
-    EXPECT_EQ(ti->widestNode, a);
-    const int32_t w = ti->contentWidth;
-    EXPECT_EQ(w, a->textWidth + ti->textEndGap); // level 0, no slots, no text gap
-    TreeNode* b = Add1(nullptr, "aaaa");         // as wide: the first keeps it
-    EXPECT_EQ(ti->widestNode, a);
+    EXPECT_EQ(ti->content.widestNode, a);
+    const int32_t w = ti->content.contentWidth;
+    EXPECT_EQ(w, a->textWidth + ti->view.textEndGap); // level 0, no slots, no text gap
+    TreeNode* b = Add1(nullptr, "aaaa");              // as wide: the first keeps it
+    EXPECT_EQ(ti->content.widestNode, a);
     TreeNode* c = Add1(b, "aaaa"); // one level deeper
-    EXPECT_EQ(ti->widestNode, c);
-    EXPECT_EQ(ti->contentWidth, w + ti->levelIndent);
-    ti->style |= TREE_STYLE_ROOTCOLUMN;
-    ti->slots[0].endX = 23;
-    ti->textGap = 4;
-    ti->pictureCount = 1;
+    EXPECT_EQ(ti->content.widestNode, c);
+    EXPECT_EQ(ti->content.contentWidth, w + ti->view.levelIndent);
+    ti->view.style |= TREE_STYLE_ROOTCOLUMN;
+    ti->view.slots[0].endX = 23;
+    ti->view.textGap = 4;
+    ti->view.pictureCount = 1;
     TreeNode* d = MakeOne([&](NodeDef* def) {
         SetNodeDefText(tree, def, 0, 4, "aaaa", 0);
         def->picture[0] = 1;
     });
-    EXPECT_EQ(ti->widestNode, d);
-    EXPECT_EQ(ti->contentWidth, ti->levelIndent + 23 + 4 + d->textWidth + ti->textEndGap);
+    EXPECT_EQ(ti->content.widestNode, d);
+    EXPECT_EQ(ti->content.contentWidth,
+              ti->view.levelIndent + 23 + 4 + d->textWidth + ti->view.textEndGap);
 }
 
 // Each allocation of a node (the node with room for its text, its user-data copy) can fail;
@@ -188,7 +189,7 @@ TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
         SetNodeDefText(tree, d, 0, 5, "first", 0);
         SetNodeDefText(tree, d, 1, 6, "second", 0);
         SetNodeDefData(tree, d, failing, sizeof value, &value);
-        const int32_t lines = ti->lineCount;
+        const int32_t lines = ti->content.lineCount;
         // one allocation a node: its text and data copies live in its own block
         PlatFailAllocation(2, FALSE);
         EXPECT_EQ(AddChildNodes(tree, root, 2, d), TREE_ERR_NOMEMORY) << failing;
@@ -202,7 +203,7 @@ TEST_F(TreeContentNodes, AllocationFailureWhileMaking) {
             EXPECT_EQ(*static_cast<int*>(made->userData), value);
         }
         EXPECT_EQ(GetNodeDefNode(tree, d, 1), nullptr) << failing;
-        EXPECT_EQ(ti->lineCount, lines + 1) << failing;
+        EXPECT_EQ(ti->content.lineCount, lines + 1) << failing;
         ExpectConsistent();
         FreeNodeDefs(tree, d);
     }

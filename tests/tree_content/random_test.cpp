@@ -27,12 +27,12 @@ class TreeContentRandom : public ContentTree {
     bool Chance(int percent) { return Pick(100) < percent; }
 
     TreeNode* AnyNode() {
-        if (ti->lineCount == 0 || Chance(10)) return nullptr;
-        return GetLineNode(tree, Pick(ti->lineCount));
+        if (ti->content.lineCount == 0 || Chance(10)) return nullptr;
+        return GetLineNode(tree, Pick(ti->content.lineCount));
     }
 
     bool SortsChildren(TreeNode* p) {
-        return (ti->rootFlags & NODE_SORTED) || (p && (p->flags & NODE_SORTED));
+        return (ti->content.rootFlags & NODE_SORTED) || (p && (p->flags & NODE_SORTED));
     }
 
     void CheckOrder(TreeNode* parent) {
@@ -129,20 +129,20 @@ class TreeContentRandom : public ContentTree {
             ClearTree(tree);
             ordered.clear();
             ordered[nullptr] = true;
-        } else if (ti->lineCount > 0) {
+        } else if (ti->content.lineCount > 0) {
             switch (Pick(4)) {
             case 0:
-                ti->focusLine = Chance(20) ? -1 : Pick(ti->lineCount);
+                ti->selection.focusLine = Chance(20) ? -1 : Pick(ti->content.lineCount);
                 break;
             case 1:
-                Select(Pick(ti->lineCount));
+                Select(Pick(ti->content.lineCount));
                 break;
             case 2:
-                ti->anchorLine = Pick(ti->lineCount);
-                ti->rangeEnd = Pick(ti->lineCount);
+                ti->selection.anchorLine = Pick(ti->content.lineCount);
+                ti->selection.rangeEnd = Pick(ti->content.lineCount);
                 break;
             default:
-                ti->topLine = Pick(ti->lineCount);
+                ti->scroll.topLine = Pick(ti->content.lineCount);
                 break;
             }
         }
@@ -150,19 +150,21 @@ class TreeContentRandom : public ContentTree {
         ASSERT_TRUE(CheckTreeInvariants(tree, &why)) << why;
         // the widest line, kept up incrementally, is the widest there is
         int32_t widest = 0;
-        for (int32_t line = 0; line < ti->lineCount; ++line) {
+        for (int32_t line = 0; line < ti->content.lineCount; ++line) {
             TreeNode* node = GetLineNode(tree, line);
-            widest = std::max(widest, TextStartX(tree, node) + node->textWidth + ti->textEndGap);
+            widest =
+                std::max(widest, TextStartX(tree, node) + node->textWidth + ti->view.textEndGap);
         }
-        ASSERT_EQ(ti->contentWidth, widest);
-        if (ti->lineCount > 0) {
-            ASSERT_NE(ti->widestNode, nullptr);
-            ASSERT_EQ(TextStartX(tree, ti->widestNode) + ti->widestNode->textWidth + ti->textEndGap,
+        ASSERT_EQ(ti->content.contentWidth, widest);
+        if (ti->content.lineCount > 0) {
+            ASSERT_NE(ti->content.widestNode, nullptr);
+            ASSERT_EQ(TextStartX(tree, ti->content.widestNode) + ti->content.widestNode->textWidth +
+                          ti->view.textEndGap,
                       widest);
         }
         // keys of removed nodes are never followed: only listed nodes are looked up
         if (ordered[nullptr]) CheckOrder(nullptr);
-        for (int32_t line = 0; line < ti->lineCount; ++line) {
+        for (int32_t line = 0; line < ti->content.lineCount; ++line) {
             TreeNode* node = GetLineNode(tree, line);
             auto it = ordered.find(node);
             if (it != ordered.end() && it->second && node->childCount > 1) CheckOrder(node);
@@ -174,8 +176,8 @@ class TreeContentRandom : public ContentTree {
         const long baseline = PlatLiveAllocations();
         for (int s = 0; s < sequences; ++s) {
             ClearTree(tree);
-            ti->rootFlags = 0;
-            ti->focusLine = ti->anchorLine = -1;
+            ti->content.rootFlags = 0;
+            ti->selection.focusLine = ti->selection.anchorLine = -1;
             ordered.clear();
             ordered[nullptr] = true;
             if (Chance(25)) SetSorted(tree, nullptr, Pick(2));

@@ -58,7 +58,7 @@ class TreeContentRecords : public ContentTree {
     // Every listed node still has its own text and data, and every one made is listed.
     void ExpectContents(const char* when) {
         size_t listed = 0;
-        for (int32_t i = 0; i < ti->lineCount; ++i) {
+        for (int32_t i = 0; i < ti->content.lineCount; ++i) {
             TreeNode* n = GetLineNode(tree, i);
             auto it = made.find(n);
             ASSERT_NE(it, made.end()) << when << ": line " << i;
@@ -78,7 +78,7 @@ class TreeContentRecords : public ContentTree {
     // Forgets the nodes below parent, as its children are removed.
     void Forget(TreeNode* parent) {
         const int level = Level(parent->line);
-        for (int32_t i = parent->line + 1; i < ti->lineCount && Level(i) > level; ++i)
+        for (int32_t i = parent->line + 1; i < ti->content.lineCount && Level(i) > level; ++i)
             made.erase(GetLineNode(tree, i));
     }
 };
@@ -97,7 +97,7 @@ TEST_F(TreeContentRecords, BlocksOfEverySizeKeepTheirContents) {
             batch.push_back(Make(length, data));
         }
         TreeNode* parent = containers[Pick((int)containers.size())];
-        if (ti->lineCount + n < 2000 && Level(parent->line) < 20)
+        if (ti->content.lineCount + n < 2000 && Level(parent->line) < 20)
             for (TreeNode* node : AddMade(parent, batch))
                 if (Pick(3) == 0) containers.push_back(node);
         if (Pick(4) == 0) {

@@ -19,16 +19,16 @@ class TreeContentRemove : public ContentTree {
 
 TEST_F(TreeContentRemove, CollapseCloseTheGap) {
     TenLines();
-    ASSERT_EQ(ti->lineCount, 10);
+    ASSERT_EQ(ti->content.lineCount, 10);
     EXPECT_EQ(RemoveChildNodes(tree, roots[2]), 0);
-    EXPECT_EQ(ti->lineCount, 5);
+    EXPECT_EQ(ti->content.lineCount, 5);
     EXPECT_EQ(Outline(), "r0/0 r1/0 r2/0 r3/0 r4/0");
     EXPECT_EQ(roots[3]->line, 3);
     EXPECT_EQ(roots[4]->line, 4);
     EXPECT_EQ(roots[2]->childCount, 0);
     EXPECT_EQ(roots[2]->lastChild, nullptr);
     EXPECT_EQ(roots[2]->flags & (NODE_COLLAPSED | NODE_EXPANDED), NODE_COLLAPSED);
-    EXPECT_EQ(ti->appendLine, -1);
+    EXPECT_EQ(ti->content.appendLine, -1);
     ExpectConsistent();
     // it opens again from an empty child list
     Add(roots[2], {{"n"}});
@@ -43,9 +43,9 @@ TEST_F(TreeContentRemove, FocusFollows) {
     for (const Case& c : cases) {
         ClearTree(tree);
         TenLines();
-        ti->focusLine = c.focus;
+        ti->selection.focusLine = c.focus;
         RemoveChildNodes(tree, roots[2]);
-        EXPECT_EQ(ti->focusLine, c.want) << c.focus;
+        EXPECT_EQ(ti->selection.focusLine, c.want) << c.focus;
         ExpectConsistent();
     }
 }
@@ -69,13 +69,13 @@ TEST_F(TreeContentRemove, SelectionAndRangeFollow) {
         TenLines();
         for (int32_t line : c.selected)
             Select(line);
-        ti->anchorLine = c.anchor;
-        ti->rangeEnd = c.rangeEnd;
+        ti->selection.anchorLine = c.anchor;
+        ti->selection.rangeEnd = c.rangeEnd;
         RemoveChildNodes(tree, roots[2]);
-        EXPECT_EQ(ti->selectedCount, c.wantCount) << c.what;
-        EXPECT_EQ(ti->firstSelectedLine, c.wantFirst) << c.what;
-        EXPECT_EQ(ti->anchorLine, c.wantAnchor) << c.what;
-        EXPECT_EQ(ti->rangeEnd, c.wantRangeEnd) << c.what;
+        EXPECT_EQ(ti->selection.selectedCount, c.wantCount) << c.what;
+        EXPECT_EQ(ti->selection.firstSelectedLine, c.wantFirst) << c.what;
+        EXPECT_EQ(ti->selection.anchorLine, c.wantAnchor) << c.what;
+        EXPECT_EQ(ti->selection.rangeEnd, c.wantRangeEnd) << c.what;
         ExpectConsistent();
     }
 }
@@ -87,9 +87,9 @@ TEST_F(TreeContentRemove, TopLineAboveTheView) {
     for (const Case& c : cases) {
         ClearTree(tree);
         TenLines(40);
-        ti->topLine = c.top;
+        ti->scroll.topLine = c.top;
         RemoveChildNodes(tree, roots[2]);
-        EXPECT_EQ(ti->topLine, c.want) << c.top;
+        EXPECT_EQ(ti->scroll.topLine, c.want) << c.top;
         ExpectConsistent();
     }
 }
@@ -118,10 +118,10 @@ TEST_F(TreeContentRemove, WhatARemovalRepaints) {
             collapsed = roots[20];
             Add1(collapsed, std::string(40, 'W'));
             UpdateScrollBars(tree);
-            ASSERT_GT(ti->hScrollMax, c.hScrollPos) << c.what;
+            ASSERT_GT(ti->scroll.hScrollMax, c.hScrollPos) << c.what;
         }
-        ti->hScrollPos = c.hScrollPos;
-        ti->focusLine = c.focus;
+        ti->scroll.hScrollPos = c.hScrollPos;
+        ti->selection.focusLine = c.focus;
         WatchRepaints();
         RemoveChildNodes(tree, collapsed);
         EXPECT_EQ(Repainted(), c.want) << c.what;
@@ -142,7 +142,7 @@ TEST_F(TreeContentRemove, DeepSubtreeFreedInOneCall) {
         n = GetNodeDefNode(tree, d, 0);
         FreeNodeDefs(tree, d);
     }
-    EXPECT_EQ(ti->lineCount, 14);
+    EXPECT_EQ(ti->content.lineCount, 14);
     RemoveChildNodes(tree, top);
     EXPECT_EQ(Outline(), "top/0 next/0");
     EXPECT_EQ(PlatLiveAllocations(), before);
@@ -153,16 +153,16 @@ TEST_F(TreeContentRemove, WidestLineGoes) {
     TreeNode* a = Add1(nullptr, "a");
     TreeNode* b = Add1(nullptr, "bbbb");
     auto kids = Add(a, {{"a very long child text"}, {"x"}});
-    EXPECT_EQ(ti->widestNode, kids[0]);
+    EXPECT_EQ(ti->content.widestNode, kids[0]);
     RemoveChildNodes(tree, a);
-    EXPECT_EQ(ti->widestNode, b);
-    EXPECT_EQ(ti->contentWidth, b->textWidth + ti->textEndGap);
+    EXPECT_EQ(ti->content.widestNode, b);
+    EXPECT_EQ(ti->content.contentWidth, b->textWidth + ti->view.textEndGap);
     // a removal that keeps the widest line keeps the width
     Add(b, {{"y"}});
-    const int32_t width = ti->contentWidth;
+    const int32_t width = ti->content.contentWidth;
     RemoveChildNodes(tree, b);
-    EXPECT_EQ(ti->contentWidth, width);
-    EXPECT_EQ(ti->widestNode, b);
+    EXPECT_EQ(ti->content.contentWidth, width);
+    EXPECT_EQ(ti->content.widestNode, b);
 }
 
 TEST_F(TreeContentRemove, SecondBlockReleased) {
@@ -174,12 +174,12 @@ TEST_F(TreeContentRemove, SecondBlockReleased) {
     TreeNode* first = GetLineNode(tree, 0);
     TreeNode* last = GetLineNode(tree, 5440 - 1);
     Add1(first, "child");
-    ASSERT_EQ(ti->lineCount, 5440 + 1);
-    EXPECT_EQ(ti->lineBlockCount, 2);
+    ASSERT_EQ(ti->content.lineCount, 5440 + 1);
+    EXPECT_EQ(ti->content.lineBlockCount, 2);
     EXPECT_EQ(last->line, 5440);
     const long before = PlatLiveAllocations();
     RemoveChildNodes(tree, first);
-    EXPECT_EQ(ti->lineBlockCount, 1);
+    EXPECT_EQ(ti->content.lineBlockCount, 1);
     EXPECT_EQ(table->blocks[1], nullptr);
     EXPECT_EQ(last->line, 5440 - 1);
     EXPECT_EQ(GetLineNode(tree, 5440 - 1), last);
@@ -190,29 +190,29 @@ TEST_F(TreeContentRemove, SecondBlockReleased) {
 TEST_F(TreeContentRemove, NothingToRemoveAndClearing) {
     const long before = PlatLiveAllocations();
     EXPECT_EQ(ClearTree(tree), 0);
-    EXPECT_EQ(ti->lineCount, 0);
+    EXPECT_EQ(ti->content.lineCount, 0);
     TenLines();
     // a node whose first insertion failed shows as expanded without children: collapsing fixes it
     roots[0]->flags = (roots[0]->flags & ~NODE_COLLAPSED) | NODE_EXPANDED;
     EXPECT_EQ(RemoveChildNodes(tree, roots[0]), 0);
     EXPECT_EQ(roots[0]->flags & (NODE_COLLAPSED | NODE_EXPANDED), NODE_COLLAPSED);
-    EXPECT_EQ(ti->lineCount, 10);
-    ti->focusLine = 4;
+    EXPECT_EQ(ti->content.lineCount, 10);
+    ti->selection.focusLine = 4;
     Select(6);
-    ti->anchorLine = 6;
+    ti->selection.anchorLine = 6;
     SetSorted(tree, nullptr, 1);
     EXPECT_EQ(RemoveChildNodes(tree, nullptr), 0);
-    EXPECT_EQ(ti->lineCount, 0);
-    EXPECT_EQ(ti->lineBlockCount, 0);
-    EXPECT_EQ(ti->focusLine, -1);
-    EXPECT_EQ(ti->selectedCount, 0);
-    EXPECT_EQ(ti->firstSelectedLine, -1);
-    EXPECT_EQ(ti->anchorLine, -1);
-    EXPECT_EQ(ti->rootCount, 0);
-    EXPECT_EQ(ti->rootLastChild, nullptr);
-    EXPECT_EQ(ti->widestNode, nullptr);
-    EXPECT_EQ(ti->contentWidth, 0);
-    EXPECT_EQ(ti->rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
+    EXPECT_EQ(ti->content.lineCount, 0);
+    EXPECT_EQ(ti->content.lineBlockCount, 0);
+    EXPECT_EQ(ti->selection.focusLine, -1);
+    EXPECT_EQ(ti->selection.selectedCount, 0);
+    EXPECT_EQ(ti->selection.firstSelectedLine, -1);
+    EXPECT_EQ(ti->selection.anchorLine, -1);
+    EXPECT_EQ(ti->content.rootCount, 0);
+    EXPECT_EQ(ti->content.rootLastChild, nullptr);
+    EXPECT_EQ(ti->content.widestNode, nullptr);
+    EXPECT_EQ(ti->content.contentWidth, 0);
+    EXPECT_EQ(ti->content.rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
     EXPECT_EQ(PlatLiveAllocations(), before);
     ExpectConsistent();
 }

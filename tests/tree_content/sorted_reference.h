@@ -20,7 +20,7 @@ using Model = std::vector<ModelLine>;
 
 inline Model Snapshot(HWND tree) {
     Model m;
-    const int32_t count = GetTreeInstance(tree)->lineCount;
+    const int32_t count = GetTreeInstance(tree)->content.lineCount;
     for (int32_t i = 0; i < count; ++i) {
         const char* t = GetLineText(tree, i);
         m.push_back({LineLevel(GetLineEntry(tree, i)), t ? t : ""});

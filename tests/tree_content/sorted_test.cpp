@@ -85,7 +85,7 @@ TEST_F(TreeContentSorted, DefinitionsReceiveTheirOwnNodes) {
 
 TEST_F(TreeContentSorted, SortFlags) {
     SetSorted(tree, nullptr, 1);
-    EXPECT_EQ(ti->rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
+    EXPECT_EQ(ti->content.rootFlags, NODE_SORTED | NODE_SORT_DESCENDANTS);
     auto roots = Add(nullptr, Specs({"y", "b"}));
     EXPECT_EQ(Children(nullptr), "b y");
     for (TreeNode* r : roots)
@@ -94,8 +94,8 @@ TEST_F(TreeContentSorted, SortFlags) {
 
     // a root-level sort flag sorts children of any parent
     ClearTree(tree);
-    EXPECT_TRUE(ti->rootFlags & NODE_SORTED); // clearing keeps it
-    ti->rootFlags = NODE_SORTED;
+    EXPECT_TRUE(ti->content.rootFlags & NODE_SORTED); // clearing keeps it
+    ti->content.rootFlags = NODE_SORTED;
     TreeNode* plain = Add1(nullptr, "plain");
     EXPECT_FALSE(plain->flags & NODE_SORTED);
     auto kids = Add(plain, Specs({"k", "c"}));
@@ -233,7 +233,7 @@ TEST_F(TreeContentSorted, LineLimitInsideABatch) {
     int result = 0;
     auto nodes = Add(p, Specs({"c", "a", "z"}), &result);
     EXPECT_EQ(result, TREE_ERR_TOOMANYNODES);
-    EXPECT_EQ(ti->lineCount, 32767);
+    EXPECT_EQ(ti->content.lineCount, 32767);
     EXPECT_EQ(nodes[0], nullptr);
     ASSERT_NE(nodes[1], nullptr);
     EXPECT_EQ(nodes[2], nullptr);

@@ -33,7 +33,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             n.info = *info;
         }
         n.selected = f->Selected();
-        if (f->ti()) n.focusLine = f->ti()->focusLine;
+        if (f->ti()) n.focusLine = f->ti()->selection.focusLine;
         f->notes.push_back(n);
         if (f->onNotify) f->onNotify(msg, info);
         return 0;
@@ -154,13 +154,13 @@ TreeFixture::AddChildren(TreeNode* under, const std::vector<std::string>& texts,
 }
 
 void TreeFixture::Resize(int visible, int extraPx, int width) {
-    const int want = visible * ti()->lineHeight + extraPx;
+    const int want = visible * ti()->view.lineHeight + extraPx;
     int height = want;
-    for (int pass = 0; pass < 6 && ti()->clientHeight != want; ++pass) {
+    for (int pass = 0; pass < 6 && ti()->view.clientHeight != want; ++pass) {
         MoveWindow(tree, 0, 0, width, height, TRUE);
-        height += want - ti()->clientHeight;
+        height += want - ti()->view.clientHeight;
     }
-    ASSERT_EQ(ti()->clientHeight, want) << "the client area does not take the wanted height";
+    ASSERT_EQ(ti()->view.clientHeight, want) << "the client area does not take the wanted height";
 }
 
 POINT TreeFixture::ScreenOf(int x, int y) const {
@@ -170,7 +170,7 @@ POINT TreeFixture::ScreenOf(int x, int y) const {
 }
 
 int TreeFixture::LineY(int32_t line) const {
-    return (line - ti()->topLine) * ti()->lineHeight + ti()->lineHeight / 2;
+    return (line - ti()->scroll.topLine) * ti()->view.lineHeight + ti()->view.lineHeight / 2;
 }
 
 int TreeFixture::TextX(int32_t line) const {
@@ -178,13 +178,13 @@ int TreeFixture::TextX(int32_t line) const {
 }
 
 int TreeFixture::ItemX(int32_t line) const {
-    int x = LineOrigin(tree) + GetNodeLevel(tree, Node(line)) * ti()->levelIndent;
-    if (ti()->style & TREE_STYLE_ROOTCOLUMN) x += ti()->levelIndent;
+    int x = LineOrigin(tree) + GetNodeLevel(tree, Node(line)) * ti()->view.levelIndent;
+    if (ti()->view.style & TREE_STYLE_ROOTCOLUMN) x += ti()->view.levelIndent;
     return x;
 }
 
 int TreeFixture::ButtonX(int32_t line) const {
-    return ItemX(line) - ti()->levelIndent / 2;
+    return ItemX(line) - ti()->view.levelIndent / 2;
 }
 
 void TreeFixture::Press(int x, int y) {
@@ -296,7 +296,7 @@ std::set<int> TreeFixture::Selected() const {
     std::set<int> s;
     TreeInstance* t = ti();
     if (!t) return s;
-    for (int32_t i = 0; i < t->lineCount; ++i)
+    for (int32_t i = 0; i < t->content.lineCount; ++i)
         if (GetLineEntry(tree, i)->state & LINE_SELECTED) s.insert(i);
     return s;
 }
@@ -317,29 +317,30 @@ std::string TreeFixture::Consistency() const {
     if (!CheckTreeInvariants(tree, &why)) return "content: " + why;
     TreeInstance* t = ti();
     int count = 0, first = -1;
-    for (int32_t i = 0; i < t->lineCount; ++i) {
+    for (int32_t i = 0; i < t->content.lineCount; ++i) {
         uint32_t state = GetLineEntry(tree, i)->state;
         if (state & LINE_SELECTED) {
             if (first == -1) first = i;
             ++count;
         }
-        if ((state & LINE_INRANGE) && !t->mouseActive)
+        if ((state & LINE_INRANGE) && !t->mouse.mouseActive)
             return "line " + std::to_string(i) + " keeps the range mark after the press";
     }
-    if (count != t->selectedCount)
-        return "selectedCount " + std::to_string(t->selectedCount) + ", lines selected " +
+    if (count != t->selection.selectedCount)
+        return "selectedCount " + std::to_string(t->selection.selectedCount) + ", lines selected " +
                std::to_string(count);
-    if ((count == 0) != (t->firstSelectedLine == -1))
-        return "firstSelectedLine " + std::to_string(t->firstSelectedLine) + " with " +
+    if ((count == 0) != (t->selection.firstSelectedLine == -1))
+        return "firstSelectedLine " + std::to_string(t->selection.firstSelectedLine) + " with " +
                std::to_string(count) + " selected";
-    if (count > 0 && t->firstSelectedLine > first)
-        return "firstSelectedLine " + std::to_string(t->firstSelectedLine) +
+    if (count > 0 && t->selection.firstSelectedLine > first)
+        return "firstSelectedLine " + std::to_string(t->selection.firstSelectedLine) +
                " after the first selected line " + std::to_string(first);
-    if (t->focusLine < -1 || t->focusLine >= t->lineCount)
-        return "focusLine " + std::to_string(t->focusLine) + " of " + std::to_string(t->lineCount) +
-               " lines";
-    if (t->topLine < 0 || t->topLine > t->maxTopLine)
-        return "topLine " + std::to_string(t->topLine) + " beyond " + std::to_string(t->maxTopLine);
+    if (t->selection.focusLine < -1 || t->selection.focusLine >= t->content.lineCount)
+        return "focusLine " + std::to_string(t->selection.focusLine) + " of " +
+               std::to_string(t->content.lineCount) + " lines";
+    if (t->scroll.topLine < 0 || t->scroll.topLine > t->scroll.maxTopLine)
+        return "topLine " + std::to_string(t->scroll.topLine) + " beyond " +
+               std::to_string(t->scroll.maxTopLine);
     return "";
 }
 
@@ -352,8 +353,8 @@ std::vector<COLORREF> TreeFixture::ClientPixels() const {
     GetWindowRect(parent, &top);
     POINT origin = ScreenOf(0, 0);
     const int ox = origin.x - top.left, oy = origin.y - top.top;
-    for (int y = 0; y < ti()->clientHeight; ++y)
-        for (int x = 0; x < ti()->clientWidth; ++x) {
+    for (int y = 0; y < ti()->view.clientHeight; ++y)
+        for (int x = 0; x < ti()->view.clientWidth; ++x) {
             const int fx = ox + x, fy = oy + y;
             px.push_back(fx >= 0 && fy >= 0 && fx < w && fy < h ? fb[fy * w + fx] : 0xFFFFFFFFu);
         }
@@ -366,7 +367,7 @@ void TreeFixture::WriteClientPng(const std::vector<COLORREF>& pixels,
     rgb.reserve(pixels.size());
     for (COLORREF c : pixels) // COLORREF is 0x00BBGGRR, the file's buffer 0x00RRGGBB
         rgb.push_back((uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c));
-    const int w = ti()->clientWidth;
+    const int w = ti()->view.clientWidth;
     if (w > 0 && !rgb.empty())
         PlatWritePngBuffer(rgb.data(), w, (int)(rgb.size() / (size_t)w), path.c_str());
 }
@@ -377,9 +378,10 @@ void TreeFixture::WriteClientPng(const std::vector<COLORREF>& pixels,
     InvalidateRect(tree, nullptr, TRUE);
     PlatPaintAll();
     std::vector<COLORREF> full = ClientPixels();
-    const int w = ti()->clientWidth > 0 ? ti()->clientWidth : 1;
+    const int w = ti()->view.clientWidth > 0 ? ti()->view.clientWidth : 1;
     RECT frame{0, 0, 0, 0};
-    if (maskFocusFrame && ti()->focusLine >= 0) GetLineItemRect(tree, ti()->focusLine, &frame);
+    if (maskFocusFrame && ti()->selection.focusLine >= 0)
+        GetLineItemRect(tree, ti()->selection.focusLine, &frame);
     auto onFrame = [&](long i) {
         const int x = (int)(i % w), y = (int)(i / w);
         if (x < frame.left || x >= frame.right || y < frame.top || y >= frame.bottom) return false;

@@ -42,8 +42,8 @@ TEST_P(KeySelection, MovesFocusAndSelectionByTheRules) {
         ASSERT_EQ(Consistency(), "");
     }
     EXPECT_EQ(Selected(), c.after);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter);
-    EXPECT_EQ(ti()->selectedCount, (int)c.after.size());
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter);
+    EXPECT_EQ(ti()->selection.selectedCount, (int)c.after.size());
 
     // every move is told once, with the key and the line as they were after the move
     std::vector<Note> sel = NotesOf(TN_SELCHANGE);
@@ -142,12 +142,12 @@ TEST_P(KeyNavigation, MovesFocusAndView) {
     MakeFlatTree(0, c.lines, c.visible);
     ASSERT_EQ(SetFocusLine(tree, c.focus), 0);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.top));
-    ASSERT_EQ(ti()->topLine, c.top);
+    ASSERT_EQ(ti()->scroll.topLine, c.top);
     ClearNotes();
     for (const KeyStroke& p : c.keys)
         Key(p.vk, p.modifiers);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter);
-    EXPECT_EQ(ti()->topLine, c.topAfter);
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter);
+    EXPECT_EQ(ti()->scroll.topLine, c.topAfter);
     std::vector<Note> sel = NotesOf(TN_SELCHANGE);
     EXPECT_EQ((int)sel.size(), c.notes);
     // the record tells the view as the owner finds it, after the move has scrolled
@@ -203,7 +203,7 @@ TEST_P(SiblingJump, JumpsOverSubtreesOrBeeps) {
     SelectLine(tree, c.focus, 1);
     ClearNotes();
     Key(c.vk, C);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter);
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter);
     EXPECT_EQ(Selected(), std::set<int>{c.focusAfter});
     if (c.beeps) {
         EXPECT_EQ(beeps, std::vector<UINT>{0xFFFFFFFFu});
@@ -238,8 +238,8 @@ TEST_F(TreeInput, CtrlDownBringsAFarSiblingToTheViewEdge) {
     MakeTree(0, lines, 10);
     SetFocusLine(tree, 0);
     Key(VK_DOWN, C);
-    EXPECT_EQ(ti()->focusLine, 31);
-    EXPECT_EQ(ti()->topLine, 31 - ti()->visibleLineSpan);
+    EXPECT_EQ(ti()->selection.focusLine, 31);
+    EXPECT_EQ(ti()->scroll.topLine, 31 - ti()->view.visibleLineSpan);
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
 
@@ -262,7 +262,7 @@ TEST_P(ActivationKey, ActivatesWhereTheKeyApplies) {
     Key(c.vk);
     EXPECT_TRUE(NotesOf(TN_SELCHANGE).empty());
     EXPECT_EQ(Selected(), std::set<int>{1}) << "activation changes no selection";
-    EXPECT_EQ(ti()->focusLine, c.focus);
+    EXPECT_EQ(ti()->selection.focusLine, c.focus);
     std::vector<Note> act = NotesOf(TN_ACTIVATE);
     if (!c.activates) {
         EXPECT_TRUE(act.empty());
@@ -296,7 +296,7 @@ TEST_F(TreeInput, ActivationKeyBringsAFocusLineOutOfViewBack) {
     Key(VK_RETURN);
     ASSERT_EQ(NotesOf(TN_ACTIVATE).size(), 1u);
     EXPECT_TRUE(IsLineFullyVisible(tree, 2));
-    EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.topLine, ti()->topLine);
+    EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.topLine, ti()->scroll.topLine);
 }
 
 struct HomeEndCase {
@@ -318,18 +318,18 @@ TEST_P(HomeEndSideways, ReturnToTheLeftEdgeOnlyWithTheStyle) {
     SetFocusLine(tree, 10);
     ClearNotes();
     Key(VK_RIGHT);
-    const int sideways = ti()->hScrollPos;
+    const int sideways = ti()->scroll.hScrollPos;
     ASSERT_GT(sideways, 0);
     EXPECT_TRUE(notes.empty()) << "scrolling sideways is no focus move";
-    EXPECT_EQ(ti()->focusLine, 10);
+    EXPECT_EQ(ti()->selection.focusLine, 10);
     Key(c.vk);
-    EXPECT_EQ(ti()->focusLine, c.vk == VK_HOME ? 0 : 19);
-    EXPECT_EQ(ti()->hScrollPos, c.backToLeft ? 0 : sideways);
+    EXPECT_EQ(ti()->selection.focusLine, c.vk == VK_HOME ? 0 : 19);
+    EXPECT_EQ(ti()->scroll.hScrollPos, c.backToLeft ? 0 : sideways);
     EXPECT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
     EXPECT_TRUE(PaintsLikeFullRepaint());
-    const int before = ti()->hScrollPos;
+    const int before = ti()->scroll.hScrollPos;
     Key(VK_LEFT);
-    EXPECT_EQ(ti()->hScrollPos, before > 8 ? before - 8 : 0);
+    EXPECT_EQ(ti()->scroll.hScrollPos, before > 8 ? before - 8 : 0);
 }
 
 const HomeEndCase kHomeEndCases[] = {
@@ -347,16 +347,16 @@ TEST_F(TreeInput, ShiftF8SwitchesAddModeAndF8AloneDoesNothing) {
     SetFocusLine(tree, 4);
     SelectLine(tree, 4, 1);
     Key(VK_F8);
-    EXPECT_EQ(ti()->addMode, 0);
+    EXPECT_EQ(ti()->selection.addMode, 0);
     Key(VK_F8, S);
-    EXPECT_EQ(ti()->addMode, 1);
-    EXPECT_EQ(ti()->anchorLine, 4);
-    EXPECT_EQ(ti()->anchorSelected, 1u);
+    EXPECT_EQ(ti()->selection.addMode, 1);
+    EXPECT_EQ(ti()->selection.anchorLine, 4);
+    EXPECT_EQ(ti()->selection.anchorSelected, 1u);
     Key(VK_DOWN);
     ASSERT_FALSE(notes.empty());
     EXPECT_TRUE(notes.back().info.flags & NF_ADDMODE);
     Key(VK_F8, S);
-    EXPECT_EQ(ti()->addMode, 0);
+    EXPECT_EQ(ti()->selection.addMode, 0);
     ClearNotes();
     Key(VK_DOWN);
     EXPECT_EQ(Selected(), std::set<int>{6});
@@ -406,7 +406,7 @@ TEST_P(TypeAheadSearch, FindsTheNextLineBeginningWithTheCharacter) {
     ClearNotes();
     for (UINT ch : c.typed)
         Char(ch);
-    EXPECT_EQ(ti()->focusLine, c.found);
+    EXPECT_EQ(ti()->selection.focusLine, c.found);
     EXPECT_EQ((int)NotesOf(TN_SELCHANGE).size(), c.told);
     // a line found is selected, even when it had the focus already; a miss selects nothing
     EXPECT_EQ(Selected(), c.told ? std::set<int>{c.found} : std::set<int>{});
@@ -492,7 +492,7 @@ TEST_F(TreeInput, TypeAheadScrollsTheFoundLineIntoView) {
     MakeTree(0, lines, 10);
     SetFocusLine(tree, 0);
     Char('z');
-    EXPECT_EQ(ti()->focusLine, 40);
+    EXPECT_EQ(ti()->selection.focusLine, 40);
     EXPECT_TRUE(IsLineFullyVisible(tree, 40));
     EXPECT_EQ(Selected(), std::set<int>{40});
     EXPECT_TRUE(PaintsLikeFullRepaint());

@@ -23,7 +23,7 @@ TEST_F(TreeInput, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
         looked = true;
         EXPECT_EQ(Selected(), std::set<int>{5}) << "the press selects at once";
         EXPECT_TRUE(notes.empty()) << "the owner hears nothing before the release";
-        EXPECT_EQ(ti()->mouseActive, 1);
+        EXPECT_EQ(ti()->mouse.mouseActive, 1);
         Release(x, y);
     });
     Press(x, y);
@@ -39,7 +39,7 @@ TEST_F(TreeInput, PlainClickClearsAMultipleSelectionAndTellsOnlyAtTheRelease) {
     EXPECT_EQ(n.info.partLeft, -1);
     EXPECT_EQ(n.info.controlId, 7);
     EXPECT_EQ(n.selected, std::set<int>{5});
-    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(ti()->mouse.mouseActive, 0);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
@@ -71,7 +71,7 @@ TEST_P(ClickSelection, SelectsByTheKeysHeld) {
         ASSERT_EQ(Consistency(), "") << "after the click on " << k.line;
     }
     EXPECT_EQ(Selected(), c.after);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter);
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter);
     std::vector<Note> sel = NotesOf(TN_SELCHANGE);
     ASSERT_EQ(sel.size(), c.clicks.size()) << "one notification per click, at its release";
     EXPECT_EQ(sel.back().selected, c.after);
@@ -113,7 +113,7 @@ TEST_F(TreeInput, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
         [&] {
             for (int line = 3; line <= 9; ++line)
                 EXPECT_TRUE(InRange(line)) << "line " << line;
-            EXPECT_EQ(ti()->focusLine, 9);
+            EXPECT_EQ(ti()->selection.focusLine, 9);
             Move(x, LineY(6));
         },
         [&] {
@@ -122,9 +122,9 @@ TEST_F(TreeInput, SweepDownPastNineAndBackToSixSelectsThreeToSix) {
                 EXPECT_TRUE(InRange(line)) << "line " << line;
             for (int line = 7; line <= 9; ++line)
                 EXPECT_FALSE(InRange(line)) << "line " << line;
-            EXPECT_EQ(ti()->focusLine, 6);
-            EXPECT_EQ(ti()->rangeEnd, 6);
-            EXPECT_EQ(ti()->sweepActive, 1);
+            EXPECT_EQ(ti()->selection.focusLine, 6);
+            EXPECT_EQ(ti()->selection.rangeEnd, 6);
+            EXPECT_EQ(ti()->mouse.sweepActive, 1);
             EXPECT_TRUE(notes.empty());
             Release(x, LineY(6));
         },
@@ -158,7 +158,7 @@ TEST_F(TreeInput, SweepAcrossTheAnchorKeepsOnlyTheSideOfThePointer) {
     Press(x, LineY(8));
     Pump();
     EXPECT_EQ(Selected(), (std::set<int>{2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(ti()->selection.focusLine, 2);
     EXPECT_EQ(Consistency(), "");
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
@@ -176,24 +176,24 @@ TEST_F(TreeInput, LosingTheCaptureEndsTheSweepWithoutCommittingOrTelling) {
     Press(x, LineY(3));
     Pump();
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(ti()->mouse.mouseActive, 0);
     EXPECT_EQ(Selected(), std::set<int>{3});
     for (int line = 0; line < 20; ++line)
         EXPECT_FALSE(InRange(line)) << "line " << line;
     EXPECT_EQ(Consistency(), "");
     EXPECT_TRUE(PaintsLikeFullRepaint());
     Key(VK_DOWN);
-    EXPECT_EQ(ti()->focusLine, 8) << "the keyboard works after the cut-short sweep";
+    EXPECT_EQ(ti()->selection.focusLine, 8) << "the keyboard works after the cut-short sweep";
 }
 
 TEST_F(TreeInput, SmallMovesBelowTheThresholdsAreNoSweep) {
     MakeFlatTree(MULTI, 20, 12);
     const int x = TextX(3), y = LineY(3);
     Press(x, y);
-    Move(x + ti()->dragThresholdX - 1, y + ti()->dragThresholdY - 1);
+    Move(x + ti()->mouse.dragThresholdX - 1, y + ti()->mouse.dragThresholdY - 1);
     Release(x, y);
     Pump();
-    EXPECT_EQ(ti()->sweepActive, 0);
+    EXPECT_EQ(ti()->mouse.sweepActive, 0);
     EXPECT_EQ(Selected(), std::set<int>{3});
 }
 
@@ -205,7 +205,7 @@ TEST_F(TreeInput, SweepInSingleSelectionMovesTheSelection) {
         if (call != 0) return;
         looked = true;
         EXPECT_EQ(Selected(), std::set<int>{7});
-        EXPECT_EQ(ti()->focusLine, 7);
+        EXPECT_EQ(ti()->selection.focusLine, 7);
         Move(x, LineY(5));
         Release(x, LineY(5));
     });
@@ -214,7 +214,7 @@ TEST_F(TreeInput, SweepInSingleSelectionMovesTheSelection) {
     Pump();
     EXPECT_TRUE(looked);
     EXPECT_EQ(Selected(), std::set<int>{5});
-    EXPECT_EQ(ti()->focusLine, 5);
+    EXPECT_EQ(ti()->selection.focusLine, 5);
     EXPECT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
@@ -237,17 +237,17 @@ TEST_P(SingleSelectionSweep, EndsWithTheFocusLineSelected) {
     const SingleSweepCase& c = GetParam();
     MakeFlatTree(0, 50, 10);
     ScrollVertical(tree, SB_BOTTOM);
-    ASSERT_EQ(ti()->topLine, 40);
+    ASSERT_EQ(ti()->scroll.topLine, 40);
     if (c.keyMoveFirst) {
         Click(41);
         Key(VK_DOWN);
-        ASSERT_EQ(ti()->focusLine, 42);
+        ASSERT_EQ(ti()->selection.focusLine, 42);
     }
     ClearNotes();
     ModifiersDown(c.modifiers);
     Pump();
     const int x = TextX(c.press);
-    const int y = c.to < 0 ? ti()->clientHeight + 30 : LineY(c.to);
+    const int y = c.to < 0 ? ti()->view.clientHeight + 30 : LineY(c.to);
     WhileTrackingSteps({
         [&] { Move(x, y); },
         [&] { PlatAdvanceClock(50); }, // an automatic scroll step, which has nowhere to go
@@ -258,7 +258,7 @@ TEST_P(SingleSelectionSweep, EndsWithTheFocusLineSelected) {
     WhileTracking(nullptr);
     ModifiersUp(c.modifiers);
     Pump();
-    EXPECT_EQ(ti()->focusLine, c.expected);
+    EXPECT_EQ(ti()->selection.focusLine, c.expected);
     EXPECT_EQ(Selected(), std::set<int>{c.expected});
     std::vector<Note> sel = NotesOf(TN_SELCHANGE);
     ASSERT_EQ(sel.size(), 1u);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(TreeInputMouse, SingleSelectionSweep,
 TEST_F(TreeInput, HoldingBelowTheWindowScrollsOneLinePerTick) {
     MakeFlatTree(MULTI, 50, 10);
     const int x = TextX(5);
-    const int below = ti()->clientHeight + 30;
+    const int below = ti()->view.clientHeight + 30;
     // Each clock step lets timer 1 come once; the next step waits until it has come.
     std::vector<int> tops, ends;
     int phase = 0, lastTop = -1;
@@ -294,29 +294,29 @@ TEST_F(TreeInput, HoldingBelowTheWindowScrollsOneLinePerTick) {
             return;
         }
         if (phase == 1) {
-            if (ti()->topLine == lastTop) return;
-            lastTop = ti()->topLine;
-            tops.push_back(ti()->topLine);
-            ends.push_back(ti()->rangeEnd);
-            EXPECT_EQ(ti()->autoScrollTimer, 1);
+            if (ti()->scroll.topLine == lastTop) return;
+            lastTop = ti()->scroll.topLine;
+            tops.push_back(ti()->scroll.topLine);
+            ends.push_back(ti()->selection.rangeEnd);
+            EXPECT_EQ(ti()->mouse.autoScrollTimer, 1);
             if (tops.size() < 6) {
                 PlatAdvanceClock(50);
             } else {
                 phase = 2;
-                Move(x, LineY(ti()->topLine + 4)); // back inside
+                Move(x, LineY(ti()->scroll.topLine + 4)); // back inside
             }
             return;
         }
         if (phase == 2) {
             phase = 3;
-            EXPECT_EQ(ti()->autoScrollTimer, 0) << "coming back inside stops the timer";
-            lastTop = ti()->topLine;
+            EXPECT_EQ(ti()->mouse.autoScrollTimer, 0) << "coming back inside stops the timer";
+            lastTop = ti()->scroll.topLine;
             PlatAdvanceClock(200);
             return;
         }
         if (phase == 3) {
             phase = 4;
-            EXPECT_EQ(ti()->topLine, lastTop) << "no scrolling after the pointer came back";
+            EXPECT_EQ(ti()->scroll.topLine, lastTop) << "no scrolling after the pointer came back";
             Release(x, LineY(lastTop + 4));
         }
     });
@@ -325,14 +325,14 @@ TEST_F(TreeInput, HoldingBelowTheWindowScrollsOneLinePerTick) {
     ASSERT_EQ(tops.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tops[i], i) << "tick " << i;
-        EXPECT_EQ(ends[i], tops[i] + ti()->visibleLineSpan + 1) << "tick " << i;
+        EXPECT_EQ(ends[i], tops[i] + ti()->view.visibleLineSpan + 1) << "tick " << i;
     }
     std::set<int> want;
     for (int i = 5; i <= lastTop + 4; ++i)
         want.insert(i);
     EXPECT_EQ(Selected(), want);
-    EXPECT_EQ(ti()->focusLine, lastTop + 4);
-    EXPECT_EQ(ti()->autoScrollTimer, 0);
+    EXPECT_EQ(ti()->selection.focusLine, lastTop + 4);
+    EXPECT_EQ(ti()->mouse.autoScrollTimer, 0);
     EXPECT_EQ(Consistency(), "");
     EXPECT_TRUE(PaintsLikeFullRepaint(true));
 }
@@ -349,11 +349,11 @@ TEST_F(TreeInput, HoldingAboveTheWindowScrollsUpUntilTheTop) {
             return;
         }
         if (phase == 1) {
-            if (ti()->topLine == lastTop && ti()->topLine != 0) return;
-            lastTop = ti()->topLine;
-            EXPECT_EQ(ti()->rangeEnd, ti()->topLine);
+            if (ti()->scroll.topLine == lastTop && ti()->scroll.topLine != 0) return;
+            lastTop = ti()->scroll.topLine;
+            EXPECT_EQ(ti()->selection.rangeEnd, ti()->scroll.topLine);
             // at the top the ticks go on without scrolling
-            if (ti()->topLine == 0 && ++stillAtTop > 3) {
+            if (ti()->scroll.topLine == 0 && ++stillAtTop > 3) {
                 phase = 2;
                 Release(x, -20);
                 return;
@@ -363,8 +363,8 @@ TEST_F(TreeInput, HoldingAboveTheWindowScrollsUpUntilTheTop) {
     });
     Press(x, LineY(8));
     Pump();
-    EXPECT_EQ(ti()->topLine, 0);
-    EXPECT_EQ(ti()->focusLine, 0);
+    EXPECT_EQ(ti()->scroll.topLine, 0);
+    EXPECT_EQ(ti()->selection.focusLine, 0);
     std::set<int> want;
     for (int i = 0; i <= 8; ++i)
         want.insert(i);
@@ -374,16 +374,16 @@ TEST_F(TreeInput, HoldingAboveTheWindowScrollsUpUntilTheTop) {
 
 TEST_F(TreeInput, ClickOnThePartlyShownLastLineScrollsAndTheDoubleClickActivatesIt) {
     MakeFlatTree(0, 20, 10, 0);
-    Resize(10, ti()->lineHeight / 2);
-    ASSERT_EQ(ti()->visibleLineSpan, 9);
-    const int x = TextX(10), y = 10 * ti()->lineHeight + 2;
+    Resize(10, ti()->view.lineHeight / 2);
+    ASSERT_EQ(ti()->view.visibleLineSpan, 9);
+    const int x = TextX(10), y = 10 * ti()->view.lineHeight + 2;
     Press(x, y);
     Release(x, y);
     Press(x, y);
     Release(x, y);
     Pump();
-    EXPECT_EQ(ti()->topLine, 1) << "the click brings the line in by one line, once";
-    EXPECT_EQ(ti()->focusLine, 10);
+    EXPECT_EQ(ti()->scroll.topLine, 1) << "the click brings the line in by one line, once";
+    EXPECT_EQ(ti()->selection.focusLine, 10);
     ASSERT_EQ(NotesOf(TN_SELCHANGE).size(), 1u);
     ASSERT_EQ(NotesOf(TN_ACTIVATE).size(), 1u);
     EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.node, Node(10));
@@ -422,7 +422,7 @@ TEST_F(TreeInput, SingleClickButtonActivatesAtOnceWithoutSelecting) {
     ClearNotes();
     int activeInside = -1;
     onNotify = [&](UINT msg, NotifyInfo*) {
-        if (msg == TN_ACTIVATE) activeInside = ti()->buttonClickActive;
+        if (msg == TN_ACTIVATE) activeInside = ti()->mouse.buttonClickActive;
     };
     Press(ButtonX(0), LineY(0));
     Release(ButtonX(0), LineY(0));
@@ -432,9 +432,9 @@ TEST_F(TreeInput, SingleClickButtonActivatesAtOnceWithoutSelecting) {
     EXPECT_EQ(notes[0].info.node, Node(0));
     EXPECT_TRUE(notes[0].info.flags & NF_BUTTON);
     EXPECT_EQ(activeInside, 1);
-    EXPECT_EQ(ti()->buttonClickActive, 0);
-    EXPECT_EQ(ti()->mouseActive, 0);
-    EXPECT_EQ(ti()->focusLine, 1);
+    EXPECT_EQ(ti()->mouse.buttonClickActive, 0);
+    EXPECT_EQ(ti()->mouse.mouseActive, 0);
+    EXPECT_EQ(ti()->selection.focusLine, 1);
     EXPECT_EQ(Selected(), std::set<int>{1});
 }
 
@@ -466,13 +466,13 @@ TEST_P(RightPress, TellsTheHitWithoutMovingFocusOrSelection) {
     ClearNotes();
     const int line = c.line < 0 ? 5 : c.line;
     const int x = c.onButton ? ButtonX(c.line) : c.line < 0 ? 20 : TextX(c.line);
-    POINT p = ScreenOf(x, (line - ti()->topLine) * ti()->lineHeight + 3);
+    POINT p = ScreenOf(x, (line - ti()->scroll.topLine) * ti()->view.lineHeight + 3);
     PlatMouseInput(WM_RBUTTONDOWN, p.x, p.y, 0);
     PlatMouseInput(WM_RBUTTONUP, p.x, p.y, 0);
     Pump();
-    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(ti()->selection.focusLine, 2);
     EXPECT_EQ(Selected(), std::set<int>{2});
-    EXPECT_EQ(ti()->mouseActive, 0);
+    EXPECT_EQ(ti()->mouse.mouseActive, 0);
     if (c.line < 0) {
         EXPECT_TRUE(notes.empty());
         return;
@@ -485,7 +485,7 @@ TEST_P(RightPress, TellsTheHitWithoutMovingFocusOrSelection) {
               NF_RIGHTBUTTON | NF_MOUSE | c.part);
     if (c.onButton) {
         EXPECT_EQ(n.pictureIndex, 0);
-        EXPECT_EQ(n.partLeft, ItemX(c.line) - ti()->levelIndent);
+        EXPECT_EQ(n.partLeft, ItemX(c.line) - ti()->view.levelIndent);
     }
 }
 
@@ -513,13 +513,13 @@ TEST_F(TreeInput, KeysPressedWhileTheButtonIsHeldAreDiscarded) {
     });
     Press(x, y);
     Pump();
-    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(ti()->selection.focusLine, 2);
     EXPECT_EQ(Selected(), std::set<int>{2});
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_TRUE(notes[0].info.flags & NF_MOUSE);
-    EXPECT_EQ(ti()->navKeyDown, 0);
+    EXPECT_EQ(ti()->keys.navKeyDown, 0);
     Key(VK_DOWN);
-    EXPECT_EQ(ti()->focusLine, 3) << "keys work again after the release";
+    EXPECT_EQ(ti()->selection.focusLine, 3) << "keys work again after the release";
 }
 
 TEST_F(TreeInput, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates) {
@@ -536,7 +536,7 @@ TEST_F(TreeInput, GestureQueuedBeforeTheCaptureIsReadInTheControlsCoordinates) {
     Pump();
     EXPECT_EQ(Selected(), (std::set<int>{0, 1, 2, 3}));
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(ti()->autoScrollTimer, 0);
+    EXPECT_EQ(ti()->mouse.autoScrollTimer, 0);
     EXPECT_EQ(Consistency(), "");
 }
 
@@ -545,24 +545,24 @@ TEST_F(TreeInput, ClickBelowTheLastLineChangesNothingAndKeepsTheKeyboard) {
     SetFocusLine(tree, 1);
     SelectLine(tree, 1, 1);
     ClearNotes();
-    Press(20, 8 * ti()->lineHeight);
-    Release(20, 8 * ti()->lineHeight);
+    Press(20, 8 * ti()->view.lineHeight);
+    Release(20, 8 * ti()->view.lineHeight);
     Pump();
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(ti()->mouseActive, 0);
-    EXPECT_EQ(ti()->downX, -1);
+    EXPECT_EQ(ti()->mouse.mouseActive, 0);
+    EXPECT_EQ(ti()->mouse.downX, -1);
     EXPECT_EQ(Selected(), std::set<int>{1});
     Key(VK_DOWN);
-    EXPECT_EQ(ti()->focusLine, 2);
+    EXPECT_EQ(ti()->selection.focusLine, 2);
 }
 
 TEST_F(TreeInput, ClickEndsAddMode) {
     MakeFlatTree(MULTI, 10, 10);
     SetFocusLine(tree, 1);
     Key(VK_F8, S);
-    ASSERT_EQ(ti()->addMode, 1);
+    ASSERT_EQ(ti()->selection.addMode, 1);
     Click(4);
-    EXPECT_EQ(ti()->addMode, 0);
+    EXPECT_EQ(ti()->selection.addMode, 0);
 }
 
 // Hit parts across one line of level 1 with two picture slots and a button.
@@ -597,11 +597,11 @@ TEST_P(HitTest, FillsTheRecordForThePartUnderTheMouse) {
     TreeNode* node = Node(1);
     ASSERT_EQ(LastPictureSlot(node), 1u);
 
-    const int x0 = ItemX(1), indent = ti()->levelIndent;
-    const int s0 = ti()->slots[0].width, s1 = ti()->slots[1].width;
-    const int textEnd = x0 + s0 + s1 + ti()->textGap + node->textWidth + ti()->textEndGap;
+    const int x0 = ItemX(1), indent = ti()->view.levelIndent;
+    const int s0 = ti()->view.slots[0].width, s1 = ti()->view.slots[1].width;
+    const int textEnd = x0 + s0 + s1 + ti()->view.textGap + node->textWidth + ti()->view.textEndGap;
     const int xs[] = {x0 - indent - 2, x0 - indent, x0 - indent + 3,
-                      x0 + 2,          x0 + s0 + 2, x0 + s0 + s1 + ti()->textGap + 1,
+                      x0 + 2,          x0 + s0 + 2, x0 + s0 + s1 + ti()->view.textGap + 1,
                       textEnd,         textEnd + 1};
     const int lefts[] = {-1, -1, x0 - indent, x0, x0 + s0, -1, -1, -1};
     const int left = HitTestLine(tree, xs[c.part], 1);
@@ -639,10 +639,10 @@ TEST_F(TreeInput, HitTestPointOutsideTheLinesGivesNull) {
     MakeFlatTree(0, 3, 10);
     EXPECT_EQ(HitTestPoint(tree, -1, 2), nullptr);
     EXPECT_EQ(HitTestPoint(tree, 2, -1), nullptr);
-    EXPECT_EQ(HitTestPoint(tree, ti()->clientWidth, 2), nullptr);
-    EXPECT_EQ(HitTestPoint(tree, 2, ti()->clientHeight), nullptr);
-    EXPECT_EQ(HitTestPoint(tree, 2, 3 * ti()->lineHeight), nullptr);
-    NotifyInfo* n = HitTestPoint(tree, TextX(2), 2 * ti()->lineHeight + 1);
+    EXPECT_EQ(HitTestPoint(tree, ti()->view.clientWidth, 2), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, 2, ti()->view.clientHeight), nullptr);
+    EXPECT_EQ(HitTestPoint(tree, 2, 3 * ti()->view.lineHeight), nullptr);
+    NotifyInfo* n = HitTestPoint(tree, TextX(2), 2 * ti()->view.lineHeight + 1);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->node, Node(2));
 }

@@ -56,7 +56,7 @@ TEST_P(OwnerChangesTree, DuringActivation) {
     SelectLine(tree, 4, 1);
     ClearNotes();
     AfterEachMessage([this] { ASSERT_EQ(Consistency(), ""); });
-    const int before = ti()->lineCount;
+    const int before = ti()->content.lineCount;
     TreeNode* activated = Node(c.line);
 
     switch (c.trigger) {
@@ -88,14 +88,14 @@ TEST_P(OwnerChangesTree, DuringActivation) {
     }
     ASSERT_EQ(NotesOf(TN_ACTIVATE).size(), 1u);
     EXPECT_EQ(NotesOf(TN_ACTIVATE)[0].info.node, activated);
-    EXPECT_EQ(ti()->lineCount, before + c.linesChange);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter);
+    EXPECT_EQ(ti()->content.lineCount, before + c.linesChange);
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter);
     EXPECT_EQ(Consistency(), "");
     EXPECT_TRUE(PaintsLikeFullRepaint());
 
     // and the control goes on working from there
     Key(VK_DOWN);
-    EXPECT_EQ(ti()->focusLine, c.focusAfter + 1);
+    EXPECT_EQ(ti()->selection.focusLine, c.focusAfter + 1);
     Key(VK_UP, S);
     Click(2, C);
     EXPECT_EQ(Consistency(), "");
@@ -132,11 +132,11 @@ TEST_F(TreeInput, OwnerRemovingLinesOnSelectionChangeLeavesTheControlConsistent)
     AfterEachMessage([this] { ASSERT_EQ(Consistency(), ""); });
     SetFocusLine(tree, 0);
     Key(VK_DOWN, S);
-    EXPECT_EQ(ti()->lineCount, 2);
-    EXPECT_EQ(ti()->focusLine, 0);
+    EXPECT_EQ(ti()->content.lineCount, 2);
+    EXPECT_EQ(ti()->selection.focusLine, 0);
     Char('c');
     Key(VK_END);
-    EXPECT_EQ(ti()->focusLine, 1);
+    EXPECT_EQ(ti()->selection.focusLine, 1);
     EXPECT_EQ(Consistency(), "");
     EXPECT_TRUE(PaintsLikeFullRepaint());
 }
@@ -169,10 +169,11 @@ TEST_P(RandomInput, KeepsTheInvariantsAfterEveryMessage) {
                                  VK_LEFT, VK_RIGHT, VK_RETURN, VK_ADD,  VK_SUBTRACT, VK_F8};
     static const UINT kMods[] = {0, 0, S, C, S | C};
     for (step = 0; step < 500 && failure.empty(); ++step) {
-        const int visible = ti()->visibleLineSpan + 1;
-        const int lineCount = ti()->lineCount;
-        const int line = ti()->topLine + pick(visible + 1);
-        const int y = (line - ti()->topLine) * ti()->lineHeight + ti()->lineHeight / 2;
+        const int visible = ti()->view.visibleLineSpan + 1;
+        const int lineCount = ti()->content.lineCount;
+        const int line = ti()->scroll.topLine + pick(visible + 1);
+        const int y =
+            (line - ti()->scroll.topLine) * ti()->view.lineHeight + ti()->view.lineHeight / 2;
         const bool valid = line < lineCount;
         switch (pick(7)) {
         case 0: {
@@ -213,14 +214,14 @@ TEST_P(RandomInput, KeepsTheInvariantsAfterEveryMessage) {
             const int x = valid ? TextX(line) : 30;
             std::vector<std::function<void()>> steps;
             for (int m = pick(4); m >= 0; --m) {
-                const int mx = x + pick(40) - 20, my = pick(ti()->clientHeight + 80) - 40;
+                const int mx = x + pick(40) - 20, my = pick(ti()->view.clientHeight + 80) - 40;
                 const bool tick = pick(3) == 0;
                 steps.push_back([this, mx, my, tick] {
                     Move(mx, my);
                     if (tick) PlatAdvanceClock(20); // lets an automatic scroll step come
                 });
             }
-            const int ry = pick(ti()->clientHeight);
+            const int ry = pick(ti()->view.clientHeight);
             steps.push_back([this, x, ry] { Release(x, ry); });
             WhileTrackingSteps(std::move(steps));
             Press(x, y);

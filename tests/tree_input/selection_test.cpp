@@ -13,11 +13,11 @@ TEST_F(TreeInput, SelectAllAndNoneKeepTheCountsInEitherStyle) {
         MakeFlatTree(style, 12, 10);
         SelectLine(tree, -1, 1);
         EXPECT_EQ(GetSelectedCount(tree), 12);
-        EXPECT_EQ(ti()->firstSelectedLine, 0);
+        EXPECT_EQ(ti()->selection.firstSelectedLine, 0);
         EXPECT_EQ(Consistency(), "");
         SelectLine(tree, -1, 0);
         EXPECT_EQ(GetSelectedCount(tree), 0);
-        EXPECT_EQ(ti()->firstSelectedLine, -1);
+        EXPECT_EQ(ti()->selection.firstSelectedLine, -1);
         EXPECT_EQ(GetFirstSelectedLine(tree), -1);
         EXPECT_TRUE(notes.empty()) << "programmatic selection tells nothing";
         DestroyWindow(tree);
@@ -28,15 +28,15 @@ TEST_F(TreeInput, DeselectingTheFirstSelectedLineMovesItToTheNext) {
     MakeFlatTree(MULTI, 12, 10);
     for (int line : {3, 7, 9})
         SelectLine(tree, line, 1);
-    EXPECT_EQ(ti()->firstSelectedLine, 3);
+    EXPECT_EQ(ti()->selection.firstSelectedLine, 3);
     EXPECT_EQ(SetLineSelected(tree, 3, 0), 0);
-    EXPECT_EQ(ti()->firstSelectedLine, 7);
+    EXPECT_EQ(ti()->selection.firstSelectedLine, 7);
     EXPECT_EQ(SetLineSelected(tree, 7, 0), 0);
     EXPECT_EQ(SetLineSelected(tree, 7, 0), 0) << "deselecting twice changes nothing";
-    EXPECT_EQ(ti()->firstSelectedLine, 9);
+    EXPECT_EQ(ti()->selection.firstSelectedLine, 9);
     EXPECT_EQ(GetSelectedCount(tree), 1);
     EXPECT_EQ(SetLineSelected(tree, 9, 0), 0);
-    EXPECT_EQ(ti()->firstSelectedLine, -1);
+    EXPECT_EQ(ti()->selection.firstSelectedLine, -1);
     EXPECT_EQ(Consistency(), "");
 }
 
@@ -80,10 +80,10 @@ TEST_F(TreeInput, SetFocusLineTellsTheOwnerAndMinusOneClearsQuietly) {
     EXPECT_EQ(n.partLeft, -1);
     ClearNotes();
     EXPECT_EQ(SetFocusLine(tree, -1), 0);
-    EXPECT_EQ(ti()->focusLine, -1);
+    EXPECT_EQ(ti()->selection.focusLine, -1);
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(SetFocusLine(tree, 5), 0) << "a bad line clears the focus without an error";
-    EXPECT_EQ(ti()->focusLine, -1);
+    EXPECT_EQ(ti()->selection.focusLine, -1);
     EXPECT_TRUE(notes.empty());
 }
 
@@ -92,12 +92,12 @@ TEST_F(TreeInput, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
     TreeNode stranger{};
     stranger.line = 2;
     EXPECT_EQ(SetCurrentNode(tree, &stranger, 1, 1), TREE_ERR_BADINDEX);
-    EXPECT_EQ(ti()->focusLine, -1);
+    EXPECT_EQ(ti()->selection.focusLine, -1);
     stranger.line = 9;
     EXPECT_EQ(SetCurrentNode(tree, &stranger, 1, 1), TREE_ERR_BADINDEX);
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(SetCurrentNode(tree, Node(3), 0, 0), 0);
-    EXPECT_EQ(ti()->focusLine, 3);
+    EXPECT_EQ(ti()->selection.focusLine, 3);
     EXPECT_TRUE(notes.empty()) << "notify 0 sends nothing";
     EXPECT_EQ(ti()->notifyInfo->node, Node(3)) << "the record is filled all the same";
 }
@@ -105,14 +105,14 @@ TEST_F(TreeInput, SetCurrentNodeRefusesANodeThatIsNotOnItsLine) {
 TEST_F(TreeInput, SetFocusLineOutOfViewShowsTheLineAndDropsTheAnchor) {
     MakeFlatTree(MULTI, 40, 10);
     Click(2);
-    ASSERT_EQ(ti()->anchorLine, 2);
+    ASSERT_EQ(ti()->selection.anchorLine, 2);
     EXPECT_EQ(SetFocusLine(tree, 30), 0);
     EXPECT_TRUE(IsLineFullyVisible(tree, 30));
-    EXPECT_EQ(ti()->anchorLine, -1);
+    EXPECT_EQ(ti()->selection.anchorLine, -1);
     EXPECT_TRUE(PaintsLikeFullRepaint());
     // a Shift move then starts its range at the new focus line (unselected), not at the click
     Key(VK_DOWN, MK_MOD_SHIFT);
-    EXPECT_EQ(ti()->focusLine, 31);
+    EXPECT_EQ(ti()->selection.focusLine, 31);
     EXPECT_EQ(Selected(), std::set<int>{2});
 }
 

@@ -94,8 +94,8 @@ class TreeRenderGolden : public TreeFixture {
     Image Capture() {
         PlatPaintAll();
         Image image;
-        image.width = ti->clientWidth;
-        image.height = ti->clientHeight;
+        image.width = ti->view.clientWidth;
+        image.height = ti->view.clientHeight;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
                 COLORREF c = Pixel(x, y);
@@ -138,8 +138,8 @@ class TreeRenderGolden : public TreeFixture {
 };
 
 TEST_F(TreeRenderGolden, Unfocused) {
-    ASSERT_GE(ti->lineCount, 38);
-    ASSERT_LE(ti->lineCount, 42);
+    ASSERT_GE(ti->content.lineCount, 38);
+    ASSERT_LE(ti->content.lineCount, 42);
     Compare("unfocused");
 }
 
@@ -148,9 +148,9 @@ TEST_F(TreeRenderGolden, FocusedWithSelection) {
     const int line = LineOf("Finance");
     ASSERT_GE(line, 0);
     Entry(line)->state |= LINE_SELECTED;
-    ti->focusLine = line;
-    ti->firstSelectedLine = line;
-    ti->selectedCount = 1;
+    ti->selection.focusLine = line;
+    ti->selection.firstSelectedLine = line;
+    ti->selection.selectedCount = 1;
     Repaint();
     Compare("focused_selection");
 }
@@ -168,7 +168,7 @@ TEST_F(TreeRenderGolden, MultipleSelectionWithoutFocus) {
 TEST_F(TreeRenderGolden, ScrolledToTheRightEnd) {
     ScrollLineToTop(tree, LineOf("Main Server"));
     PlatPaintAll();
-    ASSERT_GT(ti->hScrollMax, 0);
+    ASSERT_GT(ti->scroll.hScrollMax, 0);
     ScrollHorizontal(tree, SB_RIGHT);
     Compare("scrolled_right");
 }

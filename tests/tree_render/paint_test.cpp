@@ -22,11 +22,11 @@ class TreeRenderPaint : public TreeFixture {
         SetTextGap(tree, 4);
         if (!dotted) SetDottedLines(tree, 0);
         window = GetSysColor(COLOR_WINDOW);
-        ASSERT_EQ(ti->lineHeight, 20) << "the built-in font is taller than 18 pixels";
+        ASSERT_EQ(ti->view.lineHeight, 20) << "the built-in font is taller than 18 pixels";
     }
 
-    int Top(int line) { return (line - ti->topLine) * ti->lineHeight; }
-    int Mid(int line) { return Top(line) + ti->lineHeight / 2; }
+    int Top(int line) { return (line - ti->scroll.topLine) * ti->view.lineHeight; }
+    int Mid(int line) { return Top(line) + ti->view.lineHeight / 2; }
     int TextX(TreeNode* n) { return LineOrigin(tree) + TextStartX(tree, n); }
 };
 
@@ -37,7 +37,7 @@ TEST_F(TreeRenderPaint, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
     deep.button = 0;
     AddAll({{-1, "top"}, {0, "middle"}, deep, {-1, "second root"}});
     Show();
-    ASSERT_EQ(ti->lineCount, 4);
+    ASSERT_EQ(ti->content.lineCount, 4);
     const int top = Top(2), mid = Mid(2);
 
     // the first root's column carries on past line 2 towards the second root (red, level 0);
@@ -55,7 +55,7 @@ TEST_F(TreeRenderPaint, LevelColumnsConnectorsAndButtonOfALevelTwoNode) {
 
     // the 9 x 9 plus box sits at itemX - 20 + 6, top + 6 (spare 11 and 11: the odd pixel right
     // and down) and hides the connector where it lies
-    HBITMAP plus = ti->plusBitmap;
+    HBITMAP plus = ti->view.plusBitmap;
     BITMAP bm{};
     ASSERT_TRUE(GetObjectA(plus, sizeof bm, &bm));
     ASSERT_EQ(bm.bmWidth, 9);
@@ -87,8 +87,8 @@ TEST_F(TreeRenderPaint, WithoutRootColumnARootNodeStartsAtTheOriginWithoutConnec
     EXPECT_EQ(TextStartX(tree, nodes[1]), 20 + 4);
     // nothing drawn left of the root texts: its button lies left of the client area
     const COLORREF w = GetSysColor(COLOR_WINDOW);
-    RECT left{0, 0, 4, ti->lineHeight};
-    EXPECT_EQ(CountColour(left, w), 4 * ti->lineHeight);
+    RECT left{0, 0, 4, ti->view.lineHeight};
+    EXPECT_EQ(CountColour(left, w), 4 * ti->view.lineHeight);
 }
 
 TEST_F(TreeRenderPaint, PicturesAreCentredInTheirSlotAndEmptySlotsKeepTheirRoom) {
@@ -206,7 +206,7 @@ TEST_F(TreeRenderPaint, AdjacentSelectedLinesWithoutFocusShareOneEdge) {
     Entry(0)->state |= LINE_SELECTED;
     Entry(1)->state |= LINE_SELECTED;
     Show();
-    ASSERT_EQ(ti->hasFocus, 0);
+    ASSERT_EQ(ti->keys.hasFocus, 0);
     const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
     RECT upper, lower;
     ASSERT_EQ(GetLineItemRect(tree, 0, &upper), 0);
@@ -280,9 +280,9 @@ TEST_F(TreeRenderPaint, SelectedLineWithFocusIsFilledAndFocusFrameComesAndGoes) 
     AddAll({first, {-1, "focused"}});
     Show();
     SetFocus(tree);
-    ASSERT_EQ(ti->hasFocus, 1);
+    ASSERT_EQ(ti->keys.hasFocus, 1);
     Entry(0)->state |= LINE_SELECTED;
-    ti->focusLine = 1;
+    ti->selection.focusLine = 1;
     Repaint();
     const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
     RECT sel, focus;
@@ -360,8 +360,8 @@ TEST_F(TreeRenderPaint, DisabledControlGraysTextAndConnectors) {
             enabled.push_back(Pixel(xx, y));
 
     EnableWindow(tree, FALSE);
-    ASSERT_EQ(ti->disabled, 1);
-    ASSERT_EQ(ti->grayTextUsable, 1);
+    ASSERT_EQ(ti->view.disabled, 1);
+    ASSERT_EQ(ti->view.grayTextUsable, 1);
     PlatPaintAll();
     const COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
     EXPECT_GT(CountColour(text, gray), 0);
@@ -373,9 +373,9 @@ TEST_F(TreeRenderPaint, DisabledControlGraysTextAndConnectors) {
     // enabled text's ink, counted from the text's own corner, in black
     SetSysColour(COLOR_GRAYTEXT, GetSysColor(COLOR_WINDOWTEXT));
     SendMessageA(tree, WM_SYSCOLORCHANGE, 0, 0);
-    ASSERT_EQ(ti->grayTextUsable, 0);
+    ASSERT_EQ(ti->view.grayTextUsable, 0);
     Repaint();
-    const int pieceTop = Top(1) + ti->textTop;
+    const int pieceTop = Top(1) + ti->view.textTop;
     int dots = 0;
     size_t i = 0;
     for (int y = text.top; y < text.bottom; ++y)
@@ -390,7 +390,7 @@ TEST_F(TreeRenderPaint, DisabledControlGraysTextAndConnectors) {
 
 TEST_F(TreeRenderPaint, PaintRangeStartsOneLineAboveTheRectangle) {
     MakeLayoutTree(false, 300, 240);
-    ASSERT_GE(ti->textHeight, 12);
+    ASSERT_GE(ti->view.textHeight, 12);
     for (int i = 0; i < 30; ++i) {
         if (i == 11)
             Add({-1, "a\nb\nWWWWWWWWWWWW"}); // its third piece hangs into line 12
@@ -400,13 +400,13 @@ TEST_F(TreeRenderPaint, PaintRangeStartsOneLineAboveTheRectangle) {
     Show();
     ASSERT_EQ(ScrollLineToTop(tree, 10), 0);
     PlatPaintAll();
-    ASSERT_EQ(ti->topLine, 10);
+    ASSERT_EQ(ti->scroll.topLine, 10);
 
     const COLORREF magenta = RGB(255, 0, 255);
     HDC dc = GetDC(tree);
     HBRUSH brush = CreateSolidBrush(magenta);
-    const int w = ti->clientWidth;
-    RECT all{0, 0, w, ti->clientHeight};
+    const int w = ti->view.clientWidth;
+    RECT all{0, 0, w, ti->view.clientHeight};
     FillRect(dc, &all, brush);
     DeleteObject(brush);
     ReleaseDC(tree, dc);
@@ -415,14 +415,14 @@ TEST_F(TreeRenderPaint, PaintRangeStartsOneLineAboveTheRectangle) {
     PlatPaintAll();
 
     const int x = TextX(nodes[11]);
-    const int pieceTop = Top(11) + 1 + 2 * ti->textHeight;
+    const int pieceTop = Top(11) + 1 + 2 * ti->view.textHeight;
     ASSERT_GE(pieceTop, 45);
     // rows of line 12's band, right of its short text: only line 11 can have painted there
     RECT hanging{x + nodes[12]->textWidth + 6, pieceTop, x + TextWidth("WWWWWWWWWWWW"),
-                 std::min(pieceTop + ti->textHeight, Top(13))};
+                 std::min(pieceTop + ti->view.textHeight, Top(13))};
     ASSERT_LT(hanging.top, hanging.bottom);
     EXPECT_EQ(CountColour(hanging, magenta), 0) << "line 11 was not painted";
-    RECT line14{x, Top(14) + ti->textTop, x + nodes[14]->textWidth, 85};
+    RECT line14{x, Top(14) + ti->view.textTop, x + nodes[14]->textWidth, 85};
     ASSERT_LT(line14.top, line14.bottom);
     EXPECT_EQ(CountColour(line14, magenta), 0) << "line 14 was not painted";
     RECT outside{0, 40, w, 45};
@@ -561,7 +561,7 @@ TEST_F(TreeRenderPaint, OwnTextColoursMarksAndTabs) {
     // a selected line with the focus shows the highlight text colour, not its own
     SetFocus(tree);
     Entry(0)->state |= LINE_SELECTED;
-    ti->focusLine = 0;
+    ti->selection.focusLine = 0;
     Repaint();
     EXPECT_EQ(CountColour(textArea(0), own), 0);
     EXPECT_GT(CountColour(textArea(0), GetSysColor(COLOR_HIGHLIGHTTEXT)), 0);
@@ -590,7 +590,7 @@ TEST_F(TreeRenderPaint, SweptLinesTakeTheLookTheRangeGives) {
     const Case cases[] = {{0, false, false}, {1, true, true}};
     Show();
     for (const Case& c : cases) {
-        ti->anchorSelected = c.anchorSelected;
+        ti->selection.anchorSelected = c.anchorSelected;
         Repaint();
         RECT r0, r1;
         ASSERT_EQ(GetLineItemRect(tree, 0, &r0), 0);

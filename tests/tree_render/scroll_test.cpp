@@ -14,12 +14,12 @@ class TreeRenderScroll : public TreeFixture {
     // 30 root lines in a tree whose client area is halfLines / 2 lines high.
     void MakeScrollTree(int halfLines, int lines = 30, int width = 300) {
         MakeTree(width, 100);
-        lh = ti->lineHeight;
+        lh = ti->view.lineHeight;
         MoveWindow(host, 0, 0, width, lh * halfLines / 2, TRUE);
         MoveWindow(tree, 0, 0, width, lh * halfLines / 2, TRUE);
         AddFlat(lines);
         Show();
-        ASSERT_EQ(ti->clientHeight, lh * halfLines / 2);
+        ASSERT_EQ(ti->view.clientHeight, lh * halfLines / 2);
     }
 
     std::vector<uint32_t> Frame() {
@@ -64,13 +64,13 @@ class TreeRenderScroll : public TreeFixture {
 
 TEST_F(TreeRenderScroll, TenAndAHalfLinesShowTheLastLineWholeAtTheBottom) {
     MakeScrollTree(21);
-    EXPECT_EQ(ti->visibleLineSpan, 9);
-    EXPECT_EQ(ti->maxTopLine, 20);
+    EXPECT_EQ(ti->view.visibleLineSpan, 9);
+    EXPECT_EQ(ti->scroll.maxTopLine, 20);
     ScrollVertical(tree, SB_BOTTOM);
-    EXPECT_EQ(ti->topLine, 20);
+    EXPECT_EQ(ti->scroll.topLine, 20);
     const COLORREF window = GetSysColor(COLOR_WINDOW);
-    RECT last{0, 9 * lh, ti->clientWidth, 10 * lh};
-    RECT below{0, 10 * lh, ti->clientWidth, ti->clientHeight};
+    RECT last{0, 9 * lh, ti->view.clientWidth, 10 * lh};
+    RECT below{0, 10 * lh, ti->view.clientWidth, ti->view.clientHeight};
     EXPECT_LT(CountColour(last, window), (last.right - last.left) * lh);
     EXPECT_EQ(CountColour(below, window), (below.right - below.left) * (below.bottom - below.top));
     EXPECT_TRUE(IsLineFullyVisible(tree, 29));
@@ -81,38 +81,38 @@ TEST_F(TreeRenderScroll, BarsComeAndGoWithTheContent) {
     MakeTree(300, 200);
     AddFlat(3);
     Show();
-    EXPECT_EQ(ti->scrollBarShown[0], 0);
-    EXPECT_EQ(ti->scrollBarShown[1], 0);
-    EXPECT_EQ(ti->topLine, 0);
+    EXPECT_EQ(ti->scroll.scrollBarShown[0], 0);
+    EXPECT_EQ(ti->scroll.scrollBarShown[1], 0);
+    EXPECT_EQ(ti->scroll.topLine, 0);
     RECT client;
     GetClientRect(tree, &client);
     EXPECT_EQ(client.right, 300);
     EXPECT_EQ(client.bottom, 200);
 
     AddFlat(40, "More");
-    EXPECT_EQ(ti->scrollBarShown[0], 1);
+    EXPECT_EQ(ti->scroll.scrollBarShown[0], 1);
     GetClientRect(tree, &client);
     EXPECT_EQ(client.right, 300 - GetSystemMetrics(SM_CXVSCROLL));
     int low = -1, high = -1;
     GetScrollRange(tree, SB_VERT, &low, &high);
     EXPECT_EQ(low, 0);
-    EXPECT_EQ(high, ti->maxTopLine);
-    EXPECT_EQ(ti->maxTopLine, 43 - ti->clientHeight / ti->lineHeight);
+    EXPECT_EQ(high, ti->scroll.maxTopLine);
+    EXPECT_EQ(ti->scroll.maxTopLine, 43 - ti->view.clientHeight / ti->view.lineHeight);
 
     Add({-1, std::string(80, 'W')});
-    EXPECT_EQ(ti->scrollBarShown[1], 1);
+    EXPECT_EQ(ti->scroll.scrollBarShown[1], 1);
     GetScrollRange(tree, SB_HORZ, &low, &high);
-    EXPECT_EQ(high, ti->hScrollMax);
-    EXPECT_GT(ti->hScrollMax, 0);
+    EXPECT_EQ(high, ti->scroll.hScrollMax);
+    EXPECT_GT(ti->scroll.hScrollMax, 0);
     GetClientRect(tree, &client);
     EXPECT_EQ(client.bottom, 200 - GetSystemMetrics(SM_CYHSCROLL));
-    EXPECT_EQ(ti->clientHeight, client.bottom);
-    EXPECT_EQ(ti->clientWidth, client.right);
+    EXPECT_EQ(ti->view.clientHeight, client.bottom);
+    EXPECT_EQ(ti->view.clientWidth, client.right);
 
     ClearTree(tree);
     UpdateScrollBars(tree);
-    EXPECT_EQ(ti->scrollBarShown[0], 0);
-    EXPECT_EQ(ti->scrollBarShown[1], 0);
+    EXPECT_EQ(ti->scroll.scrollBarShown[0], 0);
+    EXPECT_EQ(ti->scroll.scrollBarShown[1], 0);
     GetClientRect(tree, &client);
     EXPECT_EQ(client.right, 300);
     EXPECT_EQ(client.bottom, 200);
@@ -131,13 +131,13 @@ TEST_F(TreeRenderScroll, UnchangedValuesAreNotSentAgain) {
     // a taller window shrinks the range below the position: the thumb follows
     MoveWindow(host, 0, 0, 300, 26 * lh, TRUE);
     MoveWindow(tree, 0, 0, 300, 26 * lh, TRUE);
-    ASSERT_EQ(ti->maxTopLine, 31 - ti->clientHeight / lh);
-    ASSERT_LT(ti->maxTopLine, 7);
-    EXPECT_EQ(ti->topLine, ti->maxTopLine);
-    EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+    ASSERT_EQ(ti->scroll.maxTopLine, 31 - ti->view.clientHeight / lh);
+    ASSERT_LT(ti->scroll.maxTopLine, 7);
+    EXPECT_EQ(ti->scroll.topLine, ti->scroll.maxTopLine);
+    EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->scroll.topLine);
     int low = -1, high = -1;
     GetScrollRange(tree, SB_VERT, &low, &high);
-    EXPECT_EQ(high, ti->maxTopLine);
+    EXPECT_EQ(high, ti->scroll.maxTopLine);
 }
 
 TEST_F(TreeRenderScroll, HorizontalRangeAndTheShortenedLastStep) {
@@ -151,23 +151,23 @@ TEST_F(TreeRenderScroll, HorizontalRangeAndTheShortenedLastStep) {
     for (const Case& c : cases) {
         MakeTree(200, 100);
         // the bars stay out of it, so that the client width stays put
-        ti->style &= ~(WS_VSCROLL | WS_HSCROLL);
-        ti->clientWidth = 200;
-        ti->charWidth = c.charWidth;
-        ti->contentWidth = 305;
+        ti->view.style &= ~(WS_VSCROLL | WS_HSCROLL);
+        ti->view.clientWidth = 200;
+        ti->view.charWidth = c.charWidth;
+        ti->content.contentWidth = 305;
         UpdateScrollBars(tree);
-        EXPECT_EQ(ti->hScrollMax, c.max) << "charWidth " << c.charWidth;
+        EXPECT_EQ(ti->scroll.hScrollMax, c.max) << "charWidth " << c.charWidth;
         ScrollHorizontal(tree, MAKEWPARAM(SB_THUMBTRACK, c.max - 1));
         EXPECT_EQ(ScrollEndCorrection(tree), 0);
         const int before = LineOrigin(tree);
         ScrollHorizontal(tree, SB_LINERIGHT);
-        EXPECT_EQ(ti->hScrollPos, c.max);
+        EXPECT_EQ(ti->scroll.hScrollPos, c.max);
         EXPECT_EQ(ScrollEndCorrection(tree), c.correction) << "charWidth " << c.charWidth;
         EXPECT_EQ(before - LineOrigin(tree), c.lastStepPixels) << "charWidth " << c.charWidth;
         // the widest line ends at the right edge
         EXPECT_EQ(LineOrigin(tree) + 305, 200);
         ScrollHorizontal(tree, SB_LINERIGHT);
-        EXPECT_EQ(ti->hScrollPos, c.max);
+        EXPECT_EQ(ti->scroll.hScrollPos, c.max);
         DestroyWindow(host);
         host = nullptr;
     }
@@ -198,11 +198,11 @@ TEST_F(TreeRenderScroll, VerticalStepsByCode) {
     for (const Case& c : cases) {
         MakeScrollTree(c.halfLines);
         if (c.startTop) ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.startTop));
-        ASSERT_EQ(ti->topLine, c.startTop);
+        ASSERT_EQ(ti->scroll.topLine, c.startTop);
         ScrollVertical(tree, c.code);
-        EXPECT_EQ(ti->topLine, c.expectedTop)
+        EXPECT_EQ(ti->scroll.topLine, c.expectedTop)
             << "code " << LOWORD(c.code) << " from " << c.startTop;
-        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->scroll.topLine);
         DestroyWindow(host);
         host = nullptr;
     }
@@ -210,12 +210,12 @@ TEST_F(TreeRenderScroll, VerticalStepsByCode) {
 
 TEST_F(TreeRenderScroll, HorizontalStepsByCode) {
     MakeTree(200, 100);
-    ti->style &= ~(WS_VSCROLL | WS_HSCROLL);
-    ti->clientWidth = 200;
-    ti->charWidth = 8;
-    ti->contentWidth = 400; // 25 columns
+    ti->view.style &= ~(WS_VSCROLL | WS_HSCROLL);
+    ti->view.clientWidth = 200;
+    ti->view.charWidth = 8;
+    ti->content.contentWidth = 400; // 25 columns
     UpdateScrollBars(tree);
-    ASSERT_EQ(ti->hScrollMax, 25);
+    ASSERT_EQ(ti->scroll.hScrollMax, 25);
     struct Step {
         WPARAM code;
         int expected;
@@ -226,33 +226,33 @@ TEST_F(TreeRenderScroll, HorizontalStepsByCode) {
         {SB_LEFT, 0}};
     for (const Step& s : steps) {
         ScrollHorizontal(tree, s.code);
-        EXPECT_EQ(ti->hScrollPos, s.expected) << "code " << LOWORD(s.code);
+        EXPECT_EQ(ti->scroll.hScrollPos, s.expected) << "code " << LOWORD(s.code);
     }
 }
 
 TEST_F(TreeRenderScroll, ThumbTrackingToTheSamePositionDoesNothing) {
     MakeScrollTree(20);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
-    ASSERT_EQ(ti->topLine, 5);
+    ASSERT_EQ(ti->scroll.topLine, 5);
     PlatPaintAll();
     PlatResetPixelWriteCount(host);
     ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, 5));
     PlatPaintAll();
-    EXPECT_EQ(ti->topLine, 5);
+    EXPECT_EQ(ti->scroll.topLine, 5);
     EXPECT_EQ(PlatPixelWriteCount(host), 0);
 }
 
 TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
     MakeScrollTree(20);
     SetFocus(tree);
-    ti->focusLine = 4;
+    ti->selection.focusLine = 4;
     Repaint();
     PlatResetPixelWriteCount(host);
     ScrollVertical(tree, SB_LINEDOWN);
     PlatPaintAll();
     const long scrolled = PlatPixelWriteCount(host);
     const std::vector<uint32_t> afterScroll = Frame();
-    EXPECT_EQ(ti->topLine, 1);
+    EXPECT_EQ(ti->scroll.topLine, 1);
 
     PlatResetPixelWriteCount(host);
     const std::vector<uint32_t> full = Repainted();
@@ -264,11 +264,11 @@ TEST_F(TreeRenderScroll, OneLineScrollMovesPixelsAndRepaintsOnlyTheNewLine) {
 
     // sideways as well: the same picture as a repaint at every position
     Add({-1, std::string(70, 'W')});
-    ASSERT_GT(ti->hScrollMax, 1);
+    ASSERT_GT(ti->scroll.hScrollMax, 1);
     // a last step shorter than a column, so that leaving the end moves by less as well
-    if ((ti->contentWidth - ti->clientWidth) % ti->charWidth == 0)
-        SetTextEndGap(tree, ti->textEndGap + 1);
-    ASSERT_NE((ti->contentWidth - ti->clientWidth) % ti->charWidth, 0);
+    if ((ti->content.contentWidth - ti->view.clientWidth) % ti->view.charWidth == 0)
+        SetTextEndGap(tree, ti->view.textEndGap + 1);
+    ASSERT_NE((ti->content.contentWidth - ti->view.clientWidth) % ti->view.charWidth, 0);
     ScrollVertical(tree, SB_BOTTOM); // the long line in view
     Repaint();
     for (WPARAM code :
@@ -322,7 +322,7 @@ TEST_F(TreeRenderScroll, EveryLookScrollsLikeARepaint) {
                                "DejaVu Sans");
             ASSERT_NE(font, nullptr);
             SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
-            ASSERT_EQ(ti->grayTextUsable, scene.grayString ? 0 : 1);
+            ASSERT_EQ(ti->view.grayTextUsable, scene.grayString ? 0 : 1);
         } else {
             SetDottedLines(tree, 1);
             SetLevelIndent(tree, 20);
@@ -342,28 +342,28 @@ TEST_F(TreeRenderScroll, EveryLookScrollsLikeARepaint) {
         }
         Add({-1, "second root"});
         if (!scene.browser) {
-            ASSERT_EQ(ti->charWidth % 2, 1) << "the built-in font's columns are even";
+            ASSERT_EQ(ti->view.charWidth % 2, 1) << "the built-in font's columns are even";
         }
         for (int line : scene.selected)
             Entry(line)->state |= LINE_SELECTED;
-        ti->selectedCount = (int)scene.selected.size();
-        ti->firstSelectedLine = scene.selected.empty() ? -1 : scene.selected[0];
-        ti->focusLine = scene.focusLine;
+        ti->selection.selectedCount = (int)scene.selected.size();
+        ti->selection.firstSelectedLine = scene.selected.empty() ? -1 : scene.selected[0];
+        ti->selection.focusLine = scene.focusLine;
         Show();
         SetFocus(scene.focused ? tree : host);
-        ASSERT_EQ(ti->hasFocus, scene.focused ? 1 : 0);
-        MoveWindow(host, 0, 0, 200, 8 * ti->lineHeight + 5, TRUE);
-        MoveWindow(tree, 0, 0, 200, 8 * ti->lineHeight + 5, TRUE);
-        ASSERT_GT(ti->maxTopLine, 2);
-        ASSERT_GT(ti->hScrollMax, 2);
+        ASSERT_EQ(ti->keys.hasFocus, scene.focused ? 1 : 0);
+        MoveWindow(host, 0, 0, 200, 8 * ti->view.lineHeight + 5, TRUE);
+        MoveWindow(tree, 0, 0, 200, 8 * ti->view.lineHeight + 5, TRUE);
+        ASSERT_GT(ti->scroll.maxTopLine, 2);
+        ASSERT_GT(ti->scroll.hScrollMax, 2);
         Repaint();
         for (const Step& s : steps) {
-            const int before = LineOrigin(tree), top = ti->topLine;
+            const int before = LineOrigin(tree), top = ti->scroll.topLine;
             if (s.vertical)
                 ScrollVertical(tree, s.code);
             else
                 ScrollHorizontal(tree, s.code);
-            ASSERT_TRUE(LineOrigin(tree) != before || ti->topLine != top);
+            ASSERT_TRUE(LineOrigin(tree) != before || ti->scroll.topLine != top);
             PlatPaintAll();
             const std::vector<uint32_t> moved = Frame();
             const std::vector<uint32_t> again = Repainted();
@@ -397,7 +397,7 @@ TEST_F(TreeRenderScroll, WidthSettersAtTheRightEndShowTheNewLayout) {
         ScrollVertical(tree, SB_BOTTOM);
         ScrollHorizontal(tree, SB_RIGHT);
         PlatPaintAll();
-        ASSERT_GT(ti->hScrollPos, 0);
+        ASSERT_GT(ti->scroll.hScrollPos, 0);
         const int before = LineOrigin(tree);
         c.set(tree, c.value);
         PlatPaintAll();
@@ -413,12 +413,12 @@ TEST_F(TreeRenderScroll, WidthSettersAtTheRightEndShowTheNewLayout) {
 TEST_F(TreeRenderScroll, ScrollLineToTopKeepsTheViewFull) {
     MakeScrollTree(20);
     EXPECT_EQ(ScrollLineToTop(tree, 29), 0);
-    EXPECT_EQ(ti->topLine, 20);
+    EXPECT_EQ(ti->scroll.topLine, 20);
     EXPECT_EQ(ScrollLineToTop(tree, 4), 0);
-    EXPECT_EQ(ti->topLine, 4);
+    EXPECT_EQ(ti->scroll.topLine, 4);
     EXPECT_EQ(ScrollLineToTop(tree, 30), TREE_ERR_BADINDEX);
     EXPECT_EQ(ScrollLineToTop(tree, -1), TREE_ERR_BADINDEX);
-    EXPECT_EQ(ti->topLine, 4);
+    EXPECT_EQ(ti->scroll.topLine, 4);
 }
 
 TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
@@ -446,18 +446,19 @@ TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
     for (const Case& c : cases) {
         MakeScrollTree(c.halfLines);
         if (c.top) ScrollVertical(tree, MAKEWPARAM(SB_THUMBTRACK, c.top));
-        ASSERT_EQ(ti->topLine, c.top);
+        ASSERT_EQ(ti->scroll.topLine, c.top);
         PlatPaintAll();
         // the lines from the first changed one (and the one above it when asked) hold what the
         // insertion made stale: only a repaint may put the right picture there
         const int above = c.repaintAbove && c.firstChanged > c.top ? 1 : 0;
         if (c.firstChanged - above >= c.top) {
-            RECT stale{0, (c.firstChanged - above - c.top) * lh, ti->clientWidth, ti->clientHeight};
+            RECT stale{0, (c.firstChanged - above - c.top) * lh, ti->view.clientWidth,
+                       ti->view.clientHeight};
             Smear(stale);
         }
         ShowInsertedLines(tree, c.line, c.count, c.firstChanged, c.repaintAbove, c.ensure);
-        EXPECT_EQ(ti->topLine, c.expectedTop) << "line " << c.line << " count " << c.count;
-        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->topLine);
+        EXPECT_EQ(ti->scroll.topLine, c.expectedTop) << "line " << c.line << " count " << c.count;
+        EXPECT_EQ(GetScrollPos(tree, SB_VERT), ti->scroll.topLine);
         PlatPaintAll();
         const std::vector<uint32_t> shown = Frame();
         const std::vector<uint32_t> again = Repainted();
@@ -471,24 +472,24 @@ TEST_F(TreeRenderScroll, ShowInsertedLinesScrollsJustEnough) {
 TEST_F(TreeRenderScroll, ShowInsertedLinesRepaintsFromTheFirstChangedLine) {
     MakeScrollTree(20);
     PlatPaintAll();
-    RECT all{0, 0, ti->clientWidth, ti->clientHeight};
+    RECT all{0, 0, ti->view.clientWidth, ti->view.clientHeight};
     Smear(all);
     // the node on the top line: its 12 children do not fit, the view stays and everything from
     // just above the first child down is painted at once
     ShowInsertedLines(tree, 0, 12, 1, 0, 0);
-    EXPECT_EQ(ti->topLine, 0);
-    RECT kept{0, 0, ti->clientWidth, lh - 1};
-    RECT painted{0, lh - 1, ti->clientWidth, ti->clientHeight};
-    EXPECT_EQ(CountColour(kept, kSmear), ti->clientWidth * (lh - 1));
+    EXPECT_EQ(ti->scroll.topLine, 0);
+    RECT kept{0, 0, ti->view.clientWidth, lh - 1};
+    RECT painted{0, lh - 1, ti->view.clientWidth, ti->view.clientHeight};
+    EXPECT_EQ(CountColour(kept, kSmear), ti->view.clientWidth * (lh - 1));
     EXPECT_EQ(CountColour(painted, kSmear), 0);
     // a change further down that is not an insertion below the line, with the line above
     Smear(all);
     ShowInsertedLines(tree, 2, 1, 6, 1, 0);
     PlatPaintAll();
-    EXPECT_EQ(ti->topLine, 0);
-    RECT untouched{0, 0, ti->clientWidth, 5 * lh};
-    RECT repainted{0, 5 * lh, ti->clientWidth, ti->clientHeight};
-    EXPECT_EQ(CountColour(untouched, kSmear), ti->clientWidth * 5 * lh);
+    EXPECT_EQ(ti->scroll.topLine, 0);
+    RECT untouched{0, 0, ti->view.clientWidth, 5 * lh};
+    RECT repainted{0, 5 * lh, ti->view.clientWidth, ti->view.clientHeight};
+    EXPECT_EQ(CountColour(untouched, kSmear), ti->view.clientWidth * 5 * lh);
     EXPECT_EQ(CountColour(repainted, kSmear), 0);
 }
 
@@ -507,11 +508,11 @@ TEST_F(TreeRenderScroll, VisibilityTests) {
         EXPECT_EQ(IsNodeLineVisible(tree, nodes[c.line]), c.fully) << c.line;
     }
     EXPECT_EQ(IsNodeLineVisible(tree, nullptr), 0);
-    ti->focusLine = -1;
+    ti->selection.focusLine = -1;
     EXPECT_EQ(IsFocusLineVisible(tree), 0);
-    ti->focusLine = 9;
+    ti->selection.focusLine = 9;
     EXPECT_EQ(IsFocusLineVisible(tree), 1);
-    ti->focusLine = 15;
+    ti->selection.focusLine = 15;
     EXPECT_EQ(IsFocusLineVisible(tree), 0);
 
     PlatPaintAll();

@@ -25,20 +25,21 @@ TEST_F(TreeRenderSettings, LineMetricsFromTextAndSlotHeights) {
         {16, 19, true, 20, 2},
     };
     for (const Case& c : cases) {
-        ti->textHeight = c.textHeight;
-        ti->slotsHeight = c.slotsHeight;
-        ti->style = c.dotted ? (ti->style | TREE_STYLE_DOTTED) : (ti->style & ~TREE_STYLE_DOTTED);
-        ti->clientHeight = 5 * c.lineHeight - 1;
+        ti->view.textHeight = c.textHeight;
+        ti->view.slotsHeight = c.slotsHeight;
+        ti->view.style =
+            c.dotted ? (ti->view.style | TREE_STYLE_DOTTED) : (ti->view.style & ~TREE_STYLE_DOTTED);
+        ti->view.clientHeight = 5 * c.lineHeight - 1;
         UpdateLineMetrics(tree);
-        EXPECT_EQ(ti->lineHeight, c.lineHeight) << c.textHeight << "/" << c.slotsHeight;
-        EXPECT_EQ(ti->textTop, c.textTop) << c.textHeight << "/" << c.slotsHeight;
-        EXPECT_EQ(ti->visibleLineSpan, 3);
+        EXPECT_EQ(ti->view.lineHeight, c.lineHeight) << c.textHeight << "/" << c.slotsHeight;
+        EXPECT_EQ(ti->view.textTop, c.textTop) << c.textHeight << "/" << c.slotsHeight;
+        EXPECT_EQ(ti->view.visibleLineSpan, 3);
     }
 }
 
 TEST_F(TreeRenderSettings, PictureSlotsSumUpAndClearWhenHalfGiven) {
     MakeTree(200, 100);
-    const int width0 = ti->contentWidth;
+    const int width0 = ti->content.contentWidth;
     struct Call {
         int slot, width, height, centred;
         int endX[4];
@@ -56,31 +57,32 @@ TEST_F(TreeRenderSettings, PictureSlotsSumUpAndClearWhenHalfGiven) {
     for (const Call& c : calls) {
         EXPECT_EQ(SetPictureSlot(tree, c.slot, c.width, c.height, c.centred), 0);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(ti->slots[i].endX, c.endX[i]) << "slot call " << c.slot << " entry " << i;
-        EXPECT_EQ(ti->slotsWidth, c.endX[3]);
-        EXPECT_EQ(ti->slotsHeight, c.slotsHeight);
-        EXPECT_EQ(ti->contentWidth, width0 + c.endX[3]);
+            EXPECT_EQ(ti->view.slots[i].endX, c.endX[i])
+                << "slot call " << c.slot << " entry " << i;
+        EXPECT_EQ(ti->view.slotsWidth, c.endX[3]);
+        EXPECT_EQ(ti->view.slotsHeight, c.slotsHeight);
+        EXPECT_EQ(ti->content.contentWidth, width0 + c.endX[3]);
     }
-    EXPECT_EQ(ti->slots[2].width, 0);
-    EXPECT_EQ(ti->slots[2].height, 0);
-    EXPECT_EQ(ti->slots[2].centred, 1);
-    EXPECT_GE(ti->lineHeight, 19);
+    EXPECT_EQ(ti->view.slots[2].width, 0);
+    EXPECT_EQ(ti->view.slots[2].height, 0);
+    EXPECT_EQ(ti->view.slots[2].centred, 1);
+    EXPECT_GE(ti->view.lineHeight, 19);
 }
 
 TEST_F(TreeRenderSettings, GapsAndIndentMoveTheContentWidth) {
     for (uint32_t style : {0u, (uint32_t)TREE_STYLE_ROOTCOLUMN}) {
         MakeTree(200, 100, style);
-        const int endGap = ti->textEndGap;
-        EXPECT_EQ(endGap, ti->charWidth);
+        const int endGap = ti->view.textEndGap;
+        EXPECT_EQ(endGap, ti->view.charWidth);
         // each setter moves the width by the change of its own term
         SetTextGap(tree, 4);
-        EXPECT_EQ(ti->contentWidth, 4);
+        EXPECT_EQ(ti->content.contentWidth, 4);
         SetTextEndGap(tree, 6);
-        EXPECT_EQ(ti->contentWidth, 4 - endGap + 6);
+        EXPECT_EQ(ti->content.contentWidth, 4 - endGap + 6);
         // before any node, the indent counts only through the root column
         SetLevelIndent(tree, 20);
-        EXPECT_EQ(ti->contentWidth, 4 + 6 + (style ? 20 : 0));
-        EXPECT_EQ(ti->levelIndentFixed, 1);
+        EXPECT_EQ(ti->content.contentWidth, 4 + 6 + (style ? 20 : 0));
+        EXPECT_EQ(ti->view.levelIndentFixed, 1);
         DestroyWindow(host);
         host = nullptr;
     }
@@ -90,33 +92,33 @@ TEST_F(TreeRenderSettings, AWiderIndentCanMakeADeeperLineTheWidest) {
     MakeTree(200, 100);
     SetLevelIndent(tree, 2);
     AddAll({{-1, "WWWWWWWWWW"}, {0, "WWWWWWWWW"}, {1, "WWWWWWWW"}});
-    ASSERT_EQ(ti->widestNode, nodes[0]);
+    ASSERT_EQ(ti->content.widestNode, nodes[0]);
     SetLevelIndent(tree, 60);
     int widest = 0;
     for (TreeNode* n : nodes)
-        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
-    EXPECT_EQ(ti->contentWidth, widest);
-    EXPECT_EQ(ti->widestNode, nodes[2]);
-    EXPECT_EQ(ti->hScrollPos, 0);
+        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->view.textEndGap);
+    EXPECT_EQ(ti->content.contentWidth, widest);
+    EXPECT_EQ(ti->content.widestNode, nodes[2]);
+    EXPECT_EQ(ti->scroll.hScrollPos, 0);
 }
 
 TEST_F(TreeRenderSettings, RecomputingWidthsNeverKeepsAWidestNodeWithoutALine) {
     MakeTree(200, 100);
     AddAll({{-1, "root"}, {0, "the widest line of all"}, {-1, "other"}});
-    ASSERT_EQ(ti->widestNode, nodes[1]);
+    ASSERT_EQ(ti->content.widestNode, nodes[1]);
     ASSERT_EQ(RemoveChildNodes(tree, nodes[0]), 0);
-    EXPECT_NE(ti->widestNode, nodes[1]);
+    EXPECT_NE(ti->content.widestNode, nodes[1]);
     int widest = 0;
     for (TreeNode* n : {nodes[0], nodes[2]})
-        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
-    EXPECT_EQ(ti->contentWidth, widest);
+        widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->view.textEndGap);
+    EXPECT_EQ(ti->content.contentWidth, widest);
     // with no line left there is no widest node to point at
     ClearTree(tree);
     UpdateTextWidths(tree, nullptr, 0);
-    EXPECT_EQ(ti->widestNode, nullptr);
-    EXPECT_EQ(ti->contentWidth, 0);
-    SetLevelIndent(tree, 30);                                       // reads the widest node
-    EXPECT_EQ(ti->contentWidth, ti->textGap + ti->textEndGap + 30); // root column
+    EXPECT_EQ(ti->content.widestNode, nullptr);
+    EXPECT_EQ(ti->content.contentWidth, 0);
+    SetLevelIndent(tree, 30); // reads the widest node
+    EXPECT_EQ(ti->content.contentWidth, ti->view.textGap + ti->view.textEndGap + 30); // root column
 }
 
 TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
@@ -128,7 +130,7 @@ TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
         if (fixed) SetLevelIndent(tree, 20);
         AddAll({{-1, "Organisation"}, {0, "Unit"}});
         const int oldWidth = nodes[0]->textWidth;
-        ti->hScrollPos = 1;
+        ti->scroll.hScrollPos = 1;
         SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
         EXPECT_EQ((HFONT)SendMessageA(tree, WM_GETFONT, 0, 0), font);
         TEXTMETRICA tm{};
@@ -137,17 +139,17 @@ TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
         GetTextMetricsA(dc, &tm);
         SelectObject(dc, old);
         ReleaseDC(tree, dc);
-        EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
-        EXPECT_EQ(ti->textHeight, tm.tmHeight + tm.tmExternalLeading);
-        EXPECT_EQ(ti->lineHeight, ti->textHeight + 2);
-        EXPECT_EQ(ti->levelIndent, fixed ? 20 : 2 * tm.tmAveCharWidth);
+        EXPECT_EQ(ti->view.charWidth, tm.tmAveCharWidth);
+        EXPECT_EQ(ti->view.textHeight, tm.tmHeight + tm.tmExternalLeading);
+        EXPECT_EQ(ti->view.lineHeight, ti->view.textHeight + 2);
+        EXPECT_EQ(ti->view.levelIndent, fixed ? 20 : 2 * tm.tmAveCharWidth);
         EXPECT_EQ(nodes[0]->textWidth, TextWidth("Organisation"));
         EXPECT_NE(nodes[0]->textWidth, oldWidth);
         int widest = 0;
         for (TreeNode* n : nodes)
-            widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->textEndGap);
-        EXPECT_EQ(ti->contentWidth, widest);
-        EXPECT_EQ(ti->hScrollPos, 0);
+            widest = std::max(widest, TextStartX(tree, n) + n->textWidth + ti->view.textEndGap);
+        EXPECT_EQ(ti->content.contentWidth, widest);
+        EXPECT_EQ(ti->scroll.hScrollPos, 0);
         DestroyWindow(host);
         host = nullptr;
     }
@@ -156,28 +158,28 @@ TEST_F(TreeRenderSettings, FontChangeRemeasuresAndKeepsAFixedIndent) {
 
 TEST_F(TreeRenderSettings, AFontThatCannotBeSelectedChangesNothing) {
     MakeTree(200, 100);
-    const int height = ti->lineHeight, width = ti->charWidth;
+    const int height = ti->view.lineHeight, width = ti->view.charWidth;
     EXPECT_EQ(ApplyFont(tree, nullptr), 0);
-    EXPECT_EQ(ti->font, nullptr);
-    EXPECT_EQ(ti->lineHeight, height);
-    EXPECT_EQ(ti->charWidth, width);
+    EXPECT_EQ(ti->view.font, nullptr);
+    EXPECT_EQ(ti->view.lineHeight, height);
+    EXPECT_EQ(ti->view.charWidth, width);
 }
 
 TEST_F(TreeRenderSettings, DottedLinesReportThePreviousStateAndKeepTheLineHeightEven) {
     MakeTree(200, 100);
-    ti->textHeight = 15;
+    ti->view.textHeight = 15;
     UpdateLineMetrics(tree);
-    ASSERT_EQ(ti->lineHeight, 17);
+    ASSERT_EQ(ti->view.lineHeight, 17);
     EXPECT_EQ(SetDottedLines(tree, 1), 0);
-    EXPECT_EQ(ti->lineHeight, 18);
-    EXPECT_NE(ti->dotBrush, nullptr);
+    EXPECT_EQ(ti->view.lineHeight, 18);
+    EXPECT_NE(ti->view.dotBrush, nullptr);
     EXPECT_EQ(SetDottedLines(tree, 1), 1);
     EXPECT_EQ(SetDottedLines(tree, 0), 1);
-    EXPECT_EQ(ti->lineHeight, 18);
-    EXPECT_EQ(ti->style & TREE_STYLE_DOTTED, 0u);
+    EXPECT_EQ(ti->view.lineHeight, 18);
+    EXPECT_EQ(ti->view.style & TREE_STYLE_DOTTED, 0u);
     EXPECT_EQ(SetDottedLines(tree, 0), 0);
     SetPictureSlot(tree, 0, 0, 0, 0);
-    EXPECT_EQ(ti->lineHeight, 17);
+    EXPECT_EQ(ti->view.lineHeight, 17);
 }
 
 TEST_F(TreeRenderSettings, ColoursFollowTheSystemColours) {
@@ -209,12 +211,12 @@ TEST_F(TreeRenderSettings, ColoursFollowTheSystemColours) {
         else
             SendMessageA(tree, WM_SYSCOLORCHANGE, 0, 0);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(BrushColour(ti->lineBrush[i]), c.brushes[i]) << "window " << c.window;
-        EXPECT_EQ(BrushColour(ti->backgroundBrush), c.window);
-        EXPECT_EQ(BrushColour(ti->highlightBrush), GetSysColor(COLOR_HIGHLIGHT));
-        EXPECT_EQ(ti->grayTextUsable, c.grayUsable) << "window " << c.window;
-        ASSERT_NE(ti->dotBitmap, nullptr);
-        EXPECT_EQ(BitmapPixel(ti->dotBitmap, 0, 7), c.window);
+            EXPECT_EQ(BrushColour(ti->view.lineBrush[i]), c.brushes[i]) << "window " << c.window;
+        EXPECT_EQ(BrushColour(ti->view.backgroundBrush), c.window);
+        EXPECT_EQ(BrushColour(ti->view.highlightBrush), GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(ti->view.grayTextUsable, c.grayUsable) << "window " << c.window;
+        ASSERT_NE(ti->view.dotBitmap, nullptr);
+        EXPECT_EQ(BitmapPixel(ti->view.dotBitmap, 0, 7), c.window);
         DestroyWindow(host);
         host = nullptr;
         PlatResetSysColors();
@@ -225,10 +227,10 @@ TEST_F(TreeRenderSettings, HighlightTextOnlyRepaintsEverything) {
     MakeTree(200, 100);
     Show();
     SetHighlightTextOnly(tree);
-    EXPECT_EQ(ti->noHighlightPictures, 1);
+    EXPECT_EQ(ti->view.noHighlightPictures, 1);
     RECT update;
     ASSERT_TRUE(GetUpdateRect(tree, &update, FALSE));
-    EXPECT_EQ(update.bottom, ti->clientHeight);
+    EXPECT_EQ(update.bottom, ti->view.clientHeight);
 }
 
 } // namespace

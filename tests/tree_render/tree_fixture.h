@@ -168,7 +168,7 @@ class TreeFixture : public ::testing::Test {
 
     int TextWidth(const char* text) {
         HDC dc = GetDC(tree);
-        HGDIOBJ old = ti->font ? SelectObject(dc, ti->font) : nullptr;
+        HGDIOBJ old = ti->view.font ? SelectObject(dc, ti->view.font) : nullptr;
         SIZE size{};
         GetTextExtentPointA(dc, text, (int)std::strlen(text), &size);
         if (old) SelectObject(dc, old);

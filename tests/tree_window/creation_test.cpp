@@ -14,7 +14,7 @@ TEST_F(TreeCreation, WindowHasTheControlsStyleTextIdAndInstance) {
     HWND tree = Create(TREE_STYLE_MULTISELECT, WS_EX_CLIENTEDGE, 77);
     ASSERT_NE(tree, nullptr);
     // the scroll bars go from the window style while there is nothing to scroll
-    EXPECT_EQ(State(tree)->style, 0x46330000u | TREE_STYLE_MULTISELECT);
+    EXPECT_EQ(State(tree)->view.style, 0x46330000u | TREE_STYLE_MULTISELECT);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(tree, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
               0x46030000u | TREE_STYLE_MULTISELECT);
     EXPECT_FALSE(IsWindowVisible(tree)); // the caller shows it
@@ -64,63 +64,63 @@ TEST_F(TreeCreation, StateStartsWithItsDefaults) {
     TEXTMETRICA tm = DefaultMetrics();
     const int textHeight = tm.tmHeight + tm.tmExternalLeading;
     EXPECT_EQ(ti->window, tree);
-    EXPECT_EQ(ti->style, 0x46330000u);
-    EXPECT_EQ(ti->disabled, 0);
-    EXPECT_EQ(ti->hasFocus, 0);
+    EXPECT_EQ(ti->view.style, 0x46330000u);
+    EXPECT_EQ(ti->view.disabled, 0);
+    EXPECT_EQ(ti->keys.hasFocus, 0);
     RECT client{};
     GetClientRect(tree, &client);
-    EXPECT_EQ(ti->clientWidth, client.right); // from the WM_SIZE after creation
-    EXPECT_EQ(ti->clientHeight, client.bottom);
+    EXPECT_EQ(ti->view.clientWidth, client.right); // from the WM_SIZE after creation
+    EXPECT_EQ(ti->view.clientHeight, client.bottom);
     ASSERT_NE(ti->notifyInfo, nullptr);
     EXPECT_EQ(ti->notifyInfo->controlId, 31);
-    EXPECT_EQ(ti->font, nullptr);
-    EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
-    EXPECT_EQ(ti->textHeight, textHeight);
-    EXPECT_EQ(ti->lineHeight, textHeight + 2);
-    EXPECT_EQ(ti->textTop, 1);
-    EXPECT_EQ(ti->levelIndent, 2 * tm.tmAveCharWidth);
-    EXPECT_EQ(ti->levelIndentFixed, 0);
-    EXPECT_EQ(ti->textGap, 0);
-    EXPECT_EQ(ti->textEndGap, tm.tmAveCharWidth);
-    for (const PictureSlot& s : ti->slots) {
+    EXPECT_EQ(ti->view.font, nullptr);
+    EXPECT_EQ(ti->view.charWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(ti->view.textHeight, textHeight);
+    EXPECT_EQ(ti->view.lineHeight, textHeight + 2);
+    EXPECT_EQ(ti->view.textTop, 1);
+    EXPECT_EQ(ti->view.levelIndent, 2 * tm.tmAveCharWidth);
+    EXPECT_EQ(ti->view.levelIndentFixed, 0);
+    EXPECT_EQ(ti->view.textGap, 0);
+    EXPECT_EQ(ti->view.textEndGap, tm.tmAveCharWidth);
+    for (const PictureSlot& s : ti->view.slots) {
         EXPECT_EQ(s.width, 0);
         EXPECT_EQ(s.height, 0);
     }
-    EXPECT_EQ(ti->lineColor[0], RGB(255, 0, 0));
-    EXPECT_EQ(ti->lineColor[1], RGB(0, 0, 0));
-    EXPECT_EQ(ti->lineColor[2], RGB(0, 0, 255));
-    for (HBRUSH b : ti->lineBrush)
+    EXPECT_EQ(ti->view.lineColor[0], RGB(255, 0, 0));
+    EXPECT_EQ(ti->view.lineColor[1], RGB(0, 0, 0));
+    EXPECT_EQ(ti->view.lineColor[2], RGB(0, 0, 255));
+    for (HBRUSH b : ti->view.lineBrush)
         EXPECT_NE(b, nullptr);
-    EXPECT_NE(ti->backgroundBrush, nullptr);
-    EXPECT_NE(ti->highlightBrush, nullptr);
-    EXPECT_EQ(ti->grayTextUsable, 1); // the classic scheme's gray differs from text and window
-    EXPECT_NE(ti->dotBitmap, nullptr);
-    EXPECT_NE(ti->dotBrush, nullptr);
-    EXPECT_NE(ti->minusBitmap, nullptr);
-    EXPECT_NE(ti->plusBitmap, nullptr);
-    EXPECT_EQ(ti->noHighlightPictures, 0);
-    EXPECT_EQ(ti->pictures, nullptr);
-    EXPECT_EQ(ti->buttons, nullptr);
-    EXPECT_EQ(ti->lineCount, 0);
-    EXPECT_EQ(ti->lineBlockCount, 0);
-    EXPECT_EQ(ti->rootCount, 0);
-    EXPECT_EQ(ti->rootLastChild, nullptr);
-    EXPECT_EQ(ti->appendLine, -1);
-    EXPECT_EQ(ti->appendParent, nullptr);
-    EXPECT_EQ(ti->widestNode, nullptr);
-    EXPECT_EQ(ti->topLine, 0);
-    EXPECT_EQ(ti->hScrollPos, 0);
-    EXPECT_EQ(ti->focusLine, -1);
-    EXPECT_EQ(ti->firstSelectedLine, -1);
-    EXPECT_EQ(ti->selectedCount, 0);
-    EXPECT_EQ(ti->anchorLine, -1);
-    EXPECT_EQ(ti->addMode, 0);
-    EXPECT_EQ(ti->downX, -1);
-    EXPECT_EQ(ti->downY, 0);
-    EXPECT_EQ(ti->pendingClick, 0u);
-    EXPECT_EQ(ti->sweepActive, 0);
-    EXPECT_EQ(ti->dragThresholdX, tm.tmAveCharWidth);
-    EXPECT_EQ(ti->dragThresholdY, textHeight);
+    EXPECT_NE(ti->view.backgroundBrush, nullptr);
+    EXPECT_NE(ti->view.highlightBrush, nullptr);
+    EXPECT_EQ(ti->view.grayTextUsable, 1); // the classic scheme's gray differs from text and window
+    EXPECT_NE(ti->view.dotBitmap, nullptr);
+    EXPECT_NE(ti->view.dotBrush, nullptr);
+    EXPECT_NE(ti->view.minusBitmap, nullptr);
+    EXPECT_NE(ti->view.plusBitmap, nullptr);
+    EXPECT_EQ(ti->view.noHighlightPictures, 0);
+    EXPECT_EQ(ti->view.pictures, nullptr);
+    EXPECT_EQ(ti->view.buttons, nullptr);
+    EXPECT_EQ(ti->content.lineCount, 0);
+    EXPECT_EQ(ti->content.lineBlockCount, 0);
+    EXPECT_EQ(ti->content.rootCount, 0);
+    EXPECT_EQ(ti->content.rootLastChild, nullptr);
+    EXPECT_EQ(ti->content.appendLine, -1);
+    EXPECT_EQ(ti->content.appendParent, nullptr);
+    EXPECT_EQ(ti->content.widestNode, nullptr);
+    EXPECT_EQ(ti->scroll.topLine, 0);
+    EXPECT_EQ(ti->scroll.hScrollPos, 0);
+    EXPECT_EQ(ti->selection.focusLine, -1);
+    EXPECT_EQ(ti->selection.firstSelectedLine, -1);
+    EXPECT_EQ(ti->selection.selectedCount, 0);
+    EXPECT_EQ(ti->selection.anchorLine, -1);
+    EXPECT_EQ(ti->selection.addMode, 0);
+    EXPECT_EQ(ti->mouse.downX, -1);
+    EXPECT_EQ(ti->mouse.downY, 0);
+    EXPECT_EQ(ti->mouse.pendingClick, 0u);
+    EXPECT_EQ(ti->mouse.sweepActive, 0);
+    EXPECT_EQ(ti->mouse.dragThresholdX, tm.tmAveCharWidth);
+    EXPECT_EQ(ti->mouse.dragThresholdY, textHeight);
 }
 
 TEST_F(TreeCreation, LineHeightIsEvenForDottedLinesOnly) {
@@ -134,8 +134,8 @@ TEST_F(TreeCreation, LineHeightIsEvenForDottedLinesOnly) {
         HWND tree = Create(c.style);
         ASSERT_NE(tree, nullptr);
         TreeInstance* ti = State(tree);
-        EXPECT_EQ(ti->lineHeight, c.lineHeight) << c.style;
-        EXPECT_EQ(ti->textTop, (c.lineHeight - textHeight) / 2) << c.style;
+        EXPECT_EQ(ti->view.lineHeight, c.lineHeight) << c.style;
+        EXPECT_EQ(ti->view.textTop, (c.lineHeight - textHeight) / 2) << c.style;
         DestroyWindow(tree);
     }
 }
@@ -178,11 +178,11 @@ TEST_F(TreeCreation, DottedLinesEvenOutAnOddLineHeightOfTheDefaultFont) {
         PlatSetDefaultFont(nullptr);
         ASSERT_NE(tree, nullptr);
         TreeInstance* ti = State(tree);
-        EXPECT_EQ(ti->textHeight, textHeight);
-        EXPECT_EQ(ti->lineHeight, textHeight + c.extra);
-        EXPECT_EQ(ti->textTop, c.extra / 2);
-        EXPECT_EQ(ti->charWidth, tm.tmAveCharWidth);
-        EXPECT_EQ(ti->font, nullptr); // the default font is not the control's font
+        EXPECT_EQ(ti->view.textHeight, textHeight);
+        EXPECT_EQ(ti->view.lineHeight, textHeight + c.extra);
+        EXPECT_EQ(ti->view.textTop, c.extra / 2);
+        EXPECT_EQ(ti->view.charWidth, tm.tmAveCharWidth);
+        EXPECT_EQ(ti->view.font, nullptr); // the default font is not the control's font
         DestroyWindow(tree);
         EXPECT_TRUE(DeleteObject(font));
     }
@@ -191,7 +191,7 @@ TEST_F(TreeCreation, DottedLinesEvenOutAnOddLineHeightOfTheDefaultFont) {
 TEST_F(TreeCreation, DisabledStyleStartsDisabled) {
     HWND tree = Create(WS_DISABLED);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(State(tree)->disabled, 1);
+    EXPECT_EQ(State(tree)->view.disabled, 1);
 }
 
 // The colours a control takes from the scheme it is created under: a line brush is never of the
@@ -218,15 +218,15 @@ TEST_F(TreeCreation, ColoursFollowTheSchemeAtCreation) {
         PlatResetSysColors();
         ASSERT_NE(tree, nullptr);
         TreeInstance* ti = State(tree);
-        EXPECT_EQ(ti->lineColor[0], red); // the colour stays; only the brush differs
-        EXPECT_EQ(ti->grayTextUsable, c.grayTextUsable);
+        EXPECT_EQ(ti->view.lineColor[0], red); // the colour stays; only the brush differs
+        EXPECT_EQ(ti->view.grayTextUsable, c.grayTextUsable);
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bm = CreateCompatibleBitmap(dc, 4, 4);
         HGDIOBJ oldBitmap = SelectObject(dc, bm);
-        HGDIOBJ oldBrush = SelectObject(dc, ti->lineBrush[0]);
+        HGDIOBJ oldBrush = SelectObject(dc, ti->view.lineBrush[0]);
         PatBlt(dc, 0, 0, 4, 4, PATCOPY);
         EXPECT_EQ(GetPixel(dc, 1, 1), c.firstLine);
-        SelectObject(dc, ti->lineBrush[2]);
+        SelectObject(dc, ti->view.lineBrush[2]);
         PatBlt(dc, 0, 0, 4, 4, PATCOPY);
         EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
         SelectObject(dc, oldBrush);
@@ -278,8 +278,8 @@ TEST_F(TreeCreation, FailedBitmapLoadLeavesNothingBehind) {
         PlatFailBitmapLoad(0);
         EXPECT_EQ(tree != nullptr, c.created);
         if (tree) {
-            EXPECT_EQ(State(tree)->dotBitmap, nullptr);
-            EXPECT_NE(State(tree)->minusBitmap, nullptr);
+            EXPECT_EQ(State(tree)->view.dotBitmap, nullptr);
+            EXPECT_NE(State(tree)->view.minusBitmap, nullptr);
             DestroyWindow(tree);
         }
         EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);

@@ -35,7 +35,7 @@ class TreeMessages : public TreeTest {
 };
 
 TEST_F(TreeMessages, SizeRecordsSignedSizeAndWholeLinesMinusOne) {
-    const int lh = ti_->lineHeight;
+    const int lh = ti_->view.lineHeight;
     struct Case {
         int width, height, span;
     } cases[] = {
@@ -45,9 +45,9 @@ TEST_F(TreeMessages, SizeRecordsSignedSizeAndWholeLinesMinusOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         SendMessageA(tree_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height));
-        EXPECT_EQ(ti_->clientWidth, c.width);
-        EXPECT_EQ(ti_->clientHeight, c.height);
-        EXPECT_EQ(ti_->visibleLineSpan, c.span);
+        EXPECT_EQ(ti_->view.clientWidth, c.width);
+        EXPECT_EQ(ti_->view.clientHeight, c.height);
+        EXPECT_EQ(ti_->view.visibleLineSpan, c.span);
     }
 }
 
@@ -91,14 +91,15 @@ TEST_F(TreeMessages, EnableFollowsTheWindowAndRepaints) {
         FillRect(dc, &client, red);
         ReleaseDC(tree_, dc);
         EnableWindow(tree_, c.enable);
-        EXPECT_EQ(ti_->disabled, c.disabled);
+        EXPECT_EQ(ti_->view.disabled, c.disabled);
         RECT update{};
         EXPECT_TRUE(GetUpdateRect(tree_, &update, FALSE));
         EXPECT_TRUE(EqualRect(&update, &client));
         PlatPaintAll();
         EXPECT_EQ(PlatGetClientPixel(tree_, client.right - 2, client.bottom - 2),
                   GetSysColor(COLOR_WINDOW));
-        EXPECT_EQ(PlatGetClientPixel(tree_, 1, ti_->lineHeight - 1), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(PlatGetClientPixel(tree_, 1, ti_->view.lineHeight - 1),
+                  GetSysColor(COLOR_WINDOW));
     }
     DeleteObject(red);
 }
@@ -106,19 +107,19 @@ TEST_F(TreeMessages, EnableFollowsTheWindowAndRepaints) {
 TEST_F(TreeMessages, FocusLossClearsKeyAndMouseStateAndAddMode) {
     ShowWindow(tree_, SW_SHOW);
     SetFocus(tree_);
-    EXPECT_EQ(ti_->hasFocus, 1);
-    ti_->addMode = 1;
-    ti_->navKeyDown = 1;
-    ti_->mouseActive = 1;
+    EXPECT_EQ(ti_->keys.hasFocus, 1);
+    ti_->selection.addMode = 1;
+    ti_->keys.navKeyDown = 1;
+    ti_->mouse.mouseActive = 1;
     SetFocus(parent_);
-    EXPECT_EQ(ti_->hasFocus, 0);
-    EXPECT_EQ(ti_->addMode, 0);
-    EXPECT_EQ(ti_->navKeyDown, 0);
-    EXPECT_EQ(ti_->mouseActive, 0);
-    ti_->addMode = 1;
+    EXPECT_EQ(ti_->keys.hasFocus, 0);
+    EXPECT_EQ(ti_->selection.addMode, 0);
+    EXPECT_EQ(ti_->keys.navKeyDown, 0);
+    EXPECT_EQ(ti_->mouse.mouseActive, 0);
+    ti_->selection.addMode = 1;
     SetFocus(tree_);
-    EXPECT_EQ(ti_->hasFocus, 1);
-    EXPECT_EQ(ti_->addMode, 0);
+    EXPECT_EQ(ti_->keys.hasFocus, 1);
+    EXPECT_EQ(ti_->selection.addMode, 0);
 }
 
 TEST_F(TreeMessages, FontIsNullUntilSetAndNeverOwned) {
@@ -146,7 +147,7 @@ TEST_F(TreeMessages, EraseFillsTheClientAreaWithTheWindowColour) {
         EXPECT_EQ(PlatGetClientPixel(tree_, p.x, p.y), GetSysColor(COLOR_WINDOW));
     // the brush it selected is not left in the context
     HGDIOBJ current = SelectObject(dc, red);
-    EXPECT_NE(current, ti_->backgroundBrush);
+    EXPECT_NE(current, ti_->view.backgroundBrush);
     SelectObject(dc, current);
     ReleaseDC(tree_, dc);
     DeleteObject(red);
@@ -167,29 +168,29 @@ TEST_F(TreeMessages, ColourChangeRebuildsTheBackground) {
 
 TEST_F(TreeMessages, KeysWithoutAFocusLineAreIgnoredAndKeyUpEndsTheKey) {
     SendMessageA(tree_, WM_KEYDOWN, VK_DOWN, 1);
-    EXPECT_EQ(ti_->lastKeyDown, 0u);
-    ti_->navKeyDown = 1;
+    EXPECT_EQ(ti_->keys.lastKeyDown, 0u);
+    ti_->keys.navKeyDown = 1;
     SendMessageA(tree_, WM_KEYUP, VK_DOWN, 1);
-    EXPECT_EQ(ti_->navKeyDown, 0);
+    EXPECT_EQ(ti_->keys.navKeyDown, 0);
 }
 
 TEST_F(TreeMessages, KeyDownWithAFocusLineIsRecorded) {
     AddRoots({"alpha", "beta"});
     ASSERT_GE(SetFocusLine(tree_, 0), 0);
-    ASSERT_EQ(ti_->focusLine, 0);
+    ASSERT_EQ(ti_->selection.focusLine, 0);
     SendMessageA(tree_, WM_KEYDOWN, VK_DOWN, 1);
-    EXPECT_EQ(ti_->lastKeyDown, static_cast<uint32_t>(VK_DOWN));
-    EXPECT_EQ(ti_->focusLine, 1);
+    EXPECT_EQ(ti_->keys.lastKeyDown, static_cast<uint32_t>(VK_DOWN));
+    EXPECT_EQ(ti_->selection.focusLine, 1);
 }
 
 TEST_F(TreeMessages, ScrollMessagesTakeTheFocus) {
     ShowWindow(tree_, SW_SHOW);
     for (UINT msg : {WM_VSCROLL, WM_HSCROLL}) {
         SetFocus(parent_);
-        ASSERT_EQ(ti_->hasFocus, 0);
+        ASSERT_EQ(ti_->keys.hasFocus, 0);
         SendMessageA(tree_, msg, SB_LINEDOWN, 0);
         EXPECT_EQ(GetFocus(), tree_) << msg;
-        EXPECT_EQ(ti_->hasFocus, 1) << msg;
+        EXPECT_EQ(ti_->keys.hasFocus, 1) << msg;
     }
 }
 
@@ -205,22 +206,22 @@ TEST_F(TreeMessages, DroppedFilesGoToTheParentUnchanged) {
 TEST_F(TreeMessages, RightPressOnALineNotifiesUnlessAKeyIsHeld) {
     ShowWindow(tree_, SW_SHOW);
     AddRoots({"alpha", "beta"});
-    const LPARAM onSecond = MAKELPARAM(5, ti_->lineHeight + 1);
+    const LPARAM onSecond = MAKELPARAM(5, ti_->view.lineHeight + 1);
     struct Case {
         int navKeyDown;
         LPARAM point;
         bool notified;
     } cases[] = {
-        {1, onSecond, false},                            // a navigation key is held
-        {0, onSecond, true},                             // on a line
-        {0, MAKELPARAM(5, 10 * ti_->lineHeight), false}, // below the last line
-        {0, MAKELPARAM(-1, 1), false},                   // left of the client area
+        {1, onSecond, false},                                 // a navigation key is held
+        {0, onSecond, true},                                  // on a line
+        {0, MAKELPARAM(5, 10 * ti_->view.lineHeight), false}, // below the last line
+        {0, MAKELPARAM(-1, 1), false},                        // left of the client area
     };
     for (const Case& c : cases) {
         ves_test::ParentLog().clear();
-        ti_->navKeyDown = c.navKeyDown;
+        ti_->keys.navKeyDown = c.navKeyDown;
         SendMessageA(tree_, WM_RBUTTONDOWN, 0, c.point);
-        EXPECT_EQ(ti_->mouseActive, 0);
+        EXPECT_EQ(ti_->mouse.mouseActive, 0);
         ASSERT_EQ(ves_test::ParentLog().size(), c.notified ? 1u : 0u);
         if (!c.notified) continue;
         const ves_test::Received& r = ves_test::ParentLog()[0];
@@ -229,8 +230,8 @@ TEST_F(TreeMessages, RightPressOnALineNotifiesUnlessAKeyIsHeld) {
         std::memcpy(&info, r.record.data(), sizeof info);
         EXPECT_TRUE(info.flags & NF_RIGHTBUTTON);
         EXPECT_EQ(info.node, GetLineNode(tree_, 1));
-        EXPECT_EQ(ti_->focusLine, -1); // the focus and selection stay
-        EXPECT_EQ(ti_->selectedCount, 0);
+        EXPECT_EQ(ti_->selection.focusLine, -1); // the focus and selection stay
+        EXPECT_EQ(ti_->selection.selectedCount, 0);
     }
 }
 
@@ -238,7 +239,7 @@ TEST_F(TreeMessages, FocusLossWhileAKeyIsHeldLetsTheNextRightPressThrough) {
     ShowWindow(tree_, SW_SHOW);
     AddRoots({"alpha"});
     SetFocus(tree_);
-    ti_->navKeyDown = 1;
+    ti_->keys.navKeyDown = 1;
     SetFocus(parent_);
     SendMessageA(tree_, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 1));
     ASSERT_EQ(ves_test::ParentLog().size(), 1u);

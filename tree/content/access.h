@@ -39,7 +39,7 @@ inline int LevelAt(const LineTable* table, int32_t line) {
 
 // True when node sits on a line of this tree (a pointer that is not listed here is refused).
 inline bool IsListed(const TreeInstance* ti, const LineTable* table, const TreeNode* node) {
-    return node && node->line >= 0 && node->line < ti->lineCount &&
+    return node && node->line >= 0 && node->line < ti->content.lineCount &&
            EntryAt(table, node->line)->node == node;
 }
 
@@ -47,7 +47,7 @@ inline bool IsListed(const TreeInstance* ti, const LineTable* table, const TreeN
 inline int32_t SubtreeEnd(const TreeInstance* ti, const LineTable* table, int32_t q) {
     const int level = LevelAt(table, q);
     int32_t i = q + 1;
-    while (i < ti->lineCount && LevelAt(table, i) > level)
+    while (i < ti->content.lineCount && LevelAt(table, i) > level)
         ++i;
     return i;
 }

@@ -105,6 +105,25 @@ inline int LineLevel(const LineEntry* e) {
     return (int)(e->state & LINE_LEVEL_MASK);
 }
 
+// ---- the content's state (a part of the window's record)
+
+struct TreeContent {
+    int32_t lineCount;      // lines in the line table
+    int32_t lineBlockCount; // line blocks allocated
+    uint32_t rootFlags;     // the sort flags of the top level, which has no node
+    int32_t rootCount;      // nodes on level 0
+    TreeNode* rootLastChild;
+    // Child-mode insertions one after the other under one parent go where the last one ended,
+    // without looking for the end of the parent's subtree again.
+    int32_t appendLine;       // the line after the last one appended; -1: nothing to go on
+    int32_t appendLevel;      // the level of appendParent's children
+    int32_t appendParentLine; // appendParent's line, -1 for the top level
+    uint32_t appendMask;      // appendParent's connector bits
+    TreeNode* appendParent;   // null for the top level
+    int32_t contentWidth;     // the widest line's extent, for the horizontal scroll range
+    TreeNode* widestNode;     // the node on that line
+};
+
 // ---- definition blocks (window first for uniformity; only picture/button setters use it)
 NodeDef* AllocNodeDefs(HWND tree, int32_t count);
 int FreeNodeDefs(HWND tree, NodeDef* first);

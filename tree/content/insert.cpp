@@ -24,26 +24,27 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
     const int32_t asked = count;
     int32_t n = count;
     int result = 0;
-    if (ti->lineCount + n > LINE_LIMIT) {
+    if (ti->content.lineCount + n > LINE_LIMIT) {
         result = TREE_ERR_TOOMANYNODES;
-        if (ti->lineCount >= LINE_LIMIT) {
+        if (ti->content.lineCount >= LINE_LIMIT) {
             ClearLeftOut(defs, 0, asked);
             return result;
         }
-        n = LINE_LIMIT - ti->lineCount;
+        n = LINE_LIMIT - ti->content.lineCount;
     }
 
-    const bool keepWidth = ti->hScrollPos == ti->hScrollMax && ti->hScrollMax != 0;
-    const int32_t oldWidth = ti->contentWidth;
-    if (siblingMode) ti->appendLine = -1;
+    const bool keepWidth =
+        ti->scroll.hScrollPos == ti->scroll.hScrollMax && ti->scroll.hScrollMax != 0;
+    const int32_t oldWidth = ti->content.contentWidth;
+    if (siblingMode) ti->content.appendLine = -1;
 
     int32_t i, q, level;
     uint32_t mask;
-    if (!siblingMode && ti->appendLine != -1 && ti->appendParent == x) {
-        i = ti->appendLine;
-        level = ti->appendLevel;
-        q = ti->appendParentLine;
-        mask = ti->appendMask;
+    if (!siblingMode && ti->content.appendLine != -1 && ti->content.appendParent == x) {
+        i = ti->content.appendLine;
+        level = ti->content.appendLevel;
+        q = ti->content.appendParentLine;
+        mask = ti->content.appendMask;
     } else {
         int32_t parentLevel;
         if (x) {
@@ -62,16 +63,16 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         } else {
             q = -1;
             parentLevel = -1;
-            i = ti->lineCount;
+            i = ti->content.lineCount;
             mask = 0;
         }
         if (!siblingMode) {
             level = parentLevel + 1;
-            ti->appendLevel = level;
-            ti->appendParentLine = q;
-            ti->appendMask = mask;
-            ti->appendParent = x;
-            ti->appendLine = -1;
+            ti->content.appendLevel = level;
+            ti->content.appendParentLine = q;
+            ti->content.appendMask = mask;
+            ti->content.appendParent = x;
+            ti->content.appendLine = -1;
         } else {
             level = parentLevel;
         }
@@ -82,14 +83,14 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         return TREE_ERR_NOMEMORY;
     }
 
-    const int32_t oldCount = ti->lineCount;
+    const int32_t oldCount = ti->content.lineCount;
     const int32_t tail = oldCount - i;
     content::MoveLines(table, i, i + n, tail);
 
     const uint32_t levelBit = 1u << level;
     mask |= levelBit;
     HDC dc = GetDC(tree);
-    HGDIOBJ oldFont = (dc && ti->font) ? SelectObject(dc, ti->font) : nullptr;
+    HGDIOBJ oldFont = (dc && ti->view.font) ? SelectObject(dc, ti->view.font) : nullptr;
     TreeNode* parent = siblingMode ? x->parent : x;
     int32_t added = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -115,11 +116,12 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
     if (dc) ReleaseDC(tree, dc);
     ClearLeftOut(defs, added, asked);
 
-    if (ti->focusLine != -1 && oldCount > 0 && ti->focusLine >= i) ti->focusLine += added;
-    if (ti->anchorLine >= i) ti->anchorLine += added;
-    if (ti->rangeEnd >= i) ti->rangeEnd += added;
-    if (ti->topLine > i) ti->topLine += added;
-    if (!siblingMode) ti->appendLine = i + added;
+    if (ti->selection.focusLine != -1 && oldCount > 0 && ti->selection.focusLine >= i)
+        ti->selection.focusLine += added;
+    if (ti->selection.anchorLine >= i) ti->selection.anchorLine += added;
+    if (ti->selection.rangeEnd >= i) ti->selection.rangeEnd += added;
+    if (ti->scroll.topLine > i) ti->scroll.topLine += added;
+    if (!siblingMode) ti->content.appendLine = i + added;
 
     if (added < n) {
         content::MoveLines(table, i + n, i + added, tail);
@@ -162,7 +164,7 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         if (owner)
             owner->lastChild = lastNew->node;
         else
-            ti->rootLastChild = lastNew->node;
+            ti->content.rootLastChild = lastNew->node;
     };
     if (!siblingMode) {
         if ((q != -1 && i == q + 1) || (q == -1 && i == 0)) firstNew->state &= ~LINE_HAS_PREV;
@@ -187,30 +189,31 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         }
     }
 
-    ti->lineCount += n;
+    ti->content.lineCount += n;
     if (!siblingMode) {
         if (x)
             x->childCount += n;
         else
-            ti->rootCount += n;
+            ti->content.rootCount += n;
     } else if (x->parent) {
         x->parent->childCount += n;
     } else {
-        ti->rootCount += n;
+        ti->content.rootCount += n;
     }
     if (prev != -1) {
         firstChanged = prev;
         repaintAbove = 0;
     }
 
-    if (!siblingMode && x && ti->buttonClickActive)
+    if (!siblingMode && x && ti->mouse.buttonClickActive)
         ShowInsertedLines(tree, x->line, x->childCount, x->line + 1, repaintAbove, 0);
-    else if (q == ti->focusLine && ti->focusLine != -1)
-        ShowInsertedLines(tree, ti->focusLine, n + touched, firstChanged, repaintAbove, 0);
+    else if (q == ti->selection.focusLine && ti->selection.focusLine != -1)
+        ShowInsertedLines(tree, ti->selection.focusLine, n + touched, firstChanged, repaintAbove,
+                          0);
     else
         content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
 
-    if (keepWidth && oldWidth > 0 && ti->contentWidth != oldWidth)
+    if (keepWidth && oldWidth > 0 && ti->content.contentWidth != oldWidth)
         InvalidateRect(tree, nullptr, TRUE);
     return result;
 }
@@ -223,7 +226,7 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    if ((parent && (parent->flags & NODE_SORTED)) || (ti->rootFlags & NODE_SORTED))
+    if ((parent && (parent->flags & NODE_SORTED)) || (ti->content.rootFlags & NODE_SORTED))
         return AddSortedNodes(tree, parent, count, defs);
     return content::InsertLinesIn(tree, ti, GetLineTable(tree), 0, parent, 0, count, defs);
 }
@@ -234,7 +237,7 @@ int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count
 
 int SetSorted(HWND tree, TreeNode* node, int descendants) {
     TreeInstance* ti = GetTreeInstance(tree);
-    uint32_t* flags = node ? &node->flags : (ti ? &ti->rootFlags : nullptr);
+    uint32_t* flags = node ? &node->flags : (ti ? &ti->content.rootFlags : nullptr);
     if (!flags) return 0;
     *flags |= NODE_SORTED;
     if (descendants)
@@ -247,6 +250,6 @@ int SetSorted(HWND tree, TreeNode* node, int descendants) {
 void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!node) return;
-    const uint32_t flags = parent ? parent->flags : (ti ? ti->rootFlags : 0);
+    const uint32_t flags = parent ? parent->flags : (ti ? ti->content.rootFlags : 0);
     if (flags & NODE_SORT_DESCENDANTS) node->flags |= NODE_SORTED | NODE_SORT_DESCENDANTS;
 }

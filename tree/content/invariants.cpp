@@ -38,20 +38,21 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
         f << "no tree state behind the window";
         return done();
     }
-    const int32_t count = ti->lineCount;
+    const int32_t count = ti->content.lineCount;
     if (count < 0 || count > LINE_LIMIT) {
         f << "lineCount " << count << " out of range";
         return done();
     }
     const int32_t blocksNeeded = (count + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES;
-    if (ti->lineBlockCount < blocksNeeded || ti->lineBlockCount > LINE_BLOCK_COUNT) {
-        f << "lineBlockCount " << ti->lineBlockCount << " for " << count << " lines";
+    if (ti->content.lineBlockCount < blocksNeeded ||
+        ti->content.lineBlockCount > LINE_BLOCK_COUNT) {
+        f << "lineBlockCount " << ti->content.lineBlockCount << " for " << count << " lines";
         return done();
     }
     for (int b = 0; b < LINE_BLOCK_COUNT; ++b) {
-        if ((b < ti->lineBlockCount) != (table->blocks[b] != nullptr)) {
+        if ((b < ti->content.lineBlockCount) != (table->blocks[b] != nullptr)) {
             f << "block " << b << (table->blocks[b] ? " present" : " missing") << " with "
-              << ti->lineBlockCount << " blocks counted";
+              << ti->content.lineBlockCount << " blocks counted";
             return done();
         }
     }
@@ -139,28 +140,32 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             f << "line " << i << ": has children but is not expanded";
     }
     if (f.failed) return done();
-    if (ti->rootCount != roots) f << "rootCount " << ti->rootCount << ", listed " << roots;
-    if (ti->rootLastChild != lastRoot) f << "rootLastChild is not the last root node";
+    if (ti->content.rootCount != roots)
+        f << "rootCount " << ti->content.rootCount << ", listed " << roots;
+    if (ti->content.rootLastChild != lastRoot) f << "rootLastChild is not the last root node";
 
     // selection, focus and view references
-    if (ti->selectedCount != selected)
-        f << "selectedCount " << ti->selectedCount << ", lines selected " << selected;
-    if ((ti->selectedCount == 0) != (ti->firstSelectedLine == -1))
-        f << "firstSelectedLine " << ti->firstSelectedLine << " with " << ti->selectedCount
-          << " selected";
-    if (selected > 0 && (ti->firstSelectedLine < 0 || ti->firstSelectedLine > firstSelected))
-        f << "firstSelectedLine " << ti->firstSelectedLine << " after selected line "
+    if (ti->selection.selectedCount != selected)
+        f << "selectedCount " << ti->selection.selectedCount << ", lines selected " << selected;
+    if ((ti->selection.selectedCount == 0) != (ti->selection.firstSelectedLine == -1))
+        f << "firstSelectedLine " << ti->selection.firstSelectedLine << " with "
+          << ti->selection.selectedCount << " selected";
+    if (selected > 0 &&
+        (ti->selection.firstSelectedLine < 0 || ti->selection.firstSelectedLine > firstSelected))
+        f << "firstSelectedLine " << ti->selection.firstSelectedLine << " after selected line "
           << firstSelected;
-    if (ti->focusLine < -1 || ti->focusLine >= count) f << "focusLine " << ti->focusLine;
-    if (ti->anchorLine < -1 || ti->anchorLine >= count) f << "anchorLine " << ti->anchorLine;
-    if (ti->topLine < 0 || ti->topLine > (count > 0 ? count - 1 : 0))
-        f << "topLine " << ti->topLine << " with " << count << " lines";
-    if (ti->widestNode && !content::IsListed(ti, table, ti->widestNode))
+    if (ti->selection.focusLine < -1 || ti->selection.focusLine >= count)
+        f << "focusLine " << ti->selection.focusLine;
+    if (ti->selection.anchorLine < -1 || ti->selection.anchorLine >= count)
+        f << "anchorLine " << ti->selection.anchorLine;
+    if (ti->scroll.topLine < 0 || ti->scroll.topLine > (count > 0 ? count - 1 : 0))
+        f << "topLine " << ti->scroll.topLine << " with " << count << " lines";
+    if (ti->content.widestNode && !content::IsListed(ti, table, ti->content.widestNode))
         f << "widestNode is not a listed node";
 
     // the append cache, when valid, describes where the next child of its parent goes
-    if (ti->appendLine != -1) {
-        TreeNode* p = ti->appendParent;
+    if (ti->content.appendLine != -1) {
+        TreeNode* p = ti->content.appendParent;
         if (p && !content::IsListed(ti, table, p)) {
             f << "append cache parent is not listed";
         } else {
@@ -168,11 +173,12 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             const int32_t end = p ? content::SubtreeEnd(ti, table, q) : count;
             const int level = p ? content::LevelAt(table, q) + 1 : 0;
             const uint32_t mask = p ? content::EntryAt(table, q)->connectors : 0;
-            if (ti->appendLine != end || ti->appendLevel != level || ti->appendParentLine != q ||
-                ti->appendMask != mask)
-                f << "append cache (line " << ti->appendLine << ", level " << ti->appendLevel
-                  << ", parent line " << ti->appendParentLine << ") expected (line " << end
-                  << ", level " << level << ", parent line " << q << ")";
+            if (ti->content.appendLine != end || ti->content.appendLevel != level ||
+                ti->content.appendParentLine != q || ti->content.appendMask != mask)
+                f << "append cache (line " << ti->content.appendLine << ", level "
+                  << ti->content.appendLevel << ", parent line " << ti->content.appendParentLine
+                  << ") expected (line " << end << ", level " << level << ", parent line " << q
+                  << ")";
         }
     }
     return done();

@@ -105,7 +105,7 @@ TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, 
     node->line = line;
     node->button = def->button;
     if (def->flags & DEF_GRAYED) node->flags |= NODE_GRAYED;
-    const int32_t pictures = ti ? ti->pictureCount : 0;
+    const int32_t pictures = ti ? ti->view.pictureCount : 0;
     uint32_t last = NODE_NO_PICTURE;
     for (int k = 0; k < 4; ++k) {
         if (def->picture[k] >= 1 && def->picture[k] <= pictures) {
@@ -147,13 +147,13 @@ int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeN
         if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
     }
     const uint32_t last = LastPictureSlot(node);
-    int extent = level * ti->levelIndent;
-    if (ti->style & TREE_STYLE_ROOTCOLUMN) extent += ti->levelIndent;
-    if (last < 4) extent += ti->slots[last].endX;
-    extent += ti->textGap + node->textWidth + ti->textEndGap;
-    if (extent > ti->contentWidth) {
-        ti->contentWidth = extent;
-        ti->widestNode = node;
+    int extent = level * ti->view.levelIndent;
+    if (ti->view.style & TREE_STYLE_ROOTCOLUMN) extent += ti->view.levelIndent;
+    if (last < 4) extent += ti->view.slots[last].endX;
+    extent += ti->view.textGap + node->textWidth + ti->view.textEndGap;
+    if (extent > ti->content.contentWidth) {
+        ti->content.contentWidth = extent;
+        ti->content.widestNode = node;
     }
     return 1;
 }
@@ -194,6 +194,6 @@ char* GetLineText(HWND tree, int32_t line) {
 int GetNodeLevel(HWND tree, TreeNode* node) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
-    if (!node || !ti || !table || node->line < 0 || node->line >= ti->lineCount) return -1;
+    if (!node || !ti || !table || node->line < 0 || node->line >= ti->content.lineCount) return -1;
     return content::LevelAt(table, node->line);
 }

@@ -11,12 +11,13 @@ int RemoveLines(HWND tree, TreeNode* x) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table) return 0;
-    ti->appendLine = -1;
+    ti->content.appendLine = -1;
     if (!x) return ClearTree(tree);
     if (!content::IsListed(ti, table, x)) return 0;
 
-    const int32_t oldWidth = ti->contentWidth, oldHMax = ti->hScrollMax, oldHPos = ti->hScrollPos;
-    const int32_t oldCount = ti->lineCount;
+    const int32_t oldWidth = ti->content.contentWidth, oldHMax = ti->scroll.hScrollMax,
+                  oldHPos = ti->scroll.hScrollPos;
+    const int32_t oldCount = ti->content.lineCount;
     const int32_t q = x->line;
     x->flags = (x->flags & ~NODE_EXPANDED) | NODE_COLLAPSED;
     x->lastChild = nullptr;
@@ -28,10 +29,10 @@ int RemoveLines(HWND tree, TreeNode* x) {
         LineEntry* entry = EntryAt(table, e);
         if (LineLevel(entry) <= level) break;
         TreeNode* node = entry->node;
-        if (node == ti->widestNode) widestGone = true;
+        if (node == ti->content.widestNode) widestGone = true;
         if (entry->state & LINE_SELECTED) {
-            if (ti->selectedCount > 0) --ti->selectedCount;
-            if (ti->selectedCount == 0) ti->firstSelectedLine = -1;
+            if (ti->selection.selectedCount > 0) --ti->selection.selectedCount;
+            if (ti->selection.selectedCount == 0) ti->selection.firstSelectedLine = -1;
         }
         if (node->parent == x) --x->childCount;
         FreeNode(tree, node);
@@ -43,40 +44,42 @@ int RemoveLines(HWND tree, TreeNode* x) {
     content::MoveLines(table, e, q + 1, oldCount - e);
     auto inRange = [&](int32_t line) { return line >= q + 1 && line <= q + r; };
 
-    if (ti->selectedCount == 0) {
-        ti->firstSelectedLine = ti->anchorLine = ti->rangeEnd = -1;
-    } else if (ti->firstSelectedLine >= q + 1) {
-        ti->firstSelectedLine = inRange(ti->firstSelectedLine) ? q + 1 : ti->firstSelectedLine - r;
+    if (ti->selection.selectedCount == 0) {
+        ti->selection.firstSelectedLine = ti->selection.anchorLine = ti->selection.rangeEnd = -1;
+    } else if (ti->selection.firstSelectedLine >= q + 1) {
+        ti->selection.firstSelectedLine =
+            inRange(ti->selection.firstSelectedLine) ? q + 1 : ti->selection.firstSelectedLine - r;
     }
-    if (ti->anchorLine != -1) {
-        if (inRange(ti->anchorLine))
-            ti->anchorLine = -1;
-        else if (ti->anchorLine > q + r)
-            ti->anchorLine -= r;
+    if (ti->selection.anchorLine != -1) {
+        if (inRange(ti->selection.anchorLine))
+            ti->selection.anchorLine = -1;
+        else if (ti->selection.anchorLine > q + r)
+            ti->selection.anchorLine -= r;
     }
-    if (ti->anchorLine != -1) {
-        if (inRange(ti->rangeEnd))
-            ti->anchorLine = ti->rangeEnd = -1;
-        else if (ti->rangeEnd > q + r)
-            ti->rangeEnd -= r;
+    if (ti->selection.anchorLine != -1) {
+        if (inRange(ti->selection.rangeEnd))
+            ti->selection.anchorLine = ti->selection.rangeEnd = -1;
+        else if (ti->selection.rangeEnd > q + r)
+            ti->selection.rangeEnd -= r;
     }
-    if (e < ti->topLine) ti->topLine = ti->topLine - r > 0 ? ti->topLine - r : 0;
-    ti->lineCount = oldCount - r;
+    if (e < ti->scroll.topLine)
+        ti->scroll.topLine = ti->scroll.topLine - r > 0 ? ti->scroll.topLine - r : 0;
+    ti->content.lineCount = oldCount - r;
     int repaintAbove = 0;
-    if (ti->focusLine >= e) {
-        ti->focusLine -= r;
-    } else if (inRange(ti->focusLine)) {
-        ti->focusLine = q;
+    if (ti->selection.focusLine >= e) {
+        ti->selection.focusLine -= r;
+    } else if (inRange(ti->selection.focusLine)) {
+        ti->selection.focusLine = q;
         repaintAbove = 1;
     }
 
     if (widestGone) UpdateTextWidths(tree, nullptr, 0);
     content::RefreshFromLineIn(tree, ti, q, r, repaintAbove);
-    if (ti->hScrollMax != oldHMax && ti->contentWidth != oldWidth && oldHPos != 0)
+    if (ti->scroll.hScrollMax != oldHMax && ti->content.contentWidth != oldWidth && oldHPos != 0)
         InvalidateRect(tree, nullptr, TRUE);
 
-    content::ReleaseLineBlocks(ti, table,
-                               (ti->lineCount + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES);
+    content::ReleaseLineBlocks(
+        ti, table, (ti->content.lineCount + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES);
     content::HeapGiveBack();
     return 0;
 }
@@ -85,24 +88,24 @@ int ClearTree(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table) return 0;
-    for (int32_t line = 0; line < ti->lineCount; ++line) {
+    for (int32_t line = 0; line < ti->content.lineCount; ++line) {
         LineEntry* e = EntryAt(table, line);
         FreeNode(tree, e->node);
         e->node = nullptr;
     }
     content::ReleaseLineBlocks(ti, table, 0);
-    ti->anchorLine = -1;
-    ti->appendLine = -1;
-    ti->lineBlockCount = 0;
-    ti->lineCount = 0;
-    ti->contentWidth = 0;
+    ti->selection.anchorLine = -1;
+    ti->content.appendLine = -1;
+    ti->content.lineBlockCount = 0;
+    ti->content.lineCount = 0;
+    ti->content.contentWidth = 0;
     ResetHorizontalScroll(tree, 0);
-    ti->focusLine = -1;
-    ti->firstSelectedLine = -1;
-    ti->selectedCount = 0;
-    ti->widestNode = nullptr;
-    ti->rootCount = 0;
-    ti->rootLastChild = nullptr;
+    ti->selection.focusLine = -1;
+    ti->selection.firstSelectedLine = -1;
+    ti->selection.selectedCount = 0;
+    ti->content.widestNode = nullptr;
+    ti->content.rootCount = 0;
+    ti->content.rootLastChild = nullptr;
     InvalidateRect(tree, nullptr, TRUE);
     UpdateScrollBars(tree);
     content::HeapGiveBack();

@@ -14,7 +14,7 @@ const char* TextOrEmpty(const char* text) {
 }
 
 TreeNode* LastChildOf(const TreeInstance* ti, const TreeNode* parent) {
-    return parent ? parent->lastChild : ti->rootLastChild;
+    return parent ? parent->lastChild : ti->content.rootLastChild;
 }
 
 } // namespace
@@ -28,7 +28,9 @@ SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, 
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     SortedPosition pos{nullptr, lo, 0};
-    if (!ti || !table || ti->lineCount == 0 || hi < lo || lo < 0 || hi >= ti->lineCount) return pos;
+    if (!ti || !table || ti->content.lineCount == 0 || hi < lo || lo < 0 ||
+        hi >= ti->content.lineCount)
+        return pos;
     text = TextOrEmpty(text);
     int32_t mid = lo;
     while (lo <= hi) {
@@ -89,7 +91,7 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     } else {
         int32_t hi = LastChildOf(ti, parent)->line;
         for (int32_t k = 0; k < count; ++k) {
-            if (ti->lineCount >= LINE_LIMIT) {
+            if (ti->content.lineCount >= LINE_LIMIT) {
                 result = TREE_ERR_TOOMANYNODES;
                 break;
             }

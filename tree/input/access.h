@@ -8,7 +8,7 @@
 namespace input {
 
 inline bool ValidLine(const TreeInstance* ti, int32_t line) {
-    return line >= 0 && line < ti->lineCount;
+    return line >= 0 && line < ti->content.lineCount;
 }
 
 // The entry of a valid line; key handling walks many lines, so no call per line.
@@ -25,43 +25,44 @@ inline bool KeyHeld(int virtualKey) {
 }
 
 inline bool MultipleSelection(const TreeInstance* ti) {
-    return (ti->style & TREE_STYLE_MULTISELECT) != 0;
+    return (ti->view.style & TREE_STYLE_MULTISELECT) != 0;
 }
 
 inline bool OnScreen(const TreeInstance* ti, int32_t line) {
-    return line >= ti->topLine && line <= ti->topLine + ti->visibleLineSpan + 1;
+    return line >= ti->scroll.topLine && line <= ti->scroll.topLine + ti->view.visibleLineSpan + 1;
 }
 
 inline bool FullyVisible(const TreeInstance* ti, int32_t line) {
-    return line >= ti->topLine && line <= ti->topLine + ti->visibleLineSpan;
+    return line >= ti->scroll.topLine && line <= ti->scroll.topLine + ti->view.visibleLineSpan;
 }
 
 // Sets the bit and keeps the count and the first selected line.
 inline void SelectEntry(TreeInstance* ti, LineEntry* e, int32_t line) {
     if (IsSelected(e)) return;
     e->state |= LINE_SELECTED;
-    if (ti->firstSelectedLine == -1 || line < ti->firstSelectedLine) ti->firstSelectedLine = line;
-    ++ti->selectedCount;
+    if (ti->selection.firstSelectedLine == -1 || line < ti->selection.firstSelectedLine)
+        ti->selection.firstSelectedLine = line;
+    ++ti->selection.selectedCount;
 }
 
 // Clears the bit; firstSelectedLine stays a lower bound of the selected lines.
 inline void DeselectEntry(TreeInstance* ti, LineEntry* e) {
     if (!IsSelected(e)) return;
     e->state &= ~LINE_SELECTED;
-    if (ti->selectedCount > 0) --ti->selectedCount;
-    if (ti->selectedCount == 0) ti->firstSelectedLine = -1;
+    if (ti->selection.selectedCount > 0) --ti->selection.selectedCount;
+    if (ti->selection.selectedCount == 0) ti->selection.firstSelectedLine = -1;
 }
 
 // How the painter must draw a line while a range may be swept over it.
 inline int RangeLookUnselected(const TreeInstance* ti, const LineEntry* e) {
-    if (e->state & LINE_INRANGE) return ti->anchorSelected == 0;
+    if (e->state & LINE_INRANGE) return ti->selection.anchorSelected == 0;
     return !IsSelected(e);
 }
 
 // Single-line paint; a line off the screen has nothing to show.
 inline void Repaint(HWND tree, const TreeInstance* ti, int32_t line, int notSelected) {
     if (!ValidLine(ti, line) || !OnScreen(ti, line)) return;
-    PaintLineState(tree, line, ti->hasFocus, notSelected, nullptr, nullptr);
+    PaintLineState(tree, line, ti->keys.hasFocus, notSelected, nullptr, nullptr);
 }
 
 // The owner may destroy the control inside a notification; its state is then gone.

@@ -48,6 +48,46 @@ struct NotifyInfo {
     int32_t reserved12;
 };
 
+// ---- the interaction's state (parts of the window's record)
+
+struct TreeScroll {
+    int32_t topLine;    // the first line shown
+    int32_t maxTopLine; // the last line that can be first
+    int32_t hScrollPos, hScrollMax;
+    int32_t scrollBarShown[2]; // horizontal, vertical
+    // set while UpdateScrollBars runs, and a nested call's request for another pass
+    int32_t scrollBarsUpdating;
+    int32_t scrollBarsAgain;
+};
+
+struct TreeSelection {
+    int32_t focusLine;         // -1: none
+    int32_t firstSelectedLine; // -1 with nothing selected, else at or before the first selected
+    int32_t selectedCount;
+    int32_t anchorLine;      // where a Shift range starts; -1: none
+    int32_t rangeEnd;        // where it ends now
+    uint32_t anchorSelected; // the state a range gives its lines: the anchor's own
+    int32_t addMode;         // Shift+F8: the focus moves without selecting
+};
+
+struct TreeKeyboard {
+    int32_t hasFocus;
+    uint32_t lastKeyDown; // the virtual key of the last WM_KEYDOWN
+    int32_t navKeyDown;   // a navigation key is down (until WM_KEYUP)
+};
+
+struct TreeMouse {
+    int32_t mouseActive;                   // a left button press is being handled
+    int32_t buttonClickActive;             // the owner is being told of a click on an expand button
+    int32_t downX, downY;                  // where the button went down; downX -1: not down
+    uint32_t pendingClick;                 // the notification the button's release sends
+    int32_t clickScrolled, clickScrolledY; // the press scrolled the view, and to where
+    int32_t sweepActive;                   // the press sweeps a range
+    int32_t autoScrollTimer, autoScrollUp; // the timer of a sweep past an edge, and its way
+    uint32_t autoScrollKeys;               // the keys held when it started
+    int32_t dragThresholdX, dragThresholdY; // movement that turns a press into a sweep
+};
+
 #define TREE_STYLE_MULTISELECT 0x0010u
 #define TREE_STYLE_HOMEEND_LEFT 0x0400u
 #define TREE_STYLE_ROOTCOLUMN 0x0800u

@@ -11,10 +11,10 @@ uint32_t CommonFlags(const TreeInstance* ti, const LineEntry* e) {
     uint32_t flags = (node->flags & NODE_EXPANDED) ? NF_EXPANDED : NF_COLLAPSED;
     if (node->flags & NODE_TEXTMARK) flags |= NF_TEXTMARK;
     if (IsSelected(e)) flags |= NF_SELECTED;
-    if (ti->selectedCount > 1) flags |= NF_MULTIPLE;
+    if (ti->selection.selectedCount > 1) flags |= NF_MULTIPLE;
     if (KeyHeld(VK_CONTROL)) flags |= NF_CONTROL;
     if (KeyHeld(VK_SHIFT)) flags |= NF_SHIFT;
-    if (ti->addMode) flags |= NF_ADDMODE;
+    if (ti->selection.addMode) flags |= NF_ADDMODE;
     return flags;
 }
 
@@ -35,7 +35,7 @@ void FillSelectionEvent(HWND tree, int32_t line, int keyEvent, UINT key) {
     ni->flags = flags;
     ni->key = keyEvent ? key : 0;
     ni->node = e->node;
-    ni->topLine = ti->topLine;
+    ni->topLine = ti->scroll.topLine;
     ni->reserved11 = ni->reserved12 = 0;
 }
 
@@ -49,14 +49,14 @@ int HitTestLine(HWND tree, int x, int32_t line) {
     int slot = -1, pictureId = -1, pictureIndex = -1, partLeft = -1;
     uint32_t flags = 0;
 
-    int x0 = LineOrigin(tree) + LineLevel(e) * ti->levelIndent;
-    if (ti->style & TREE_STYLE_ROOTCOLUMN) x0 += ti->levelIndent;
+    int x0 = LineOrigin(tree) + LineLevel(e) * ti->view.levelIndent;
+    if (ti->view.style & TREE_STYLE_ROOTCOLUMN) x0 += ti->view.levelIndent;
     if (x < x0) {
         flags |= NF_INDENT;
-        if (node->button > 0 && x > x0 - ti->levelIndent) {
+        if (node->button > 0 && x > x0 - ti->view.levelIndent) {
             flags |= NF_BUTTON;
             pictureIndex = node->button - 1;
-            partLeft = x0 - ti->levelIndent;
+            partLeft = x0 - ti->view.levelIndent;
         }
     } else {
         int pos = x0;
@@ -64,11 +64,11 @@ int HitTestLine(HWND tree, int x, int32_t line) {
         const uint32_t last = LastPictureSlot(node);
         if (last != NODE_NO_PICTURE) {
             for (uint32_t i = 0; i <= last && i < 4; ++i) {
-                pos += ti->slots[i].width;
+                pos += ti->view.slots[i].width;
                 if (x < pos) {
                     flags |= NF_SLOT | NF_PICTURE;
                     slot = (int)i;
-                    partLeft = pos - ti->slots[i].width;
+                    partLeft = pos - ti->view.slots[i].width;
                     const int p = node->picture[i];
                     if (p > 0) {
                         pictureIndex = p - 1;
@@ -80,8 +80,9 @@ int HitTestLine(HWND tree, int x, int32_t line) {
             }
         }
         if (!hit)
-            flags |=
-                x > pos + ti->textGap + node->textWidth + ti->textEndGap ? NF_RIGHTOFTEXT : NF_TEXT;
+            flags |= x > pos + ti->view.textGap + node->textWidth + ti->view.textEndGap
+                         ? NF_RIGHTOFTEXT
+                         : NF_TEXT;
     }
     flags |= NF_MOUSE | CommonFlags(ti, e);
     if (node->flags & NODE_DISABLED) flags |= NF_DISABLED;
@@ -93,7 +94,7 @@ int HitTestLine(HWND tree, int x, int32_t line) {
     ni->flags = flags;
     ni->key = 0;
     ni->node = e->node;
-    ni->topLine = ti->topLine;
+    ni->topLine = ti->scroll.topLine;
     ni->partLeft = partLeft;
     ni->reserved11 = ni->reserved12 = 0;
     return partLeft;
@@ -101,9 +102,9 @@ int HitTestLine(HWND tree, int x, int32_t line) {
 
 NotifyInfo* HitTestPoint(HWND tree, int x, int y) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->lineHeight <= 0) return nullptr;
-    if (y < 0 || y >= ti->clientHeight || x < 0 || x >= ti->clientWidth) return nullptr;
-    const int32_t line = y / ti->lineHeight + ti->topLine;
+    if (!ti || ti->view.lineHeight <= 0) return nullptr;
+    if (y < 0 || y >= ti->view.clientHeight || x < 0 || x >= ti->view.clientWidth) return nullptr;
+    const int32_t line = y / ti->view.lineHeight + ti->scroll.topLine;
     if (!ValidLine(ti, line)) return nullptr;
     HitTestLine(tree, x, line);
     return ti->notifyInfo;
@@ -112,7 +113,7 @@ NotifyInfo* HitTestPoint(HWND tree, int x, int y) {
 int NotifyOwner(HWND tree, UINT event) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti || !ti->notifyInfo) return 1;
-    ti->notifyInfo->topLine = ti->topLine;
+    ti->notifyInfo->topLine = ti->scroll.topLine;
     UINT message;
     switch (event) {
     case WM_LBUTTONDOWN:

@@ -7,7 +7,7 @@
 namespace {
 
 int VisibleLines(const TreeInstance* ti) {
-    int visible = ti->lineHeight > 0 ? ti->clientHeight / ti->lineHeight : 0;
+    int visible = ti->view.lineHeight > 0 ? ti->view.clientHeight / ti->view.lineHeight : 0;
     return visible < 1 ? 1 : visible;
 }
 
@@ -17,7 +17,7 @@ int Clamp(int value, int low, int high) {
 
 void InvalidateBand(HWND tree, const TreeInstance* ti, int top, int bottom) {
     if (top < 0) top = 0;
-    RECT r{0, top, ti->clientWidth, bottom};
+    RECT r{0, top, ti->view.clientWidth, bottom};
     InvalidateRect(tree, &r, TRUE);
 }
 
@@ -28,64 +28,66 @@ void RefreshFocusFrame(HWND tree) {
 
 // One pass; true when a bar appeared or went.
 bool UpdatePass(HWND tree, TreeInstance* ti) {
-    const int oldTop = ti->topLine, oldMax = ti->maxTopLine;
-    const int oldPos = ti->hScrollPos, oldHMax = ti->hScrollMax;
+    const int oldTop = ti->scroll.topLine, oldMax = ti->scroll.maxTopLine;
+    const int oldPos = ti->scroll.hScrollPos, oldHMax = ti->scroll.hScrollMax;
     bool layout = false;
 
-    int maxTop = ti->lineCount - VisibleLines(ti);
-    ti->maxTopLine = maxTop > 0 ? maxTop : 0;
-    if (ti->topLine > ti->maxTopLine) ti->topLine = ti->maxTopLine;
-    if (ti->topLine < 0) ti->topLine = 0;
+    int maxTop = ti->content.lineCount - VisibleLines(ti);
+    ti->scroll.maxTopLine = maxTop > 0 ? maxTop : 0;
+    if (ti->scroll.topLine > ti->scroll.maxTopLine) ti->scroll.topLine = ti->scroll.maxTopLine;
+    if (ti->scroll.topLine < 0) ti->scroll.topLine = 0;
 
-    if (ti->style & WS_VSCROLL) {
-        if (ti->maxTopLine == 0) {
-            if (ti->scrollBarShown[0]) {
-                ti->scrollBarShown[0] = 0;
+    if (ti->view.style & WS_VSCROLL) {
+        if (ti->scroll.maxTopLine == 0) {
+            if (ti->scroll.scrollBarShown[0]) {
+                ti->scroll.scrollBarShown[0] = 0;
                 SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, -1, 0, 0, 0};
                 SetScrollInfo(tree, SB_VERT, &si, FALSE);
                 layout = true;
             }
         } else {
-            bool setRange = ti->maxTopLine != oldMax, setPos = ti->topLine != oldTop;
-            if (!ti->scrollBarShown[0]) {
-                ti->scrollBarShown[0] = 1;
+            bool setRange = ti->scroll.maxTopLine != oldMax, setPos = ti->scroll.topLine != oldTop;
+            if (!ti->scroll.scrollBarShown[0]) {
+                ti->scroll.scrollBarShown[0] = 1;
                 ShowScrollBar(tree, SB_VERT, TRUE);
                 layout = setRange = setPos = true;
             }
             if (setRange) {
-                SetScrollRange(tree, SB_VERT, 0, ti->maxTopLine, FALSE);
-                if (oldTop != 0 && ti->topLine != 0) setPos = true;
+                SetScrollRange(tree, SB_VERT, 0, ti->scroll.maxTopLine, FALSE);
+                if (oldTop != 0 && ti->scroll.topLine != 0) setPos = true;
             }
-            if (setPos) SetVScrollThumb(tree, ti->topLine, TRUE);
+            if (setPos) SetVScrollThumb(tree, ti->scroll.topLine, TRUE);
         }
     }
 
-    const int cw = ti->charWidth > 0 ? ti->charWidth : 1;
-    int over = ti->contentWidth - ti->clientWidth;
-    ti->hScrollMax = over > 0 ? (over + cw - 1) / cw : 0;
-    if (ti->hScrollPos > ti->hScrollMax) ti->hScrollPos = ti->hScrollMax;
-    if (ti->hScrollPos < 0) ti->hScrollPos = 0;
+    const int cw = ti->view.charWidth > 0 ? ti->view.charWidth : 1;
+    int over = ti->content.contentWidth - ti->view.clientWidth;
+    ti->scroll.hScrollMax = over > 0 ? (over + cw - 1) / cw : 0;
+    if (ti->scroll.hScrollPos > ti->scroll.hScrollMax)
+        ti->scroll.hScrollPos = ti->scroll.hScrollMax;
+    if (ti->scroll.hScrollPos < 0) ti->scroll.hScrollPos = 0;
 
-    if (ti->style & WS_HSCROLL) {
-        if (ti->hScrollMax == 0) {
-            if (ti->scrollBarShown[1]) {
-                ti->scrollBarShown[1] = 0;
+    if (ti->view.style & WS_HSCROLL) {
+        if (ti->scroll.hScrollMax == 0) {
+            if (ti->scroll.scrollBarShown[1]) {
+                ti->scroll.scrollBarShown[1] = 0;
                 SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, -1, 0, 0, 0};
                 SetScrollInfo(tree, SB_HORZ, &si, FALSE);
                 layout = true;
             }
         } else {
-            bool setRange = ti->hScrollMax != oldHMax, setPos = ti->hScrollPos != oldPos;
-            if (!ti->scrollBarShown[1]) {
-                ti->scrollBarShown[1] = 1;
+            bool setRange = ti->scroll.hScrollMax != oldHMax,
+                 setPos = ti->scroll.hScrollPos != oldPos;
+            if (!ti->scroll.scrollBarShown[1]) {
+                ti->scroll.scrollBarShown[1] = 1;
                 ShowScrollBar(tree, SB_HORZ, TRUE);
                 layout = setRange = setPos = true;
             }
             if (setRange) {
-                SetScrollRange(tree, SB_HORZ, 0, ti->hScrollMax, FALSE);
+                SetScrollRange(tree, SB_HORZ, 0, ti->scroll.hScrollMax, FALSE);
                 setPos = true;
             }
-            if (setPos) SetScrollPos(tree, SB_HORZ, ti->hScrollPos, TRUE);
+            if (setPos) SetScrollPos(tree, SB_HORZ, ti->scroll.hScrollPos, TRUE);
         }
     }
     return layout;
@@ -98,27 +100,27 @@ void UpdateScrollBars(HWND tree) {
     if (!ti) return;
     // Showing or removing a bar resizes the client area, and WM_SIZE comes back here while the
     // outer call is in progress: the nested call only asks the outer one for another pass.
-    if (ti->scrollBarsUpdating) {
-        ti->scrollBarsAgain = 1;
+    if (ti->scroll.scrollBarsUpdating) {
+        ti->scroll.scrollBarsAgain = 1;
         return;
     }
-    ti->scrollBarsUpdating = 1;
+    ti->scroll.scrollBarsUpdating = 1;
     bool layout = false;
     // a bar that comes and goes with the client size settles within a few passes
     for (int pass = 0; pass < 4; ++pass) {
-        ti->scrollBarsAgain = 0;
+        ti->scroll.scrollBarsAgain = 0;
         layout |= UpdatePass(tree, ti);
-        if (!ti->scrollBarsAgain) break;
+        if (!ti->scroll.scrollBarsAgain) break;
     }
-    ti->scrollBarsUpdating = 0;
-    ti->scrollBarsAgain = 0;
+    ti->scroll.scrollBarsUpdating = 0;
+    ti->scroll.scrollBarsAgain = 0;
     if (layout) UpdateWindow(tree);
 }
 
 void ScrollVertical(HWND tree, WPARAM wParam) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->lineHeight <= 0) return;
-    const int visible = ti->clientHeight / ti->lineHeight;
+    if (!ti || ti->view.lineHeight <= 0) return;
+    const int visible = ti->view.clientHeight / ti->view.lineHeight;
     const int page = visible - 1 < 2 ? 1 : visible - 1;
     int delta;
     switch (LOWORD(wParam)) {
@@ -135,25 +137,26 @@ void ScrollVertical(HWND tree, WPARAM wParam) {
         delta = page;
         break;
     case SB_THUMBTRACK:
-        delta = (int)HIWORD(wParam) - ti->topLine;
+        delta = (int)HIWORD(wParam) - ti->scroll.topLine;
         break;
     case SB_TOP:
-        delta = -ti->topLine;
+        delta = -ti->scroll.topLine;
         break;
     case SB_BOTTOM:
-        delta = ti->maxTopLine - ti->topLine;
+        delta = ti->scroll.maxTopLine - ti->scroll.topLine;
         break;
     default:
         delta = 0;
         break;
     }
-    delta = Clamp(delta, -ti->topLine, ti->maxTopLine - ti->topLine);
+    delta = Clamp(delta, -ti->scroll.topLine, ti->scroll.maxTopLine - ti->scroll.topLine);
     if (delta == 0) return;
-    ti->topLine += delta;
-    int width = ti->contentWidth < ti->clientWidth ? ti->contentWidth : ti->clientWidth;
-    RECT moved{0, 0, width, ti->clientHeight};
-    ScrollWindow(tree, 0, -delta * ti->lineHeight, &moved, nullptr);
-    SetVScrollThumb(tree, ti->topLine, TRUE);
+    ti->scroll.topLine += delta;
+    int width = ti->content.contentWidth < ti->view.clientWidth ? ti->content.contentWidth
+                                                                : ti->view.clientWidth;
+    RECT moved{0, 0, width, ti->view.clientHeight};
+    ScrollWindow(tree, 0, -delta * ti->view.lineHeight, &moved, nullptr);
+    SetVScrollThumb(tree, ti->scroll.topLine, TRUE);
     UpdateWindow(tree);
     RefreshFocusFrame(tree);
 }
@@ -176,30 +179,31 @@ void ScrollHorizontal(HWND tree, WPARAM wParam) {
         delta = 8;
         break;
     case SB_THUMBTRACK:
-        delta = (int)HIWORD(wParam) - ti->hScrollPos;
+        delta = (int)HIWORD(wParam) - ti->scroll.hScrollPos;
         break;
     case SB_LEFT:
-        delta = -ti->hScrollPos;
+        delta = -ti->scroll.hScrollPos;
         break;
     case SB_RIGHT:
-        delta = ti->hScrollMax - ti->hScrollPos;
+        delta = ti->scroll.hScrollMax - ti->scroll.hScrollPos;
         break;
     default:
         delta = 0;
         break;
     }
-    delta = Clamp(delta, -ti->hScrollPos, ti->hScrollMax - ti->hScrollPos);
+    delta = Clamp(delta, -ti->scroll.hScrollPos, ti->scroll.hScrollMax - ti->scroll.hScrollPos);
     if (delta == 0) return;
-    const bool wasAtEnd = ti->hScrollPos == ti->hScrollMax;
-    ti->hScrollPos += delta;
-    const int extra = ti->hScrollMax * ti->charWidth + ti->clientWidth - ti->contentWidth;
-    int dx = -delta * ti->charWidth;
-    if (ti->hScrollPos == ti->hScrollMax)
+    const bool wasAtEnd = ti->scroll.hScrollPos == ti->scroll.hScrollMax;
+    ti->scroll.hScrollPos += delta;
+    const int extra = ti->scroll.hScrollMax * ti->view.charWidth + ti->view.clientWidth -
+                      ti->content.contentWidth;
+    int dx = -delta * ti->view.charWidth;
+    if (ti->scroll.hScrollPos == ti->scroll.hScrollMax)
         dx += extra;
     else if (wasAtEnd)
         dx -= extra;
     ScrollWindow(tree, dx, 0, nullptr, nullptr);
-    SetScrollPos(tree, SB_HORZ, ti->hScrollPos, TRUE);
+    SetScrollPos(tree, SB_HORZ, ti->scroll.hScrollPos, TRUE);
     UpdateWindow(tree);
     RefreshFocusFrame(tree);
 }
@@ -211,18 +215,19 @@ int SetVScrollThumb(HWND tree, int position, int redraw) {
 void ResetHorizontalScroll(HWND tree, int update) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    ti->hScrollPos = 0;
+    ti->scroll.hScrollPos = 0;
     SetScrollPos(tree, SB_HORZ, 0, TRUE);
     if (update) UpdateScrollBars(tree);
 }
 
 int ScrollLineToTop(HWND tree, int32_t line) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || line < 0 || line >= ti->lineCount) return TREE_ERR_BADINDEX;
-    const int fit = ti->visibleLineSpan + 1;
-    if (fit < ti->lineCount) {
-        ti->topLine = line < ti->lineCount - fit ? line : ti->lineCount - fit;
-        SetVScrollThumb(tree, ti->topLine, TRUE);
+    if (!ti || line < 0 || line >= ti->content.lineCount) return TREE_ERR_BADINDEX;
+    const int fit = ti->view.visibleLineSpan + 1;
+    if (fit < ti->content.lineCount) {
+        ti->scroll.topLine =
+            line < ti->content.lineCount - fit ? line : ti->content.lineCount - fit;
+        SetVScrollThumb(tree, ti->scroll.topLine, TRUE);
     }
     InvalidateRect(tree, nullptr, TRUE);
     UpdateScrollBars(tree);
@@ -232,17 +237,17 @@ int ScrollLineToTop(HWND tree, int32_t line) {
 void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChanged,
                        int repaintAbove, int ensure) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->lineHeight <= 0) return;
-    const int lh = ti->lineHeight;
-    const int partial = (ti->clientHeight % lh) != 0 ? 1 : 0;
-    const int lastFull = ti->topLine + ti->visibleLineSpan;
+    if (!ti || ti->view.lineHeight <= 0) return;
+    const int lh = ti->view.lineHeight;
+    const int partial = (ti->view.clientHeight % lh) != 0 ? 1 : 0;
+    const int lastFull = ti->scroll.topLine + ti->view.visibleLineSpan;
     const int32_t f = firstChanged;
     auto bandFromChanged = [&] {
-        int k = (repaintAbove && f > ti->topLine) ? 1 : 0;
-        InvalidateBand(tree, ti, (f - ti->topLine - k) * lh, ti->clientHeight);
+        int k = (repaintAbove && f > ti->scroll.topLine) ? 1 : 0;
+        InvalidateBand(tree, ti, (f - ti->scroll.topLine - k) * lh, ti->view.clientHeight);
     };
 
-    if (line < ti->topLine || line > lastFull + partial) {
+    if (line < ti->scroll.topLine || line > lastFull + partial) {
         if (ensure)
             ScrollLineToTop(tree, line);
         else
@@ -269,17 +274,17 @@ void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChan
         UpdateScrollBars(tree);
         return;
     }
-    const int shift = (last - ti->topLine < need ? last - ti->topLine : need) - room;
-    const int oldTop = ti->topLine;
-    RECT above{0, 0, ti->clientWidth, (f - oldTop) * lh};
+    const int shift = (last - ti->scroll.topLine < need ? last - ti->scroll.topLine : need) - room;
+    const int oldTop = ti->scroll.topLine;
+    RECT above{0, 0, ti->view.clientWidth, (f - oldTop) * lh};
     if (shift != 0 && above.bottom > 0) ScrollWindow(tree, 0, -shift * lh, &above, nullptr);
-    ti->topLine += shift;
-    InvalidateBand(tree, ti, (f - oldTop) * lh - 1, ti->clientHeight);
-    SetVScrollThumb(tree, ti->topLine, TRUE);
+    ti->scroll.topLine += shift;
+    InvalidateBand(tree, ti, (f - oldTop) * lh - 1, ti->view.clientHeight);
+    SetVScrollThumb(tree, ti->scroll.topLine, TRUE);
     UpdateWindow(tree);
     RefreshFocusFrame(tree);
-    if (repaintAbove && f > ti->topLine) {
-        int y = (f - 1 - ti->topLine) * lh;
+    if (repaintAbove && f > ti->scroll.topLine) {
+        int y = (f - 1 - ti->scroll.topLine) * lh;
         InvalidateBand(tree, ti, y, y + lh);
     }
     UpdateScrollBars(tree);
@@ -288,19 +293,22 @@ void ShowInsertedLines(HWND tree, int32_t line, int32_t count, int32_t firstChan
 int IsLineFullyVisible(HWND tree, int32_t line) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
-    return line >= ti->topLine && line <= ti->topLine + ti->visibleLineSpan ? 1 : 0;
+    return line >= ti->scroll.topLine && line <= ti->scroll.topLine + ti->view.visibleLineSpan ? 1
+                                                                                               : 0;
 }
 
 int IsLineOnScreen(HWND tree, int32_t line) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
-    return line >= ti->topLine && line <= ti->topLine + ti->visibleLineSpan + 1 ? 1 : 0;
+    return line >= ti->scroll.topLine && line <= ti->scroll.topLine + ti->view.visibleLineSpan + 1
+               ? 1
+               : 0;
 }
 
 int IsFocusLineVisible(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->focusLine < 0) return 0;
-    return IsLineFullyVisible(tree, ti->focusLine);
+    if (!ti || ti->selection.focusLine < 0) return 0;
+    return IsLineFullyVisible(tree, ti->selection.focusLine);
 }
 
 int IsNodeLineVisible(HWND tree, TreeNode* node) {
@@ -310,21 +318,25 @@ int IsNodeLineVisible(HWND tree, TreeNode* node) {
 
 int ScrollEndCorrection(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->hScrollMax == 0 || ti->hScrollPos != ti->hScrollMax) return 0;
-    return ti->hScrollPos * ti->charWidth + ti->clientWidth - ti->contentWidth;
+    if (!ti || ti->scroll.hScrollMax == 0 || ti->scroll.hScrollPos != ti->scroll.hScrollMax)
+        return 0;
+    return ti->scroll.hScrollPos * ti->view.charWidth + ti->view.clientWidth -
+           ti->content.contentWidth;
 }
 
 int LineOrigin(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
-    return ScrollEndCorrection(tree) - ti->hScrollPos * ti->charWidth;
+    return ScrollEndCorrection(tree) - ti->scroll.hScrollPos * ti->view.charWidth;
 }
 
 void InvalidateNodeLine(HWND tree, TreeNode* node) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || !node || ti->lineHeight <= 0) return;
+    if (!ti || !node || ti->view.lineHeight <= 0) return;
     const int32_t line = node->line;
-    if (line < ti->topLine || line > ti->topLine + ti->clientHeight / ti->lineHeight + 1) return;
-    int y = (line - ti->topLine) * ti->lineHeight;
-    InvalidateBand(tree, ti, y, y + ti->lineHeight);
+    if (line < ti->scroll.topLine ||
+        line > ti->scroll.topLine + ti->view.clientHeight / ti->view.lineHeight + 1)
+        return;
+    int y = (line - ti->scroll.topLine) * ti->view.lineHeight;
+    InvalidateBand(tree, ti, y, y + ti->view.lineHeight);
 }

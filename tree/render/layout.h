@@ -13,18 +13,18 @@ inline LineEntry* LineAt(const LineTable* table, int32_t line) {
 }
 
 inline bool RootColumn(const TreeInstance* ti) {
-    return (ti->style & TREE_STYLE_ROOTCOLUMN) != 0;
+    return (ti->view.style & TREE_STYLE_ROOTCOLUMN) != 0;
 }
 
 // endX of the node's last used slot, 0 when it uses none
 inline int SlotsEnd(const TreeInstance* ti, const TreeNode* node) {
     uint32_t last = LastPictureSlot(node);
-    return last < 4 ? ti->slots[last].endX : 0;
+    return last < 4 ? ti->view.slots[last].endX : 0;
 }
 
 // x of the item start relative to the unscrolled left edge
 inline int ItemOffset(const TreeInstance* ti, int level) {
-    return level * ti->levelIndent + (RootColumn(ti) ? ti->levelIndent : 0);
+    return level * ti->view.levelIndent + (RootColumn(ti) ? ti->view.levelIndent : 0);
 }
 
 struct LineGeometry {
@@ -38,12 +38,12 @@ struct LineGeometry {
 inline LineGeometry GeometryOf(const TreeInstance* ti, int level, const TreeNode* node,
                                int32_t line, int origin) {
     LineGeometry g;
-    g.top = (line - ti->topLine) * ti->lineHeight;
+    g.top = (line - ti->scroll.topLine) * ti->view.lineHeight;
     g.itemX = origin + ItemOffset(ti, level);
     g.slotsEnd = SlotsEnd(ti, node);
-    int tail = node->text ? node->textWidth + ti->textEndGap : 0;
-    g.right = g.itemX + g.slotsEnd + ti->textGap + tail;
-    g.highlightLeft = ti->noHighlightPictures ? g.itemX + g.slotsEnd : g.itemX;
+    int tail = node->text ? node->textWidth + ti->view.textEndGap : 0;
+    g.right = g.itemX + g.slotsEnd + ti->view.textGap + tail;
+    g.highlightLeft = ti->view.noHighlightPictures ? g.itemX + g.slotsEnd : g.itemX;
     return g;
 }
 

@@ -23,22 +23,22 @@ void PaintLineLook(HWND tree, int32_t line, int focusLook, int notSelected, HDC 
                    bool focusFrame) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
-    if (!ti || !table || line < 0 || line >= ti->lineCount) return;
+    if (!ti || !table || line < 0 || line >= ti->content.lineCount) return;
     const LineEntry* e = render::LineAt(table, line);
     TreeNode* node = e->node;
     if (!node) return;
     const int origin = LineOrigin(tree);
     const render::LineGeometry g = render::GeometryOf(ti, LineLevel(e), node, line, origin);
     const int hl = g.highlightLeft;
-    const int height = ti->lineHeight;
+    const int height = ti->view.lineHeight;
 
     const bool ownDC = dc == nullptr;
     if (ownDC) dc = GetDC(tree);
     if (!dc) return;
-    HGDIOBJ previousFont = ti->font ? SelectObject(dc, ti->font) : nullptr;
+    HGDIOBJ previousFont = ti->view.font ? SelectObject(dc, ti->view.font) : nullptr;
     const bool ownMem = memDC == nullptr;
     if (ownMem) memDC = CreateCompatibleDC(dc);
-    HGDIOBJ previousBrush = SelectObject(dc, ti->backgroundBrush);
+    HGDIOBJ previousBrush = SelectObject(dc, ti->view.backgroundBrush);
     COLORREF previousText, previousBack;
 
     if (focusLook) {
@@ -46,31 +46,31 @@ void PaintLineLook(HWND tree, int32_t line, int focusLook, int notSelected, HDC 
         if (notSelected) {
             previousText = SetTextColor(dc, PlainTextColour(node));
             previousBack = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-            brush = ti->backgroundBrush;
+            brush = ti->view.backgroundBrush;
         } else {
             previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
             previousBack = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-            brush = ti->highlightBrush;
+            brush = ti->view.highlightBrush;
         }
         render::FillWith(dc, brush, hl, g.top, g.right - hl, height);
         PaintLineContent(tree, dc, memDC, g.itemX, g.top, node);
-        if (focusFrame && line == ti->focusLine && ti->hasFocus) {
+        if (focusFrame && line == ti->selection.focusLine && ti->keys.hasFocus) {
             RECT r{hl, g.top, g.right, g.top + height};
             DrawFocusRect(dc, &r);
         }
     } else {
         previousText = SetTextColor(dc, PlainTextColour(node));
         previousBack = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        render::FillWith(dc, ti->backgroundBrush, g.itemX, g.top, g.right - g.itemX, height);
+        render::FillWith(dc, ti->view.backgroundBrush, g.itemX, g.top, g.right - g.itemX, height);
         PaintLineContent(tree, dc, memDC, g.itemX, g.top, node);
         const int right = g.right;
         if (!notSelected) {
-            HBRUSH frame = ti->highlightBrush;
+            HBRUSH frame = ti->view.highlightBrush;
             render::FillWith(dc, frame, hl, g.top + height - 1, right - hl, 1);
             render::FillWith(dc, frame, hl, g.top, 1, height);
             render::FillWith(dc, frame, right - 1, g.top, 1, height);
             int pl, pr;
-            if (line > 0 && !ti->hasFocus &&
+            if (line > 0 && !ti->keys.hasFocus &&
                 (render::LineAt(table, line - 1)->state & LINE_SELECTED) &&
                 HighlightSpan(ti, table, line - 1, origin, &pl, &pr)) {
                 // the upper frame's bottom edge already borders the shared part
@@ -85,21 +85,22 @@ void PaintLineLook(HWND tree, int32_t line, int focusLook, int notSelected, HDC 
             }
         }
         int nl, nr;
-        if (line < ti->lineCount - 1 && !ti->hasFocus &&
+        if (line < ti->content.lineCount - 1 && !ti->keys.hasFocus &&
             (render::LineAt(table, line + 1)->state & LINE_SELECTED) &&
             HighlightSpan(ti, table, line + 1, origin, &nl, &nr)) {
             const int below = g.top + height;
             if (notSelected) {
-                render::FillWith(dc, ti->highlightBrush, nl, below, nr - nl, 1);
+                render::FillWith(dc, ti->view.highlightBrush, nl, below, nr - nl, 1);
             } else {
                 int inner = nr - nl - 2;
-                render::FillWith(dc, ti->backgroundBrush, nl + 1, below, inner > 0 ? inner : 0, 1);
+                render::FillWith(dc, ti->view.backgroundBrush, nl + 1, below, inner > 0 ? inner : 0,
+                                 1);
                 if (hl > nl)
-                    render::FillWith(dc, ti->highlightBrush, nl, below, (hl < nr ? hl : nr) - nl,
-                                     1);
+                    render::FillWith(dc, ti->view.highlightBrush, nl, below,
+                                     (hl < nr ? hl : nr) - nl, 1);
                 if (right < nr) {
                     int from = right > nl ? right : nl;
-                    render::FillWith(dc, ti->highlightBrush, from, below, nr - from, 1);
+                    render::FillWith(dc, ti->view.highlightBrush, from, below, nr - from, 1);
                 }
             }
         }
@@ -115,7 +116,7 @@ void PaintLineLook(HWND tree, int32_t line, int focusLook, int notSelected, HDC 
     } else {
         SetTextColor(dc, previousText);
         SetBkColor(dc, previousBack);
-        SelectObject(dc, ti->backgroundBrush);
+        SelectObject(dc, ti->view.backgroundBrush);
     }
 }
 
@@ -129,39 +130,39 @@ int GetNodeItemRect(HWND tree, TreeNode* node, RECT* out, int textOnly) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || !node || !out) return TREE_ERR_BADPARAM;
-    if (node->line < 0 || node->line >= ti->lineCount) return TREE_ERR_BADPARAM;
+    if (node->line < 0 || node->line >= ti->content.lineCount) return TREE_ERR_BADPARAM;
     const LineEntry* e = render::LineAt(table, node->line);
     render::LineGeometry g =
         render::GeometryOf(ti, LineLevel(e), node, node->line, LineOrigin(tree));
     out->left = textOnly ? g.itemX + g.slotsEnd : g.itemX;
     out->top = g.top;
     out->right = g.right;
-    out->bottom = g.top + ti->lineHeight;
+    out->bottom = g.top + ti->view.lineHeight;
     return 0;
 }
 
 int GetLineItemRect(HWND tree, int32_t line, RECT* out) {
     TreeInstance* ti = GetTreeInstance(tree);
     TreeNode* node = nullptr;
-    if (ti && line >= 0 && line < ti->lineCount)
+    if (ti && line >= 0 && line < ti->content.lineCount)
         node = render::LineAt(GetLineTable(tree), line)->node;
-    return GetNodeItemRect(tree, node, out, ti ? ti->noHighlightPictures : 0);
+    return GetNodeItemRect(tree, node, out, ti ? ti->view.noHighlightPictures : 0);
 }
 
 void DrawFocusOutline(HWND tree, int erase) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->focusLine < 0 || !ti->hasFocus) return;
+    if (!ti || ti->selection.focusLine < 0 || !ti->keys.hasFocus) return;
     RECT r;
-    if (GetLineItemRect(tree, ti->focusLine, &r) != 0) return;
-    const LineEntry* e = render::LineAt(GetLineTable(tree), ti->focusLine);
+    if (GetLineItemRect(tree, ti->selection.focusLine, &r) != 0) return;
+    const LineEntry* e = render::LineAt(GetLineTable(tree), ti->selection.focusLine);
     // a swept line looks as the range will leave it, as in a full repaint
-    const bool selected =
-        (e->state & LINE_INRANGE) ? ti->anchorSelected != 0 : (e->state & LINE_SELECTED) != 0;
+    const bool selected = (e->state & LINE_INRANGE) ? ti->selection.anchorSelected != 0
+                                                    : (e->state & LINE_SELECTED) != 0;
     if (erase) {
         // The frame may lie on ink (the first text column without a text gap, pictures under a
         // whole-item highlight): the line itself is drawn again without it, not the frame's
         // edges filled with the line's colour.
-        PaintLineLook(tree, ti->focusLine, 1, !selected, nullptr, nullptr, false);
+        PaintLineLook(tree, ti->selection.focusLine, 1, !selected, nullptr, nullptr, false);
         return;
     }
     HDC dc = GetDC(tree);

@@ -41,37 +41,37 @@ int MeasureNodeText(HWND tree, HDC dc, TreeNode* node) {
 int TextStartX(HWND tree, TreeNode* node) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
-    if (!ti || !table || !node || node->line < 0 || node->line >= ti->lineCount) return -1;
+    if (!ti || !table || !node || node->line < 0 || node->line >= ti->content.lineCount) return -1;
     int level = LineLevel(render::LineAt(table, node->line));
-    return render::ItemOffset(ti, level) + render::SlotsEnd(ti, node) + ti->textGap;
+    return render::ItemOffset(ti, level) + render::SlotsEnd(ti, node) + ti->view.textGap;
 }
 
 void UpdateTextWidths(HWND tree, HDC dc, int measure) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table) return;
-    ti->contentWidth = 0;
+    ti->content.contentWidth = 0;
     // the old widest node may be gone: it must never outlive its line
-    ti->widestNode = nullptr;
+    ti->content.widestNode = nullptr;
     HDC ownDC = nullptr;
     if (measure && !dc) dc = ownDC = GetDC(tree);
     HGDIOBJ previousFont = nullptr;
-    if (measure && dc && ti->font) previousFont = SelectObject(dc, ti->font);
+    if (measure && dc && ti->view.font) previousFont = SelectObject(dc, ti->view.font);
     int slotsEndOf[5];
     for (int i = 0; i < 4; ++i)
-        slotsEndOf[i] = ti->slots[i].endX;
+        slotsEndOf[i] = ti->view.slots[i].endX;
     slotsEndOf[4] = 0;
-    for (int32_t line = 0; line < ti->lineCount; ++line) {
+    for (int32_t line = 0; line < ti->content.lineCount; ++line) {
         const LineEntry* e = render::LineAt(table, line);
         TreeNode* node = e->node;
         if (!node) continue;
         if (measure && dc) node->textWidth = MeasureNodeText(tree, dc, node);
         uint32_t last = LastPictureSlot(node);
         int extent = render::ItemOffset(ti, LineLevel(e)) + slotsEndOf[last < 4 ? last : 4] +
-                     ti->textGap + node->textWidth + ti->textEndGap;
-        if (extent > ti->contentWidth) {
-            ti->contentWidth = extent;
-            ti->widestNode = node;
+                     ti->view.textGap + node->textWidth + ti->view.textEndGap;
+        if (extent > ti->content.contentWidth) {
+            ti->content.contentWidth = extent;
+            ti->content.widestNode = node;
         }
     }
     if (previousFont) SelectObject(dc, previousFont);

@@ -27,16 +27,16 @@ void DeleteBrush(HBRUSH& brush) {
 void UpdateLineMetrics(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    int height = ti->textHeight + 2;
-    if (ti->slotsHeight > height) height = ti->slotsHeight;
+    int height = ti->view.textHeight + 2;
+    if (ti->view.slotsHeight > height) height = ti->view.slotsHeight;
     if (height < 0) height = 0;
-    if ((ti->style & TREE_STYLE_DOTTED) && (height & 1)) height += 1;
-    ti->lineHeight = height;
-    ti->textTop = (height - ti->textHeight) / 2;
-    int room = ti->clientHeight - height;
+    if ((ti->view.style & TREE_STYLE_DOTTED) && (height & 1)) height += 1;
+    ti->view.lineHeight = height;
+    ti->view.textTop = (height - ti->view.textHeight) / 2;
+    int room = ti->view.clientHeight - height;
     if (room < 0) room = 0;
     // a zero line height only comes from a broken font; no line then fits
-    ti->visibleLineSpan = height > 0 ? room / height : 0;
+    ti->view.visibleLineSpan = height > 0 ? room / height : 0;
 }
 
 int ApplyFont(HWND tree, HFONT font) {
@@ -51,16 +51,16 @@ int ApplyFont(HWND tree, HFONT font) {
     }
     TEXTMETRICA tm{};
     if (GetTextMetricsA(dc, &tm)) {
-        ti->charWidth = tm.tmAveCharWidth;
-        if (!ti->levelIndentFixed) ti->levelIndent = 2 * ti->charWidth;
-        ti->textHeight = tm.tmHeight + tm.tmExternalLeading;
+        ti->view.charWidth = tm.tmAveCharWidth;
+        if (!ti->view.levelIndentFixed) ti->view.levelIndent = 2 * ti->view.charWidth;
+        ti->view.textHeight = tm.tmHeight + tm.tmExternalLeading;
     }
     UpdateLineMetrics(tree);
-    ti->font = font;
+    ti->view.font = font;
     UpdateTextWidths(tree, dc, 1);
     ResetHorizontalScroll(tree, 0);
     SelectObject(dc, previous);
-    if (ScrollLineToTop(tree, ti->focusLine) != 0) Invalidate(tree);
+    if (ScrollLineToTop(tree, ti->selection.focusLine) != 0) Invalidate(tree);
     UpdateScrollBars(tree);
     ReleaseDC(tree, dc);
     return 0;
@@ -69,7 +69,7 @@ int ApplyFont(HWND tree, HFONT font) {
 int SetPictureSlot(HWND tree, int slot, int width, int height, int centred) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti || slot < 0 || slot > 3) return 0;
-    PictureSlot& s = ti->slots[slot];
+    PictureSlot& s = ti->view.slots[slot];
     s.centred = centred;
     if (width != 0 && height != 0) {
         s.width = width;
@@ -80,14 +80,14 @@ int SetPictureSlot(HWND tree, int slot, int width, int height, int centred) {
     }
     int sum = 0;
     int tallest = 0;
-    for (PictureSlot& each : ti->slots) {
+    for (PictureSlot& each : ti->view.slots) {
         sum += each.width;
         each.endX = sum;
         if (each.height > tallest) tallest = each.height;
     }
-    ti->slotsHeight = tallest;
-    ti->contentWidth = ti->contentWidth - ti->slotsWidth + sum;
-    ti->slotsWidth = sum;
+    ti->view.slotsHeight = tallest;
+    ti->content.contentWidth = ti->content.contentWidth - ti->view.slotsWidth + sum;
+    ti->view.slotsWidth = sum;
     UpdateLineMetrics(tree);
     Invalidate(tree);
     UpdateScrollBars(tree);
@@ -98,8 +98,8 @@ int SetTextGap(HWND tree, int gap) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
     const int origin = LineOrigin(tree);
-    ti->contentWidth = ti->contentWidth - ti->textGap + gap;
-    ti->textGap = gap;
+    ti->content.contentWidth = ti->content.contentWidth - ti->view.textGap + gap;
+    ti->view.textGap = gap;
     UpdateScrollBars(tree);
     InvalidateIfOriginMoved(tree, origin);
     return 0;
@@ -109,8 +109,8 @@ int SetTextEndGap(HWND tree, int gap) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
     const int origin = LineOrigin(tree);
-    ti->contentWidth = ti->contentWidth - ti->textEndGap + gap;
-    ti->textEndGap = gap;
+    ti->content.contentWidth = ti->content.contentWidth - ti->view.textEndGap + gap;
+    ti->view.textEndGap = gap;
     UpdateScrollBars(tree);
     InvalidateIfOriginMoved(tree, origin);
     return 0;
@@ -120,15 +120,15 @@ int SetLevelIndent(HWND tree, int indent) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
     const int origin = LineOrigin(tree);
-    ti->levelIndent = indent;
-    ti->levelIndentFixed = 1;
-    if (ti->widestNode && ti->lineCount > 0) {
+    ti->view.levelIndent = indent;
+    ti->view.levelIndentFixed = 1;
+    if (ti->content.widestNode && ti->content.lineCount > 0) {
         // A new indent moves deep lines more than shallow ones, so another line may now be the
         // widest: take all of them, from their stored widths.
         UpdateTextWidths(tree, nullptr, 0);
     } else {
-        ti->contentWidth =
-            ti->textEndGap + ti->textGap + (render::RootColumn(ti) ? ti->levelIndent : 0);
+        ti->content.contentWidth = ti->view.textEndGap + ti->view.textGap +
+                                   (render::RootColumn(ti) ? ti->view.levelIndent : 0);
     }
     ResetHorizontalScroll(tree, 1);
     InvalidateIfOriginMoved(tree, origin);
@@ -138,13 +138,13 @@ int SetLevelIndent(HWND tree, int indent) {
 int SetDottedLines(HWND tree, int on) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return 0;
-    int was = (ti->style & TREE_STYLE_DOTTED) ? 1 : 0;
+    int was = (ti->view.style & TREE_STYLE_DOTTED) ? 1 : 0;
     if (on) {
-        ti->style |= TREE_STYLE_DOTTED;
+        ti->view.style |= TREE_STYLE_DOTTED;
         MakeDotBrush(tree);
         UpdateLineMetrics(tree);
     } else {
-        ti->style &= ~TREE_STYLE_DOTTED;
+        ti->view.style &= ~TREE_STYLE_DOTTED;
     }
     Invalidate(tree);
     UpdateScrollBars(tree);
@@ -160,7 +160,7 @@ int SetLineColor(HWND tree, COLORREF color) {
         if (c != CLR_INVALID) nearest = c;
         ReleaseDC(tree, dc);
     }
-    for (COLORREF& c : ti->lineColor)
+    for (COLORREF& c : ti->view.lineColor)
         c = nearest;
     RebuildColors(tree);
     return 0;
@@ -169,27 +169,27 @@ int SetLineColor(HWND tree, COLORREF color) {
 void SetHighlightTextOnly(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    ti->noHighlightPictures = 1;
+    ti->view.noHighlightPictures = 1;
     Invalidate(tree);
 }
 
 void RebuildColors(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    DeleteBrush(ti->backgroundBrush);
-    DeleteBrush(ti->highlightBrush);
+    DeleteBrush(ti->view.backgroundBrush);
+    DeleteBrush(ti->view.highlightBrush);
     COLORREF window = GetSysColor(COLOR_WINDOW);
-    ti->backgroundBrush = CreateSolidBrush(window);
-    ti->highlightBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+    ti->view.backgroundBrush = CreateSolidBrush(window);
+    ti->view.highlightBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
     for (int i = 0; i < 3; ++i) {
-        DeleteBrush(ti->lineBrush[i]);
-        COLORREF c = ti->lineColor[i];
+        DeleteBrush(ti->view.lineBrush[i]);
+        COLORREF c = ti->view.lineColor[i];
         // a line is never drawn in the background colour
         if (c == window) c = window == RGB(255, 255, 255) ? RGB(0, 0, 0) : RGB(255, 255, 255);
-        ti->lineBrush[i] = CreateSolidBrush(c);
+        ti->view.lineBrush[i] = CreateSolidBrush(c);
     }
     COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
-    ti->grayTextUsable = (gray != GetSysColor(COLOR_WINDOWTEXT) && gray != window) ? 1 : 0;
+    ti->view.grayTextUsable = (gray != GetSysColor(COLOR_WINDOWTEXT) && gray != window) ? 1 : 0;
     MakeDotBrush(tree);
     Invalidate(tree);
 }
@@ -198,10 +198,10 @@ void MakeDotBrush(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
     // the brush goes first: it was made from the bitmap
-    DeleteBrush(ti->dotBrush);
-    if (ti->dotBitmap) DeleteObject(ti->dotBitmap);
-    ti->dotBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_DOTPATTERN));
-    if (!ti->dotBitmap) return;
-    RecolourBitmap(ti->dotBitmap, GetSysColor(COLOR_WINDOW));
-    ti->dotBrush = CreatePatternBrush(ti->dotBitmap);
+    DeleteBrush(ti->view.dotBrush);
+    if (ti->view.dotBitmap) DeleteObject(ti->view.dotBitmap);
+    ti->view.dotBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_DOTPATTERN));
+    if (!ti->view.dotBitmap) return;
+    RecolourBitmap(ti->view.dotBitmap, GetSysColor(COLOR_WINDOW));
+    ti->view.dotBrush = CreatePatternBrush(ti->view.dotBitmap);
 }

@@ -47,20 +47,20 @@ int Claim(Entry*& table, int32_t& count, int index, IsFree isFree) {
 int ClaimPictureEntry(HWND tree, int index) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    return Claim(ti->pictures, ti->pictureCount, index, PictureFree);
+    return Claim(ti->view.pictures, ti->view.pictureCount, index, PictureFree);
 }
 
 int ClaimButtonEntry(HWND tree, int index) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    return Claim(ti->buttons, ti->buttonCount, index, ButtonFree);
+    return Claim(ti->view.buttons, ti->view.buttonCount, index, ButtonFree);
 }
 
 int DefinePicture(HWND tree, int index, int32_t value, HBITMAP normal, HBITMAP alternate,
                   uint32_t options) {
     int at = ClaimPictureEntry(tree, index);
     if (at < 0) return at;
-    PictureDef& e = GetTreeInstance(tree)->pictures[at];
+    PictureDef& e = GetTreeInstance(tree)->view.pictures[at];
     e.normalBitmap = normal;
     e.alternateBitmap = alternate;
     e.flags = PD_BITMAP;
@@ -74,12 +74,12 @@ int DefineButton(HWND tree, int index, int32_t value, HBITMAP expanded, HBITMAP 
     if (at < 0) return at;
     TreeInstance* ti = GetTreeInstance(tree);
     if (!expanded && !collapsed) {
-        expanded = ti->minusBitmap;
-        collapsed = ti->plusBitmap;
+        expanded = ti->view.minusBitmap;
+        collapsed = ti->view.plusBitmap;
         expandedAlternate = nullptr;
         collapsedAlternate = nullptr;
     }
-    ButtonDef& e = ti->buttons[at];
+    ButtonDef& e = ti->view.buttons[at];
     e.expandedBitmap = expanded;
     e.expandedAlternate = expandedAlternate;
     e.collapsedBitmap = collapsed;
@@ -91,6 +91,6 @@ int DefineButton(HWND tree, int index, int32_t value, HBITMAP expanded, HBITMAP 
 
 int GetPictureValue(HWND tree, int index) {
     TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || index < 0 || index >= ti->pictureCount) return TREE_ERR_BADDEFINDEX;
-    return ti->pictures[index].value;
+    if (!ti || index < 0 || index >= ti->view.pictureCount) return TREE_ERR_BADDEFINDEX;
+    return ti->view.pictures[index].value;
 }

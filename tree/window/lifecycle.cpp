@@ -34,15 +34,15 @@ template <typename Object> void Delete(Object& object) {
 }
 
 void DeleteDrawingObjects(TreeInstance* ti) {
-    for (HBRUSH& b : ti->lineBrush)
+    for (HBRUSH& b : ti->view.lineBrush)
         Delete(b);
-    Delete(ti->highlightBrush);
-    Delete(ti->backgroundBrush);
-    Delete(ti->minusBitmap);
-    Delete(ti->plusBitmap);
+    Delete(ti->view.highlightBrush);
+    Delete(ti->view.backgroundBrush);
+    Delete(ti->view.minusBitmap);
+    Delete(ti->view.plusBitmap);
     // the pattern brush before the bitmap it was made from
-    Delete(ti->dotBrush);
-    Delete(ti->dotBitmap);
+    Delete(ti->view.dotBrush);
+    Delete(ti->view.dotBitmap);
 }
 
 void ReadDefaultMetrics(HWND tree, TreeInstance* ti) {
@@ -51,26 +51,26 @@ void ReadDefaultMetrics(HWND tree, TreeInstance* ti) {
         if (!GetTextMetricsA(dc, &tm)) tm = TEXTMETRICA{};
         ReleaseDC(tree, dc);
     }
-    ti->charWidth = tm.tmAveCharWidth;
-    ti->textHeight = tm.tmHeight + tm.tmExternalLeading;
-    ti->lineHeight = ti->textHeight + 2;
-    if ((ti->style & TREE_STYLE_DOTTED) && (ti->lineHeight & 1)) ti->lineHeight += 1;
-    ti->textTop = (ti->lineHeight - ti->textHeight) / 2;
-    ti->levelIndent = 2 * ti->charWidth;
-    ti->textEndGap = ti->charWidth;
+    ti->view.charWidth = tm.tmAveCharWidth;
+    ti->view.textHeight = tm.tmHeight + tm.tmExternalLeading;
+    ti->view.lineHeight = ti->view.textHeight + 2;
+    if ((ti->view.style & TREE_STYLE_DOTTED) && (ti->view.lineHeight & 1)) ti->view.lineHeight += 1;
+    ti->view.textTop = (ti->view.lineHeight - ti->view.textHeight) / 2;
+    ti->view.levelIndent = 2 * ti->view.charWidth;
+    ti->view.textEndGap = ti->view.charWidth;
 }
 
 void MakeColours(TreeInstance* ti) {
     COLORREF window = GetSysColor(COLOR_WINDOW);
     const COLORREF colours[3] = {kRed, kBlack, kBlue};
     for (int i = 0; i < 3; ++i) {
-        ti->lineColor[i] = colours[i];
-        ti->lineBrush[i] = CreateSolidBrush(colours[i] == window ? kWhite : colours[i]);
+        ti->view.lineColor[i] = colours[i];
+        ti->view.lineBrush[i] = CreateSolidBrush(colours[i] == window ? kWhite : colours[i]);
     }
-    ti->backgroundBrush = CreateSolidBrush(window);
-    ti->highlightBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+    ti->view.backgroundBrush = CreateSolidBrush(window);
+    ti->view.highlightBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
     COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
-    ti->grayTextUsable = gray != GetSysColor(COLOR_WINDOWTEXT) && gray != window ? 1 : 0;
+    ti->view.grayTextUsable = gray != GetSysColor(COLOR_WINDOWTEXT) && gray != window ? 1 : 0;
 }
 
 LRESULT FailCreation(HWND tree, TreeInstance* ti, NotifyInfo* notify, LineTable* lines) {
@@ -98,30 +98,30 @@ LRESULT CreateTreeState(HWND tree, const CREATESTRUCTA* create) {
     SetWindowLongA(tree, TREE_SLOT_LINES, reinterpret_cast<LONG_PTR>(lines));
     SetWindowLongA(tree, TREE_SLOT_INSTANCE, reinterpret_cast<LONG_PTR>(ti));
     ti->window = tree;
-    ti->style = create ? static_cast<uint32_t>(create->style)
-                       : static_cast<uint32_t>(GetWindowLongA(tree, GWL_STYLE));
+    ti->view.style = create ? static_cast<uint32_t>(create->style)
+                            : static_cast<uint32_t>(GetWindowLongA(tree, GWL_STYLE));
     ti->notifyInfo = notify;
 
     ReadDefaultMetrics(tree, ti);
-    ti->disabled = (ti->style & WS_DISABLED) ? 1 : 0;
+    ti->view.disabled = (ti->view.style & WS_DISABLED) ? 1 : 0;
     MakeColours(ti);
 
-    ti->focusLine = -1;
-    ti->firstSelectedLine = -1;
-    ti->anchorLine = -1;
-    ti->appendLine = -1;
-    ti->downX = -1;
-    ti->scrollBarShown[0] = 1;
-    ti->scrollBarShown[1] = 1;
-    ti->dragThresholdX = ti->charWidth;
-    ti->dragThresholdY = ti->textHeight;
+    ti->selection.focusLine = -1;
+    ti->selection.firstSelectedLine = -1;
+    ti->selection.anchorLine = -1;
+    ti->content.appendLine = -1;
+    ti->mouse.downX = -1;
+    ti->scroll.scrollBarShown[0] = 1;
+    ti->scroll.scrollBarShown[1] = 1;
+    ti->mouse.dragThresholdX = ti->view.charWidth;
+    ti->mouse.dragThresholdY = ti->view.textHeight;
     notify->controlId = static_cast<int32_t>(GetWindowLongA(tree, GWL_ID));
 
     MakeDotBrush(tree);
-    ti->minusBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_MINUSBOX));
-    if (!ti->minusBitmap) return FailCreation(tree, ti, notify, lines);
-    ti->plusBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_PLUSBOX));
-    if (!ti->plusBitmap) return FailCreation(tree, ti, notify, lines);
+    ti->view.minusBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_MINUSBOX));
+    if (!ti->view.minusBitmap) return FailCreation(tree, ti, notify, lines);
+    ti->view.plusBitmap = LoadBitmapA(g_library.moduleInstance, MAKEINTRESOURCEA(IDB_PLUSBOX));
+    if (!ti->view.plusBitmap) return FailCreation(tree, ti, notify, lines);
     return 0;
 }
 
@@ -134,12 +134,12 @@ void DestroyTreeState(HWND tree) {
     SetWindowLongA(tree, TREE_SLOT_LINES, 0);
     if (ti->notifyInfo) HeapFree(GetProcessHeap(), 0, ti->notifyInfo);
     ti->notifyInfo = nullptr;
-    if (ti->pictures) HeapFree(GetProcessHeap(), 0, ti->pictures);
-    ti->pictures = nullptr;
-    ti->pictureCount = 0;
-    if (ti->buttons) HeapFree(GetProcessHeap(), 0, ti->buttons);
-    ti->buttons = nullptr;
-    ti->buttonCount = 0;
+    if (ti->view.pictures) HeapFree(GetProcessHeap(), 0, ti->view.pictures);
+    ti->view.pictures = nullptr;
+    ti->view.pictureCount = 0;
+    if (ti->view.buttons) HeapFree(GetProcessHeap(), 0, ti->view.buttons);
+    ti->view.buttons = nullptr;
+    ti->view.buttonCount = 0;
     FreeLocked(ti);
     SetWindowLongA(tree, TREE_SLOT_INSTANCE, 0);
 }

@@ -9,36 +9,37 @@ namespace {
 void SizeChanged(HWND tree, LPARAM size) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    ti->clientWidth = static_cast<SHORT>(LOWORD(size));
-    ti->clientHeight = static_cast<SHORT>(HIWORD(size));
-    int room = ti->clientHeight - ti->lineHeight;
+    ti->view.clientWidth = static_cast<SHORT>(LOWORD(size));
+    ti->view.clientHeight = static_cast<SHORT>(HIWORD(size));
+    int room = ti->view.clientHeight - ti->view.lineHeight;
     if (room < 0) room = 0;
-    ti->visibleLineSpan = ti->lineHeight > 0 ? room / ti->lineHeight : 0;
+    ti->view.visibleLineSpan = ti->view.lineHeight > 0 ? room / ti->view.lineHeight : 0;
     UpdateScrollBars(tree);
 }
 
 void FocusChanged(HWND tree, bool gained) {
     TreeInstance* ti = GetTreeInstance(tree);
     if (!ti) return;
-    ti->addMode = 0;
+    ti->selection.addMode = 0;
     if (gained) {
-        ti->hasFocus = 1;
+        ti->keys.hasFocus = 1;
     } else {
-        ti->mouseActive = 0;
-        ti->navKeyDown = 0;
-        ti->hasFocus = 0;
+        ti->mouse.mouseActive = 0;
+        ti->keys.navKeyDown = 0;
+        ti->keys.hasFocus = 0;
     }
-    if (ti->lineCount == 0) return;
-    int32_t last = ti->topLine + ti->visibleLineSpan + 1;
-    if (ti->style & TREE_STYLE_MULTISELECT) {
-        for (int32_t line = FindSelectedLine(tree, ti->topLine, last); line >= 0;
+    if (ti->content.lineCount == 0) return;
+    int32_t last = ti->scroll.topLine + ti->view.visibleLineSpan + 1;
+    if (ti->view.style & TREE_STYLE_MULTISELECT) {
+        for (int32_t line = FindSelectedLine(tree, ti->scroll.topLine, last); line >= 0;
              line = FindSelectedLine(tree, line + 1, last))
-            PaintLineState(tree, line, ti->hasFocus, 0, nullptr, nullptr);
+            PaintLineState(tree, line, ti->keys.hasFocus, 0, nullptr, nullptr);
     }
-    if (ti->focusLine >= ti->topLine && ti->focusLine <= last) {
-        const LineEntry* entry = GetLineEntry(tree, ti->focusLine);
+    if (ti->selection.focusLine >= ti->scroll.topLine && ti->selection.focusLine <= last) {
+        const LineEntry* entry = GetLineEntry(tree, ti->selection.focusLine);
         int notSelected = entry && (entry->state & LINE_SELECTED) ? 0 : 1;
-        PaintLineState(tree, ti->focusLine, ti->hasFocus, notSelected, nullptr, nullptr);
+        PaintLineState(tree, ti->selection.focusLine, ti->keys.hasFocus, notSelected, nullptr,
+                       nullptr);
     }
 }
 
@@ -47,8 +48,8 @@ LRESULT EraseBackground(HWND tree, HDC dc) {
     if (!ti || !dc) return DefWindowProcA(tree, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     RECT client{};
     GetClientRect(tree, &client);
-    UnrealizeObject(ti->backgroundBrush);
-    HGDIOBJ previous = SelectObject(dc, ti->backgroundBrush);
+    UnrealizeObject(ti->view.backgroundBrush);
+    HGDIOBJ previous = SelectObject(dc, ti->view.backgroundBrush);
     PatBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top,
            PATCOPY);
     if (previous) SelectObject(dc, previous);
@@ -87,7 +88,7 @@ LRESULT TreeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ENABLE:
         if (TreeInstance* ti = GetTreeInstance(hwnd)) {
-            ti->disabled = wParam == 0 ? 1 : 0;
+            ti->view.disabled = wParam == 0 ? 1 : 0;
             InvalidateRect(hwnd, nullptr, TRUE);
         }
         return 0;
@@ -106,18 +107,18 @@ LRESULT TreeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETFONT: {
         TreeInstance* ti = GetTreeInstance(hwnd);
-        return ti ? reinterpret_cast<LRESULT>(ti->font) : 0;
+        return ti ? reinterpret_cast<LRESULT>(ti->view.font) : 0;
     }
     case WM_GETDLGCODE:
         return DialogCode(hwnd, wParam, lParam);
     case WM_KEYDOWN:
-        if (TreeInstance* ti = GetTreeInstance(hwnd); ti && ti->focusLine >= 0) {
-            ti->lastKeyDown = static_cast<uint32_t>(wParam);
+        if (TreeInstance* ti = GetTreeInstance(hwnd); ti && ti->selection.focusLine >= 0) {
+            ti->keys.lastKeyDown = static_cast<uint32_t>(wParam);
             HandleKey(hwnd, static_cast<UINT>(wParam), lParam);
         }
         return 0;
     case WM_KEYUP:
-        if (TreeInstance* ti = GetTreeInstance(hwnd)) ti->navKeyDown = 0;
+        if (TreeInstance* ti = GetTreeInstance(hwnd)) ti->keys.navKeyDown = 0;
         return 0;
     case WM_CHAR:
         if (GetTreeInstance(hwnd)) TypeAhead(hwnd, static_cast<UINT>(wParam));
@@ -125,7 +126,7 @@ LRESULT TreeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (TreeInstance* ti = GetTreeInstance(hwnd)) {
-            ti->hasFocus = 1;
+            ti->keys.hasFocus = 1;
             if (msg == WM_HSCROLL)
                 ScrollHorizontal(hwnd, wParam);
             else
