@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no library names them: the picker's default face (with no face at all
-# it draws with its built-in font) and the SASL module of a GSSAPI bind, the bind the picker's
-# messages offer for a domain. Recommended: apt installs them unless told not to.
+# it draws with its built-in font), the faces fontconfig offers for the scripts and emoji the
+# default face lacks, and the SASL module of a GSSAPI bind, the bind the picker's messages offer
+# for a domain. Recommended: apt installs them unless told not to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-dejavu-core, libsasl2-modules-gssapi-mit | libsasl2-modules-gssapi-heimdal")
+    "fonts-dejavu-core, fonts-noto-core, fonts-noto-color-emoji, libsasl2-modules-gssapi-mit | libsasl2-modules-gssapi-heimdal")
 include(CPack)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the picker need. Idempotent.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config dpkg-dev groff-base libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
-      libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libldap-dev libsasl2-dev libgnutls28-dev
-      slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-wqy-zenhei clang libclang-rt-14-dev
+pkgs=(build-essential cmake pkg-config dpkg-dev groff-base libgtest-dev libgmock-dev libbenchmark-dev
+      libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libicu-dev libpng-dev
+      libsdl2-dev libldap-dev libsasl2-dev libgnutls28-dev
+      slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-wqy-zenhei
+      fonts-noto-core fonts-noto-color-emoji clang libclang-rt-14-dev
       samba-ad-dc samba winbind krb5-user ldb-tools libsasl2-modules-gssapi-mit iproute2)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -26,11 +26,17 @@ struct FullTree {
     // In 65001 (VES_BENCH_CODEPAGE=65001) every text begins with a two-byte letter, ł, and the
     // last with ż, so that each line is compared by its lower case.
     bool utf8 = false;
+    // VES_BENCH_SHAPED=1 in 65001: a TrueType font and a Hebrew word in every text, so that each
+    // line painted is reordered and shaped.
+    bool shaped = false;
+    HFONT font = nullptr;
 
     FullTree() {
         if (const char* cp = std::getenv("VES_BENCH_CODEPAGE"))
             PlatSetCodePage((UINT)std::atoi(cp));
         utf8 = GetACP() == CP_UTF8;
+        const char* shapedVar = std::getenv("VES_BENCH_SHAPED");
+        shaped = utf8 && shapedVar && *shapedVar == '1';
         HINSTANCE lib = (HINSTANCE)LoadLibraryA("VESDIR32.DLL");
         if (!lib) {
             std::fprintf(stderr, "the library does not load\n");
@@ -43,6 +49,11 @@ struct FullTree {
         parent = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 0, 0, 400,
                                  400, nullptr, nullptr, nullptr, nullptr);
         tree = CreateTreeWindow(lib, parent, 0, 0, 300, 360, TREE_STYLE_MULTISELECT, 0, 1);
+        if (shaped) {
+            font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                               "DejaVu Sans");
+            SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
+        }
         ShowWindow(tree, SW_SHOW);
         // every line but the last begins with 'a'; the last with 'z'
         for (int32_t made = 0; made < LINE_LIMIT;) {
@@ -50,10 +61,11 @@ struct FullTree {
             NodeDef* defs = AllocNodeDefs(tree, n);
             for (int32_t i = 0; i < n; ++i) {
                 const bool last = made + i == LINE_LIMIT - 1;
-                std::string text = (last ? (utf8 ? "\xC5\xBCulu " : "zulu ")
-                                         : (utf8 ? "\xC5\x82"
-                                                   "alpha "
-                                                 : "alpha ")) +
+                std::string text = std::string(last ? (utf8 ? "\xC5\xBCulu " : "zulu ")
+                                                    : (utf8 ? "\xC5\x82"
+                                                              "alpha "
+                                                            : "alpha ")) +
+                                   (shaped ? "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D " : "") +
                                    std::to_string(made + i);
                 SetNodeDefText(tree, defs, i, (int32_t)text.size(), text.c_str(), 0);
             }

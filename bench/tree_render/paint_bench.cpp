@@ -1,5 +1,7 @@
 // Full repaint of an 800 x 600 tree window and a one-line scroll, at 100 and 32,767 lines, with
-// the built-in font and a TrueType font. On a shared machine run it with
+// the built-in font and a TrueType font; in 65001 also with names in Hebrew, Arabic, Devanagari
+// and Latin beside Hebrew, which the TrueType path reorders and shapes. On a shared machine run it
+// with
 //   --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 //   --benchmark_report_aggregates_only=true
 // and compare the medians.
@@ -26,7 +28,7 @@ struct Scene {
     HFONT font = nullptr;
     std::vector<HBITMAP> bitmaps;
 
-    Scene(int lines, bool trueType) {
+    Scene(int lines, bool trueType, bool world) {
         // VES_BENCH_CODEPAGE=65001: the same painting with UTF-8 as the ANSI code page.
         if (const char* cp = std::getenv("VES_BENCH_CODEPAGE"))
             PlatSetCodePage((UINT)std::atoi(cp));
@@ -57,13 +59,19 @@ struct Scene {
                                "DejaVu Sans");
             SendMessageA(tree, WM_SETFONT, (WPARAM)font, 0);
         }
-        Fill(lines);
+        Fill(lines, world && GetACP() == CP_UTF8);
         ShowWindow(tree, SW_SHOW);
         PlatPaintAll();
     }
 
     // containers of 50 children each, some of them with children of their own
-    void Fill(int lines) {
+    void Fill(int lines, bool world) {
+        static const char* const kWorld[] = {
+            "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ",                                         // Hebrew
+            "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ",                                 // Arabic
+            "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 ", // Devanagari
+            "Sales \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", // Latin and Hebrew
+        };
         NodeDef* def = AllocNodeDefs(tree, 1);
         std::vector<TreeNode*> parents;
         int made = 0;
@@ -78,7 +86,8 @@ struct Scene {
             // the same text lengths whatever the line count, so that only the count differs
             char number[16];
             std::snprintf(number, sizeof number, "%05d", made);
-            std::string text = (parent ? "Object " : "Container ") + std::string(number);
+            std::string text = (world ? std::string(kWorld[made % 4]) : std::string()) +
+                               (parent ? "Object " : "Container ") + number;
             SetNodeDefText(tree, def, 0, (int32_t)text.size(), text.c_str(), 0);
             SetNodeDefPicture(tree, def, 0, 0, picture);
             SetNodeDefButton(tree, def, 0, parent ? -1 : 0);
@@ -101,7 +110,7 @@ struct Scene {
 };
 
 void FullRepaint(benchmark::State& state) {
-    Scene scene((int)state.range(0), state.range(1) != 0);
+    Scene scene((int)state.range(0), state.range(1) != 0, state.range(2) != 0);
     TreeInstance* ti = GetTreeInstance(scene.tree);
     // somewhere in the middle, with the keyboard focus, a focus line and selected lines in view
     ScrollVertical(scene.tree, MAKEWPARAM(SB_THUMBTRACK, ti->scroll.maxTopLine / 2));
@@ -123,7 +132,7 @@ void FullRepaint(benchmark::State& state) {
 }
 
 void OneLineScroll(benchmark::State& state) {
-    Scene scene((int)state.range(0), state.range(1) != 0);
+    Scene scene((int)state.range(0), state.range(1) != 0, state.range(2) != 0);
     TreeInstance* ti = GetTreeInstance(scene.tree);
     int direction = SB_LINEDOWN;
     for (auto _ : state) {
@@ -137,12 +146,12 @@ void OneLineScroll(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(FullRepaint)
-    ->ArgsProduct({{100, 32767}, {0, 1}})
-    ->ArgNames({"lines", "truetype"})
+    ->ArgsProduct({{100, 32767}, {0, 1}, {0, 1}})
+    ->ArgNames({"lines", "truetype", "world"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneLineScroll)
-    ->ArgsProduct({{100, 32767}, {0, 1}})
-    ->ArgNames({"lines", "truetype"})
+    ->ArgsProduct({{100, 32767}, {0, 1}, {0, 1}})
+    ->ArgNames({"lines", "truetype", "world"})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -174,4 +174,22 @@ void FaceDraw(DC* dc, FontFace& face, uint32_t codepoint, int sx, int baselineY,
               const std::vector<RECT>& clip);
 std::string FaceName(const FontFace& face);
 
+// ---- shaped text (shaping.cpp): a line in the order it is drawn, after the bidirectional
+// algorithm and shaping. Lines in the scripts drawn a glyph a character keep the per-character
+// path, so that their pictures and widths stay as they are.
+struct PlacedGlyph {
+    FontFace* face; // the face (the line's or a fallback) the glyph index belongs to
+    uint32_t index;
+    int x, y; // pen position from the line's left end; y upwards from the baseline
+};
+struct ShapedText {
+    bool needed = false; // false: the line takes the per-character path
+    int width = 0;
+    std::vector<PlacedGlyph> glyphs;
+};
+// The line (UTF-8) as the face shapes it; valid until the next call.
+const ShapedText& ShapedLine(FontFace& face, const BYTE* text, int length);
+void FaceDrawGlyph(DC* dc, FontFace& source, uint32_t index, int sx, int baselineY, COLORREF color,
+                   const std::vector<RECT>& clip);
+
 } // namespace plat::gdi

@@ -110,7 +110,20 @@ const Font* DCFont(const DC* dc) {
     return dc->font ? dc->font : SystemFont();
 }
 
+// The line as its TrueType face shapes it, or null when it takes the per-character path: other
+// code pages, spacing given by the caller, and lines that each character draws alone.
+const ShapedText* Shaped(const Font* f, const BYTE* text, int length, const INT* dx) {
+    if (dx || !f || !f->face || plat::CodePage() != CP_UTF8) return nullptr;
+    int i = 0;
+    while (i < length && text[i] < 0x80)
+        ++i;
+    if (i == length) return nullptr;
+    const ShapedText& s = ShapedLine(*f->face, text, length);
+    return s.needed ? &s : nullptr;
+}
+
 int TextWidth(const Font* f, const BYTE* text, int length, const INT* dx) {
+    if (const ShapedText* s = Shaped(f, text, length, dx)) return s->width;
     // every byte of the built-in font takes a cell, a double-byte character's two as well
     if (!dx && !(f && f->face)) {
         if (plat::CodePage() != CP_UTF8) return kSystemCellWidth * length;
@@ -151,7 +164,13 @@ POINT AlignedOrigin(const DC* dc, const Metrics& m, int x, int y, int width) {
 void DrawRun(DC* dc, const Font* f, const Metrics& m, const BYTE* text, int length, const INT* dx,
              int sx, int sy, const std::vector<RECT>& clip) {
     int x = sx;
-    for (int i = 0; i < length;) {
+    const ShapedText* shaped = Shaped(f, text, length, dx);
+    if (shaped) {
+        for (const PlacedGlyph& g : shaped->glyphs)
+            FaceDrawGlyph(dc, *g.face, g.index, sx + g.x, sy + m.ascent - g.y, dc->textColor, clip);
+        x = sx + shaped->width;
+    }
+    for (int i = 0; i < length && !shaped;) {
         int bytes;
         int adv = CharAdvance(f, text, length, i, &bytes);
         if (dx) {

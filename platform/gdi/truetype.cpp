@@ -1,11 +1,11 @@
 // TrueType faces through FreeType, found with fontconfig (the default face from its installed
 // file): metrics as Windows reports them, anti-aliased glyphs blended over the destination, and
 // fallback faces for what a face lacks.
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/face.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <hb.h>
+#include <unicode/uchar.h>
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -17,27 +17,6 @@
 #include <unordered_map>
 
 namespace plat::gdi {
-
-struct Glyph {
-    int left = 0, top = 0, width = 0, rows = 0, advance = 0;
-    std::vector<uint8_t> coverage;
-};
-
-struct FontFace {
-    FT_Face face = nullptr;
-    Metrics metrics{};
-    LOGFONTA lf{};
-    bool emboldenSynth = false;
-    std::unordered_map<uint32_t, Glyph> glyphs;
-    // Faces opened for characters this one lacks, at its size; searched before asking fontconfig.
-    std::vector<std::unique_ptr<FontFace>> fallbacks;
-    std::vector<std::string> fallbackFiles;
-    ~FontFace() {
-        if (face) FT_Done_Face(face);
-    }
-    const Glyph& Get(uint32_t cp);
-    FT_Face FaceFor(uint32_t cp);
-};
 
 namespace {
 
@@ -94,6 +73,7 @@ bool FindFile(const LOGFONTA& lf, std::string* file, int* index) {
 
 // The best face of the pattern's kind that has the character: fontconfig's sorted list, first
 // one whose character set holds it. 932 asks for Japanese forms of the characters it shares.
+// A character drawn as an emoji by default takes a colour face first.
 bool FindFallbackFile(const LOGFONTA& lf, uint32_t cp, std::string* file, int* index) {
     if (!FontconfigReady()) return false;
     FcPattern* pat = FcPatternCreate();
@@ -112,20 +92,24 @@ bool FindFallbackFile(const LOGFONTA& lf, uint32_t cp, std::string* file, int* i
     FcResult result;
     FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
     bool ok = false;
-    for (int i = 0; set && i < set->nfont && !ok; ++i) {
-        FcCharSet* has = nullptr;
-        FcChar8* f = nullptr;
-        FcBool scalable = FcFalse;
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
-            !FcCharSetHasChar(has, cp) ||
-            FcPatternGetString(set->fonts[i], FC_FILE, 0, &f) != FcResultMatch || !f ||
-            (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch &&
-             !scalable))
-            continue;
-        *file = reinterpret_cast<const char*>(f);
-        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-        ok = true;
-    }
+    const bool emoji = u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_EMOJI_PRESENTATION);
+    for (int pass = emoji ? 0 : 1; pass < 2 && !ok; ++pass)
+        for (int i = 0; set && i < set->nfont && !ok; ++i) {
+            FcCharSet* has = nullptr;
+            FcChar8* f = nullptr;
+            FcBool scalable = FcFalse, color = FcFalse;
+            FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &color);
+            if ((pass == 0 && !color) ||
+                FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+                !FcCharSetHasChar(has, cp) ||
+                FcPatternGetString(set->fonts[i], FC_FILE, 0, &f) != FcResultMatch || !f ||
+                (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch &&
+                 !scalable && !color))
+                continue;
+            *file = reinterpret_cast<const char*>(f);
+            if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+            ok = true;
+        }
     if (set) FcFontSetDestroy(set);
     FcCharSetDestroy(want);
     FcPatternDestroy(pat);
@@ -140,48 +124,109 @@ std::unique_ptr<FontFace> OpenFile(const LOGFONTA& lf, const std::string& file, 
 
 } // namespace
 
-FT_Face FontFace::FaceFor(uint32_t cp) {
-    if (cp < 0x80 || FT_Get_Char_Index(face, cp) != 0) return face;
+FontFace::~FontFace() {
+    if (shaper) hb_font_destroy(shaper);
+    if (face) FT_Done_Face(face);
+}
+
+FontFace* FontFace::SourceFor(uint32_t cp) {
+    if (cp < 0x80 || FT_Get_Char_Index(face, cp) != 0) return this;
     for (const auto& f : fallbacks)
-        if (FT_Get_Char_Index(f->face, cp) != 0) return f->face;
+        if (FT_Get_Char_Index(f->face, cp) != 0) return f.get();
     std::string file;
     int index = 0;
-    if (!FindFallbackFile(lf, cp, &file, &index)) return face;
+    if (!FindFallbackFile(lf, cp, &file, &index)) return this;
     std::string key = file + "#" + std::to_string(index);
     for (const std::string& known : fallbackFiles)
-        if (known == key) return face; // the face fontconfig names does not have it after all
+        if (known == key) return this; // the face fontconfig names does not have it after all
     fallbackFiles.push_back(key);
     LOGFONTA sized = lf;
     sized.lfHeight = -(metrics.height - metrics.internalLeading); // this face's em
     auto f = OpenFile(sized, file, index);
-    if (!f || FT_Get_Char_Index(f->face, cp) == 0) return face;
+    if (!f || FT_Get_Char_Index(f->face, cp) == 0) return this;
     fallbacks.push_back(std::move(f));
-    return fallbacks.back()->face;
+    return fallbacks.back().get();
 }
+
+namespace {
+
+// A colour strike's BGRA bitmap (premultiplied) brought to the face's size, each pixel the
+// mean of the strike's pixels it covers.
+void ScaleColorBitmap(const FT_Bitmap& b, double scale, Glyph* g) {
+    const int sw = static_cast<int>(b.width), sh = static_cast<int>(b.rows);
+    g->width = std::max(1, static_cast<int>(std::lround(sw * scale)));
+    g->rows = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    g->color.assign(static_cast<size_t>(g->width) * g->rows, 0);
+    for (int y = 0; y < g->rows; ++y) {
+        const int y0 = y * sh / g->rows, y1 = std::max(y0 + 1, (y + 1) * sh / g->rows);
+        for (int x = 0; x < g->width; ++x) {
+            const int x0 = x * sw / g->width, x1 = std::max(x0 + 1, (x + 1) * sw / g->width);
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint8_t* p = b.buffer + sy * b.pitch + sx * 4; // B G R A
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += p[k];
+                }
+            const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+            const uint32_t bl = (sum[0] + n / 2) / n, gr = (sum[1] + n / 2) / n,
+                           rd = (sum[2] + n / 2) / n, al = (sum[3] + n / 2) / n;
+            g->color[static_cast<size_t>(y) * g->width + x] = al << 24 | rd << 16 | gr << 8 | bl;
+        }
+    }
+}
+
+// The glyph of the given index of a source face, as this face draws it (a fallback face of a
+// bold face is emboldened when it has no bold of its own).
+Glyph LoadGlyph(const FontFace& owner, const FontFace& source, uint32_t index) {
+    Glyph g;
+    FT_Face from = source.face;
+    if (FT_Load_Glyph(from, index, source.colorBitmaps ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0)
+        return g;
+    if (source.colorBitmaps) {
+        const double scale = source.bitmapScale;
+        g.advance = static_cast<int>(std::lround(from->glyph->advance.x / 64.0 * scale));
+        if (from->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+            from->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            g.left = static_cast<int>(std::lround(from->glyph->bitmap_left * scale));
+            g.top = static_cast<int>(std::lround(from->glyph->bitmap_top * scale));
+            ScaleColorBitmap(from->glyph->bitmap, scale, &g);
+        }
+        return g;
+    }
+    bool embolden = owner.emboldenSynth || (&source != &owner && owner.lf.lfWeight >= 600 &&
+                                            !(from->style_flags & FT_STYLE_FLAG_BOLD));
+    if (embolden) FT_GlyphSlot_Embolden(from->glyph);
+    g.advance = static_cast<int>((from->glyph->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(from->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        const FT_Bitmap& b = from->glyph->bitmap;
+        g.left = from->glyph->bitmap_left;
+        g.top = from->glyph->bitmap_top;
+        g.width = static_cast<int>(b.width);
+        g.rows = static_cast<int>(b.rows);
+        g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.width; ++x)
+                g.coverage[static_cast<size_t>(y) * g.width + x] = b.buffer[y * b.pitch + x];
+    }
+    return g;
+}
+
+} // namespace
 
 const Glyph& FontFace::Get(uint32_t cp) {
     auto it = glyphs.find(cp);
     if (it != glyphs.end()) return it->second;
-    Glyph g;
-    FT_Face from = FaceFor(cp);
-    if (FT_Load_Char(from, cp, FT_LOAD_DEFAULT) == 0) {
-        bool embolden = emboldenSynth || (from != face && lf.lfWeight >= 600 &&
-                                          !(from->style_flags & FT_STYLE_FLAG_BOLD));
-        if (embolden) FT_GlyphSlot_Embolden(from->glyph);
-        g.advance = static_cast<int>((from->glyph->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(from->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-            const FT_Bitmap& b = from->glyph->bitmap;
-            g.left = from->glyph->bitmap_left;
-            g.top = from->glyph->bitmap_top;
-            g.width = static_cast<int>(b.width);
-            g.rows = static_cast<int>(b.rows);
-            g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
-            for (int y = 0; y < g.rows; ++y)
-                for (int x = 0; x < g.width; ++x)
-                    g.coverage[static_cast<size_t>(y) * g.width + x] = b.buffer[y * b.pitch + x];
-        }
-    }
+    FontFace* from = SourceFor(cp);
+    Glyph g = LoadGlyph(*this, *from, FT_Get_Char_Index(from->face, cp));
     return glyphs.emplace(cp, std::move(g)).first->second;
+}
+
+// A fallback's glyphs are cached by the fallback itself, drawn as the face that owns it would.
+const Glyph& FontFace::GetIndex(uint32_t index) {
+    auto it = glyphsByIndex.find(index);
+    if (it != glyphsByIndex.end()) return it->second;
+    return glyphsByIndex.emplace(index, LoadGlyph(*this, *this, index)).first->second;
 }
 
 namespace {
@@ -211,9 +256,19 @@ std::unique_ptr<FontFace> OpenFile(const LOGFONTA& lf, const std::string& file, 
     double em = lf.lfHeight < 0   ? -lf.lfHeight
                 : lf.lfHeight > 0 ? lf.lfHeight * upem / (winAscent + winDescent)
                                   : kDefaultEm;
-    // At 72 dpi a 26.6 point size is a size in pixels.
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
+    if (!FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0) {
+        // a colour emoji face: its largest strike, scaled to the em when drawn
+        int best = 0;
+        for (int i = 1; i < face->num_fixed_sizes; ++i)
+            if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem) best = i;
+        if (FT_Select_Size(face, best) != 0 || face->available_sizes[best].y_ppem <= 0)
+            return nullptr;
+        f->colorBitmaps = true;
+        f->bitmapScale = em / (face->available_sizes[best].y_ppem / 64.0);
+    } else if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) !=
+               0) { // at 72 dpi a 26.6 point size is a size in pixels
         return nullptr;
+    }
     bool wantBold = lf.lfWeight >= 600;
     f->emboldenSynth = wantBold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     if (lf.lfItalic && !(face->style_flags & FT_STYLE_FLAG_ITALIC)) {
@@ -283,28 +338,51 @@ std::string FaceName(const FontFace& face) {
     return face.face->family_name ? face.face->family_name : "";
 }
 
-void FaceDraw(DC* dc, FontFace& face, uint32_t codepoint, int sx, int baselineY, COLORREF color,
-              const std::vector<RECT>& clip) {
-    const Glyph& g = face.Get(codepoint);
+namespace {
+
+void DrawGlyph(DC* dc, const Glyph& g, int sx, int baselineY, COLORREF color,
+               const std::vector<RECT>& clip) {
     Surface* s = dc->surface;
     uint32_t tr = GetRValue(color), tg = GetGValue(color), tb = GetBValue(color);
     int x0 = sx + g.left, y0 = baselineY - g.top;
+    const bool colored = !g.color.empty();
     for (const RECT& c : clip) {
         int top = std::max<int>(y0, c.top), bottom = std::min<int>(y0 + g.rows, c.bottom);
         int left = std::max<int>(x0, c.left), right = std::min<int>(x0 + g.width, c.right);
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
-                uint32_t a = g.coverage[static_cast<size_t>(y - y0) * g.width + (x - x0)];
+                const size_t at = static_cast<size_t>(y - y0) * g.width + (x - x0);
+                uint32_t a = colored ? g.color[at] >> 24 : g.coverage[at];
                 if (!a) continue;
                 uint32_t& d = s->pixels[static_cast<size_t>(y) * s->width + x];
                 uint32_t dr = d >> 16 & 0xFF, dg = d >> 8 & 0xFF, db = d & 0xFF;
-                dr = (dr * (255 - a) + tr * a + 127) / 255;
-                dg = (dg * (255 - a) + tg * a + 127) / 255;
-                db = (db * (255 - a) + tb * a + 127) / 255;
-                d = dr << 16 | dg << 8 | db;
+                if (colored) { // premultiplied: the glyph's colour plus what shows through
+                    const uint32_t p = g.color[at];
+                    dr = (p >> 16 & 0xFF) + (dr * (255 - a) + 127) / 255;
+                    dg = (p >> 8 & 0xFF) + (dg * (255 - a) + 127) / 255;
+                    db = (p & 0xFF) + (db * (255 - a) + 127) / 255;
+                    d = std::min(dr, 255u) << 16 | std::min(dg, 255u) << 8 | std::min(db, 255u);
+                } else {
+                    dr = (dr * (255 - a) + tr * a + 127) / 255;
+                    dg = (dg * (255 - a) + tg * a + 127) / 255;
+                    db = (db * (255 - a) + tb * a + 127) / 255;
+                    d = dr << 16 | dg << 8 | db;
+                }
                 ++s->writes;
             }
     }
+}
+
+} // namespace
+
+void FaceDraw(DC* dc, FontFace& face, uint32_t codepoint, int sx, int baselineY, COLORREF color,
+              const std::vector<RECT>& clip) {
+    DrawGlyph(dc, face.Get(codepoint), sx, baselineY, color, clip);
+}
+
+void FaceDrawGlyph(DC* dc, FontFace& source, uint32_t index, int sx, int baselineY, COLORREF color,
+                   const std::vector<RECT>& clip) {
+    DrawGlyph(dc, source.GetIndex(index), sx, baselineY, color, clip);
 }
 
 } // namespace plat::gdi

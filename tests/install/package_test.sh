@@ -14,9 +14,10 @@ build_deb "$src" "$work"
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-# What is loaded at run time: the default face and GSSAPI's SASL module (its own message names it).
+# What is loaded at run time: the default face, the faces for other scripts and emoji, and
+# GSSAPI's SASL module (its own message names it).
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for want in fonts-dejavu-core libsasl2-modules-gssapi-mit; do
+for want in fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji libsasl2-modules-gssapi-mit; do
     [[ ", $recommends," == *", $want "* || ", $recommends," == *", $want,"* ]] ||
         fail "Recommends lacks $want: $recommends"
 done
