@@ -6,6 +6,9 @@
 #   samba-ad.sh kinit DIR    a ticket for the administrator in DIR/ccache
 # Realm EXAMPLE.TEST, base DC=example,DC=test. Passwords (random): DIR/admin.pw for
 # CN=Administrator,CN=Users, DIR/alice.pw and DIR/bob.pw for the users of OU=Sales.
+# OU=Refused holds users whose binds the domain refuses for their accounts, all with the
+# password in DIR/refused.pw: disabled, mustchange, pwexpired, acctexpired, lockedout.
+# OU=Support holds a unit and a group both named Helpdesk.
 # CA of the server certificate: DIR/ca.pem; DIR/other-ca.pem did not sign it.
 # The ports are the standard ones, so one such server runs per machine.
 set -euo pipefail
@@ -119,8 +122,13 @@ ou() {
     printf '\ndn: %s\nchangetype: add\nobjectClass: organizationalUnit\n' "$1"
 }
 
+# The accounts of OU=Refused (sAMAccountName:userAccountControl) and what each gets after its
+# password; pwexpired's password is set 100 days back (its limit is 42).
+REFUSED=(disabled:514 mustchange:512 pwexpired:512 acctexpired:512 lockedout:512)
+declare -A REFUSED_AFTER=([mustchange]="pwdLastSet: 0" [acctexpired]="accountExpires: 1")
+
 write_seed() {
-    local sales=OU=Sales,$BASE eng=OU=Engineering,$BASE
+    local sales=OU=Sales,$BASE eng=OU=Engineering,$BASE refused=OU=Refused,$BASE
     # 512: a normal account (these get passwords); 514: a disabled one, which needs none.
     ou "$sales"
     user "Alice Test" "$sales" alice Alice Test 512
@@ -143,6 +151,24 @@ write_seed() {
         for (i = 1; i <= n; i++)
             printf "\ndn: CN=user%05d,OU=Bulk,%s\nchangetype: add\nobjectClass: user\nsAMAccountName: user%05d\nuserAccountControl: 514\n", i, base, i
     }'
+    ou "OU=Support,$BASE"
+    ou "OU=Helpdesk,OU=Support,$BASE"
+    printf '\ndn: CN=Helpdesk,OU=Support,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Helpdesk\n' "$BASE"
+    ou "$refused"
+    local a sam
+    for a in "${REFUSED[@]}"; do
+        sam=${a%%:*}
+        printf '\ndn: CN=%s,%s\nchangetype: add\nobjectClass: user\nsAMAccountName: %s\n' "$sam" "$refused" "$sam"
+        printf 'userPrincipalName: %s@example.test\nuserAccountControl: %s\n' "$sam" "${a#*:}"
+    done
+    # Two wrong passwords lock lockedout for a day (serve makes them); nobody else locks.
+    printf '\ndn: CN=lock after two,CN=Password Settings Container,CN=System,%s\nchangetype: add\n' "$BASE"
+    printf 'objectClass: msDS-PasswordSettings\nmsDS-PasswordSettingsPrecedence: 1\n'
+    printf 'msDS-PasswordReversibleEncryptionEnabled: FALSE\nmsDS-PasswordHistoryLength: 0\n'
+    printf 'msDS-PasswordComplexityEnabled: TRUE\nmsDS-MinimumPasswordLength: 7\nmsDS-MinimumPasswordAge: 0\n'
+    printf 'msDS-MaximumPasswordAge: -36288000000000\nmsDS-LockoutThreshold: 2\n'
+    printf 'msDS-LockoutObservationWindow: -864000000000\nmsDS-LockoutDuration: -864000000000\n'
+    printf 'msDS-PSOAppliesTo: CN=lockedout,%s\n' "$refused"
     printf '\ndn: CN=%s,OU=Domain Controllers,%s\nchangetype: modify\nadd: servicePrincipalName\n' "$DC" "$BASE"
     printf 'servicePrincipalName: ldap/localhost\n'
 }
@@ -159,8 +185,35 @@ seed() {
             printf '\ndn: CN=%s,OU=Sales,%s\nchangetype: modify\nreplace: unicodePwd\n' "${u#*:}" "$BASE"
             printf 'unicodePwd:: %s\n' "$(unicode_pwd "$dir/${u%%:*}.pw")"
         done
+        local a sam
+        for a in "${REFUSED[@]}"; do
+            sam=${a%%:*}
+            [ "$sam" = pwexpired ] && continue
+            printf '\ndn: CN=%s,OU=Refused,%s\nchangetype: modify\nreplace: unicodePwd\n' "$sam" "$BASE"
+            printf 'unicodePwd:: %s\n' "$(unicode_pwd "$dir/refused.pw")"
+            [ -n "${REFUSED_AFTER[$sam]:-}" ] || continue
+            printf '\ndn: CN=%s,OU=Refused,%s\nchangetype: modify\nreplace: %s\n%s\n' "$sam" "$BASE" \
+                "${REFUSED_AFTER[$sam]%%:*}" "${REFUSED_AFTER[$sam]}"
+        done
     } | ldbmodify -o batch_mode:1 --configfile="$dir/etc/smb.conf" -H "$dir/private/sam.ldb" \
         >"$dir/seed.log" 2>&1 || die "seeding failed: $(tail -5 "$dir/seed.log")"
+    # A password set long ago, as an upgrade imports one (the domain takes no other time).
+    local ago=$(( ($(date +%s) - 100 * 86400 + 11644473600) * 10000000 ))
+    printf 'dn: CN=pwexpired,OU=Refused,%s\nchangetype: modify\nreplace: unicodePwd\nunicodePwd:: %s\nreplace: pwdLastSet\npwdLastSet: %s\n' \
+        "$BASE" "$(unicode_pwd "$dir/refused.pw")" "$ago" |
+        ldbmodify --controls=local_oid:1.3.6.1.4.1.7165.4.3.20:0 --configfile="$dir/etc/smb.conf" \
+            -H "$dir/private/sam.ldb" >>"$dir/seed.log" 2>&1 ||
+        die "seeding pwexpired failed: $(tail -5 "$dir/seed.log")"
+}
+
+# Locks lockedout out: two wrong passwords (over TLS: a simple bind without it is refused
+# before its password is looked at).
+lock_out() {
+    local dir=$1 _
+    for _ in 1 2; do
+        LDAPTLS_CACERT=$dir/ca.pem ldapsearch -x -H ldaps://localhost -D "CN=lockedout,OU=Refused,$BASE" -w not-the-password \
+            -b "" -s base >/dev/null 2>&1 || true
+    done
 }
 
 write_env() {
@@ -176,6 +229,8 @@ VES_AD_BINDDN=CN=Administrator,CN=Users,$BASE
 VES_AD_PASSWORD_FILE=$dir/admin.pw
 VES_AD_USER=alice@example.test
 VES_AD_USER_PASSWORD_FILE=$dir/alice.pw
+VES_AD_REFUSED=OU=Refused,$BASE
+VES_AD_REFUSED_PASSWORD_FILE=$dir/refused.pw
 VES_AD_CACERT=$dir/ca.pem
 VES_AD_OTHER_CA=$dir/other-ca.pem
 KRB5_CONFIG=$dir/krb5.conf
@@ -244,12 +299,14 @@ start)
     secret > "$dir/admin.pw"
     secret > "$dir/alice.pw"
     secret > "$dir/bob.pw"
+    secret > "$dir/refused.pw"
     umask 022
     make_certs "$dir"
     provision "$dir"
     seed "$dir"
     write_env "$dir"
     serve "$dir"
+    lock_out "$dir"
     ;;
 stop)
     halt "$dir"

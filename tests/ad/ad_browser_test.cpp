@@ -64,6 +64,9 @@ TEST_F(ActiveDirectory, ClassesGetTheirPicturesAndContainersTheirButtons) {
     UseDomain("Sales");
     Host sales;
     sales.Start(0);
+    UseDomain("System");
+    Host system;
+    system.Start(0);
     struct Row {
         Host* host;
         const char* name;
@@ -79,14 +82,28 @@ TEST_F(ActiveDirectory, ClassesGetTheirPicturesAndContainersTheirButtons) {
         {&sales, "Alice Test.Sales", kUser, false},
         {&sales, "SALES-PC01.Sales", kComputer, false}, // also of class user
         {&sales, "Sales Team.Sales", kGroup, false},
+        // the domain's own containers, of classes that do not name container
+        {&h, "LostAndFound", kUnit, true},
+        {&h, "NTDS Quotas", kUnit, true},
+        {&h, "Infrastructure", kUnit, true},
+        {&system, "FileLinks.System", kUnit, true},
+        {&system, "Default Domain Policy.System", kUnit, true},
+        {&system, "DFSR-GlobalSettings.System", kUnit, true},
+        {&system, "Dfs-Configuration.System", kUnit, true},
+        {&system, "Password Settings Container.System", kUnit, true},
     };
-    std::vector<Line> top = h.Lines(), inSales = sales.Lines();
+    std::map<Host*, std::vector<Line>> lines;
+    for (Host* host : {&h, &sales, &system})
+        lines[host] = host->Lines();
     for (const Row& r : rows) {
-        const Line* l = Find(r.host == &h ? top : inSales, r.name);
+        const Line* l = Find(lines[r.host], r.name);
         ASSERT_NE(l, nullptr) << r.name;
         EXPECT_EQ(l->result, r.classId) << r.name;
         EXPECT_EQ(l->button != 0, r.button) << r.name;
     }
+    // and they open
+    system.Activate(system.LineOf("FileLinks.System"));
+    EXPECT_NE(system.LineOf("ObjectMoveTable.FileLinks.System"), -1);
     EXPECT_TRUE(Seen().boxes.empty());
 }
 

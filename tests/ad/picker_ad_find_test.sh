@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --find and --format on the test domain: the objectGUID in its usual text form, checked against
-# the bytes ldapsearch reads; the DN, JSON, a computer apart from users.
+# the bytes ldapsearch reads; the DN, JSON, a computer apart from users, the domain's own
+# containers as units.
 set -eu
 # shellcheck source=tests/ad/picker_common.sh
 . "$(dirname "$0")/picker_common.sh"
@@ -22,6 +23,12 @@ check "the objectGUID" "$guid" "$(find_ 'alice tes' --class User --format uuid)"
 check "JSON" "{\"name\":\"Alice Test.Sales\",\"typed\":\"CN=Alice Test.OU=Sales\",\"dn\":\"$dn\",\"uuid\":\"$guid\",\"class\":\"User\"}" \
     "$(find_ 'alice tes' --class User --format json)"
 check "a computer" "SALES-PC01.Sales" "$(find_ sales-pc --class Computer)"
+# The domain's own containers are units, whatever classes they name.
+for name in LostAndFound 'NTDS Quotas' Infrastructure FileLinks DFSR-GlobalSettings \
+    Dfs-Configuration 'Password Settings Container'; do
+    check "the class of $name" '"class":"Organizational Unit"}' \
+        "$(find_ "$name" --format json | grep -o '"class":.*')"
+done
 set +e
 find_ sales-pc --class User >/dev/null
 status=$?
