@@ -3,6 +3,7 @@
 #include "client/ldap/connection.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace vesc {
 namespace {
@@ -18,6 +19,10 @@ enum class Remedy {
     kGssapiModule, // no SASL plugin for GSSAPI
     kCaCert,       // a certificate of an unknown issuer, no CA file given
     kHostName,     // a certificate made for another host
+    kEnable,       // an account disabled
+    kExtend,       // an account expired
+    kNewPassword,  // a password that must be changed or has expired
+    kUnlock,       // an account locked out
 };
 
 struct RemedyText {
@@ -41,7 +46,39 @@ constexpr RemedyText kRemedies[] = {
     {Remedy::kGssapiModule, "install libsasl2-modules-gssapi-mit"},
     {Remedy::kCaCert, "name the CA that issued it with cacert (VESDIR_CACERT)"},
     {Remedy::kHostName, "use the host name the certificate was made for"},
+    {Remedy::kEnable, "an administrator of the domain must enable it"},
+    {Remedy::kExtend, "an administrator of the domain must extend it"},
+    {Remedy::kNewPassword, "set a new one (a desktop login to the domain asks for it), then bind "
+                           "with it"},
+    {Remedy::kUnlock, "wait until the lockout ends or have an administrator unlock it"},
 };
+
+// Active Directory refuses a simple bind with one result for every reason and tells them apart
+// by the hexadecimal code after "data" in its diagnostic; a wrong password is 52e.
+struct AccountRefusal {
+    const char* code;
+    const char* what;
+    Remedy remedy;
+};
+
+constexpr AccountRefusal kAccountRefusals[] = {
+    {"533", "the account is disabled", Remedy::kEnable},
+    {"701", "the account has expired", Remedy::kExtend},
+    {"773", "the password must be changed before the account can be used", Remedy::kNewPassword},
+    {"532", "the password has expired", Remedy::kNewPassword},
+    {"775", "the account is locked out after too many wrong passwords", Remedy::kUnlock},
+};
+
+const AccountRefusal* AccountRefused(int rc, const std::string& diag) {
+    if (rc != LDAP_INVALID_CREDENTIALS) return nullptr;
+    size_t at = diag.find(", data ");
+    if (at == std::string::npos) return nullptr;
+    at += 7;
+    std::string code = diag.substr(at, diag.find_first_of(", ", at) - at);
+    for (const AccountRefusal& r : kAccountRefusals)
+        if (strcasecmp(code.c_str(), r.code) == 0) return &r;
+    return nullptr;
+}
 
 const char* Text(Remedy r) {
     for (const RemedyText& t : kRemedies)
@@ -57,7 +94,14 @@ std::string Then(Remedy r) {
 // Refusals that more protection (TLS, a signing SASL bind) would have avoided.
 bool WantsProtection(int rc, const std::string& diag) {
     return rc == LDAP_STRONG_AUTH_REQUIRED || rc == LDAP_CONFIDENTIALITY_REQUIRED ||
-           (rc == LDAP_INAPPROPRIATE_AUTH && strcasestr(diag.c_str(), "strong"));
+           (rc == LDAP_INAPPROPRIATE_AUTH && strcasestr(diag.c_str(), "strong")) ||
+           // 389 Directory Server's security strength floor (nsslapd-minssf)
+           (rc == LDAP_UNWILLING_TO_PERFORM && strcasestr(diag.c_str(), "minimum ssf not met"));
+}
+
+// The code of a refusal that protection would have avoided.
+NWDSCCODE ProtectionCode(int rc) {
+    return rc == LDAP_UNWILLING_TO_PERFORM ? ERR_NO_ACCESS : MapResult(rc);
 }
 
 } // namespace
@@ -122,8 +166,7 @@ std::string SearchRefusal(const Config& c, int rc, const char* diag) {
     if (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED || rc == LDAP_NO_SUCH_OBJECT) return "";
     std::string said =
         c.uri + ": " + ldap_err2string(rc) + (diag && *diag ? std::string(" (") + diag + ")" : "");
-    if (rc == LDAP_CONFIDENTIALITY_REQUIRED || rc == LDAP_STRONG_AUTH_REQUIRED)
-        return said + Then(Remedy::kProtect);
+    if (WantsProtection(rc, diag ? diag : "")) return said + Then(Remedy::kProtect);
     bool anonymous = c.bindDn.empty() && c.saslMech.empty();
     // An Active Directory answers an anonymous search with an operations error.
     bool wantsBind = rc == LDAP_INSUFFICIENT_ACCESS || rc == LDAP_INAPPROPRIATE_AUTH ||
@@ -154,7 +197,7 @@ NWDSCCODE BindRefusal(const Config& c, int rc, const std::string& diag, const st
         else
             said = uri + ": the server refuses " + bind + " even over TLS" + why +
                    (sasl ? "" : Then(Remedy::kGssapi));
-        return MapResult(rc);
+        return ProtectionCode(rc);
     }
     if (IsTransport(rc)) {
         said = uri + ": the connection was lost during the bind" + why;
@@ -166,7 +209,9 @@ NWDSCCODE BindRefusal(const Config& c, int rc, const std::string& diag, const st
         return ERR_FAILED_AUTHENTICATION;
     }
     if (!sasl) {
-        said = uri + ": bind as '" + c.bindDn + "' failed: " + Reason(rc, diag);
+        const AccountRefusal* account = AccountRefused(rc, diag);
+        said = uri + ": bind as '" + c.bindDn + "' failed: " +
+               (account ? account->what + why + Then(account->remedy) : Reason(rc, diag));
         return MapResult(rc);
     }
     std::string hint;

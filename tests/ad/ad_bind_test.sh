@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How the picker binds to the test domain, headless: a simple bind the domain refuses over plain
 # ldap:// (the message names the ways out, the start fails), LDAPS checked against the domain's
-# CA and refused with another, and Kerberos (GSSAPI) with no password at all.
+# CA and refused with another, accounts refused for what they are, and Kerberos (GSSAPI) with no
+# password at all.
 #   ad_bind_test.sh PICKER DIR SCRIPTS    DIR as given to samba-ad.sh start; SCRIPTS holds it
 set -eu
 picker=$1
@@ -45,6 +46,28 @@ grep -qF "vesdir client: $VES_AD_LDAPS: the server's certificate failed verifica
     grep -qF "; it was not issued by the CA in $VES_AD_OTHER_CA" "$work/err" ||
     fail "no word on the certificate"
 grep -q '^\[MessageBox\] .*-625' "$work/err" || fail "no error box with the transport code"
+
+# Accounts the domain refuses, each for its own reason, which is said with what to do; a wrong
+# password is told as the server tells it.
+refused=(--password-file "$VES_AD_REFUSED_PASSWORD_FILE")
+while IFS='|' read -r account code what remedy; do
+    VESDIR_CACERT=$VES_AD_CACERT pick --ldap "$VES_AD_LDAPS" --bind "CN=$account,$VES_AD_REFUSED" "${refused[@]}"
+    [ "$status" = 2 ] || fail "$account's bind gave status $status"
+    grep -F "vesdir client: $VES_AD_LDAPS: bind as 'CN=$account,$VES_AD_REFUSED' failed: $what (Invalid credentials: " "$work/err" |
+        grep -F ", data $code, " | grep -qF "); $remedy" || fail "no word on $account's bind"
+    grep -q '^\[MessageBox\] .*-669' "$work/err" || fail "no error box with the authentication code for $account"
+done <<'CASES'
+disabled|533|the account is disabled|an administrator of the domain must enable it
+mustchange|773|the password must be changed before the account can be used|set a new one (a desktop login to the domain asks for it), then bind with it
+pwexpired|532|the password has expired|set a new one (a desktop login to the domain asks for it), then bind with it
+acctexpired|701|the account has expired|an administrator of the domain must extend it
+lockedout|775|the account is locked out after too many wrong passwords|wait until the lockout ends or have an administrator unlock it
+CASES
+VESDIR_CACERT=$VES_AD_CACERT pick --ldap "$VES_AD_LDAPS" --bind "CN=Bob Builder,OU=Sales,$VES_AD_BASE" \
+    --password-file "$VES_AD_USER_PASSWORD_FILE"
+[ "$status" = 2 ] || fail "a wrong password gave status $status"
+grep -qF "failed: Invalid credentials: 80090308: " "$work/err" && grep -qF ", data 52e, " "$work/err" &&
+    ! grep -qE "the (account|password) (is|has|must)" "$work/err" || fail "a wrong password read as something else"
 
 # Kerberos: no ticket yet, then one; never a password.
 unset VES_AD_PASSWORD_FILE

@@ -13,6 +13,8 @@ finds the organization; a one-level search under it answers as the mode says:
   classes 0                  entries whose classes come under other spellings of objectClass,
                              after other attributes, or not at all
   chars N --char HEX         one user whose cn is N times the character of code point HEX
+  minssf 0                   refuses every bind with a name and every search as a server with
+                             a security strength floor does (389's nsslapd-minssf)
 """
 import argparse
 import signal
@@ -49,8 +51,11 @@ def entry(msgid, dn, attrs):
     return message(msgid, tlv(0x64, body + tlv(0x30, parts)))
 
 
-def done(msgid, code, tag=0x65):
-    return message(msgid, tlv(tag, integer(0x0A, code) + tlv(0x04, b"") + tlv(0x04, b"")))
+def done(msgid, code, tag=0x65, text=b""):
+    return message(msgid, tlv(tag, integer(0x0A, code) + tlv(0x04, b"") + tlv(0x04, text)))
+
+
+MIN_SSF = b"Minimum SSF not met."  # with unwillingToPerform (53)
 
 
 def user(msgid, n):
@@ -168,7 +173,12 @@ def serve(args):
         while True:
             msgid, op, content = r.message()
             if op == 0x60:
-                conn.sendall(done(msgid, 0, 0x61))
+                _, _version, at = r.tlv(content, 0)
+                _, name, _ = r.tlv(content, at)
+                refused = args.mode == "minssf" and name
+                conn.sendall(done(msgid, 53, 0x61, MIN_SSF) if refused else done(msgid, 0, 0x61))
+            elif op == 0x63 and args.mode == "minssf":
+                conn.sendall(done(msgid, 53, 0x65, MIN_SSF))
             elif op == 0x63:
                 base, scope, limit = search_fields(r, content)
                 answer(conn, args, msgid, base, scope, limit, searches)
@@ -184,7 +194,7 @@ def serve(args):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars"])
+    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars", "minssf"])
     p.add_argument("size", type=int)
     p.add_argument("--ignore-limit", action="store_true")
     p.add_argument("--char", default="61")

@@ -173,3 +173,51 @@ TEST(ServerAnswers, NamingValuesOfManyBytesAreBoundedByTheirCharacters) {
     NWInitUnicodeTables(1, 1252);
     std::remove(ldif.c_str());
 }
+
+// A server with a floor on the connection's security strength refuses a bind with a name, and
+// every search, with unwillingToPerform and "Minimum SSF not met.": the client says how to
+// protect the connection, for the bind as for the search.
+TEST(ServerAnswers, AMinimumSecurityStrengthNotMetSaysHowToProtectTheConnection) {
+    char pw[] = "/tmp/ves-minssf-XXXXXX";
+    int fd = mkstemp(pw);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(6, write(fd, "secret", 6));
+    close(fd);
+    const std::string protect =
+        "; use ldaps://, --starttls (starttls = yes) or --sasl GSSAPI (sasl_mech = GSSAPI)\n";
+    struct Case {
+        bool bound;
+        NWDSCCODE rc;
+        std::string said; // after "vesdir client: URI: "
+    } const cases[] = {
+        {true, ERR_NO_ACCESS,
+         "the server refuses a simple bind without TLS (Server is unwilling to perform: Minimum "
+         "SSF not met.)" +
+             protect},
+        {false, ERR_INVALID_REQUEST,
+         "Server is unwilling to perform (Minimum SSF not met.)" + protect},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound ? "bound" : "anonymous");
+        Server server({"minssf", "0"});
+        ASSERT_TRUE(server.Up());
+        std::map<std::string, std::string> vars{{"VESDIR_URI", server.Uri()},
+                                                {"VESDIR_BASE", "o=Flood"}};
+        if (c.bound) {
+            vars["VESDIR_BINDDN"] = "cn=someone,o=Flood";
+            vars["VESDIR_PASSWORD_FILE"] = pw;
+        }
+        ClientEnv env(vars);
+        NWDSContextHandle ctx = NWDSCreateContext();
+        ASSERT_GE(ctx, 0);
+        SetFlags(ctx, true);
+        testing::internal::CaptureStderr();
+        NWDSCCODE rc = NWDSSetContext(ctx, DCK_NAME_CONTEXT, "[Root]");
+        if (rc == 0) rc = ReadAll(ctx, "").rc;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.rc, rc);
+        EXPECT_EQ("vesdir client: " + server.Uri() + ": " + c.said, said);
+        NWDSFreeContext(ctx);
+    }
+    unlink(pw);
+}
