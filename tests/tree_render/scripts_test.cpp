@@ -42,9 +42,9 @@ class TreeRenderScripts : public TreeFixture {
     // Box of the line's text pixels: grey, where the lines joining the nodes are coloured.
     RECT TextInk(int32_t line) {
         RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (int y = (line - ti->topLine) * ti->lineHeight;
-             y < (line - ti->topLine + 1) * ti->lineHeight; ++y)
-            for (int x = 0; x < ti->clientWidth; ++x) {
+        for (int y = (line - ti->scroll.topLine) * ti->view.lineHeight;
+             y < (line - ti->scroll.topLine + 1) * ti->view.lineHeight; ++y)
+            for (int x = 0; x < ti->view.clientWidth; ++x) {
                 COLORREF c = Pixel(x, y);
                 if (c == kWhite || GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c))
                     continue;
@@ -86,7 +86,7 @@ TEST_F(TreeRenderScripts, ClicksAndTheFocusFrameFollowTheShapedText) {
         NotifyInfo* hit = HitTestPoint(tree, ink.right - 1, y);
         ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit->flags & NF_TEXT) << row.text;
-        hit = HitTestPoint(tree, ink.right + ti->textEndGap + 2, y);
+        hit = HitTestPoint(tree, ink.right + ti->view.textEndGap + 2, y);
         ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit->flags & NF_RIGHTOFTEXT) << row.text;
     }
@@ -95,7 +95,7 @@ TEST_F(TreeRenderScripts, ClicksAndTheFocusFrameFollowTheShapedText) {
     SetFocus(tree);
     const RECT arabic = TextInk(1);
     Click(arabic.left + 1, (arabic.top + arabic.bottom) / 2);
-    EXPECT_EQ(ti->focusLine, 1);
+    EXPECT_EQ(ti->selection.focusLine, 1);
     golden::Compare(Capture(), "tests/tree_render/golden", "scripts_focus_rtl");
 }
 
