@@ -55,7 +55,6 @@ void UnloadDirectoryClient(void);
 #define BROWSER_CLASS_STYLE (CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW)
 #define BROWSER_SLOT_INSTANCE 0
 #define BROWSER_SLOT_TREE 4
-#define BROWSER_TREE_ID 221
 
 #define AMT_SHOWTREE (WM_USER + 1)
 
@@ -120,3 +119,4 @@ int FindInsertPosition(HWND tree, TreeNode* parent, TreeNode** sibling, uint32_t
                        const char* name);
 int AddRootNode(HWND tree, uint32_t startFlags);
 int OpenStartPath(HWND tree, uint32_t startFlags, TreeNode* root);
+LRESULT SelectObjectNamed(HWND browser, const char* name);

@@ -36,7 +36,7 @@ void OnCreate(HWND hwnd) {
     RECT rc = {};
     GetClientRect(hwnd, &rc);
     HWND tree = CreateTreeWindow((HINSTANCE)GetWindowLongA(hwnd, GWL_HINSTANCE), hwnd, 0, 0,
-                                 rc.right - rc.left, rc.bottom - rc.top, style, 0, BROWSER_TREE_ID);
+                                 rc.right - rc.left, rc.bottom - rc.top, style, 0, BROWSE_TREE_ID);
     if (!tree) {
         PostCloseReason(hwnd, BROWSE_CLOSE_FAILED);
         return;
@@ -225,6 +225,9 @@ LRESULT OnHostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case AMT_GETLEFTOUT:
         return b ? b->leftOut : 0;
+    case AMT_SELECTNAME:
+        return g_library.ndsReady ? SelectObjectNamed(hwnd, reinterpret_cast<const char*>(lParam))
+                                  : BROWSE_NAME_BAD;
     }
     return 0;
 }
@@ -264,6 +267,6 @@ LRESULT BrowserWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnActivate(hwnd, reinterpret_cast<HWND>(wParam));
         return 0;
     }
-    if (msg >= AMT_START && msg <= AMT_GETLEFTOUT) return OnHostMessage(hwnd, msg, wParam, lParam);
+    if (msg >= AMT_START && msg <= AMT_SELECTNAME) return OnHostMessage(hwnd, msg, wParam, lParam);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

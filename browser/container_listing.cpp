@@ -18,10 +18,6 @@ bool IsContainerData(const ObjectData* data) {
     return data && (data->objectFlags & DS_CONTAINER_ENTRY);
 }
 
-bool IsContainerClass(uint32_t classId) {
-    return classId == 2 || classId == 3 || classId == 12;
-}
-
 // A name under construction that refuses to grow past its capacity.
 struct NameBuilder {
     char* text;
@@ -214,8 +210,8 @@ int ListContainer(HWND tree, TreeNode* node) {
             if (verdict == HOOK_SKIP) continue;
 
             ObjectData data = {info.objectFlags, classId, 0};
-            rc = order.Add(name, data, picture, verdict == HOOK_DISABLE, IsContainerClass(classId),
-                           b->buttonSet);
+            rc = order.Add(name, data, picture, verdict == HOOK_DISABLE,
+                           BrowseIsContainerClass((int32_t)classId), b->buttonSet);
             if (rc == TREE_ERR_NOMEMORY) return fail(TREE_ERR_NOMEMORY, nullptr);
             if (rc < 0) {
                 // Every further object would be refused the same way: one box, not one each.

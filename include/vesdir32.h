@@ -16,6 +16,9 @@ extern "C" {
 #define VESDIR32_BROWSER_CLASS "REZOZU32"
 #define VESDIR32_TREE_CLASS "ZELKVADAZU32"
 
+/* The browser's tree control, a child of the browser: GetDlgItem(browser, BROWSE_TREE_ID). */
+#define BROWSE_TREE_ID 221
+
 /* Browser window styles, besides the usual child-window styles. */
 #define BROWSE_STYLE_MULTISELECT 0x0010
 #define BROWSE_STYLE_HOMEEND_LEFT 0x0400
@@ -34,6 +37,16 @@ extern "C" {
 #define AMT_SETHOOKDATA 1787       /* lParam: third hook argument; 0, or 1 when refused */
 #define AMT_GETLEFTOUT 1788        /* objects the last listing left out for the line limit,
                                       -1 when the directory stopped sending before the end */
+#define AMT_SELECTNAME 1789        /* lParam: full name; its line, or a BROWSE_NAME_ code */
+
+/* AMT_SELECTNAME takes a full name as AMT_GETLINENAME writes it, opens the containers above it
+ * as the user would and selects its line alone; when it fails, no line is selected, for: */
+/* Not among the lines of its container: no such object, or the class list or hook left it out. */
+#define BROWSE_NAME_NOTSHOWN (-1)
+/* Its container's listing left objects out at the line limit (AMT_GETLEFTOUT), this one too. */
+#define BROWSE_NAME_LEFTOUT (-2)
+/* No name, an empty component, more than 256 characters, or the browser not started. */
+#define BROWSE_NAME_BAD (-3)
 
 /* Start flags (low 16 bits of AMT_START's wParam). */
 #define BROWSE_TYPED_NAMES 0x8 /* OU=Sales.O=Acme instead of Sales.Acme */
@@ -50,6 +63,27 @@ extern "C" {
 
 /* AMT_GETLINENAME's result for a disabled object. */
 #define BROWSE_DISABLED_CLASS 256
+
+/* AMT_GETLINENAME's class identifiers (the object hook's classId too). */
+#define BROWSE_CLASS_TOP 1 /* the [Root] line */
+#define BROWSE_CLASS_ORGANIZATION 2
+#define BROWSE_CLASS_ORGANIZATIONAL_UNIT 3
+#define BROWSE_CLASS_GROUP 4
+#define BROWSE_CLASS_USER 5
+#define BROWSE_CLASS_COMPUTER 6
+#define BROWSE_CLASS_ORGANIZATIONAL_PERSON 7
+#define BROWSE_CLASS_ORGANIZATIONAL_ROLE 8
+#define BROWSE_CLASS_PERSON 9
+#define BROWSE_CLASS_NCP_SERVER 10
+#define BROWSE_CLASS_VOLUME 11
+#define BROWSE_CLASS_COUNTRY 12
+#define BROWSE_CLASS_UNDEFINED 16 /* a class the browser has no picture for */
+
+/* The classes whose objects hold others: their lines get an expand button. */
+static inline int BrowseIsContainerClass(int32_t classId) {
+    return classId == BROWSE_CLASS_ORGANIZATION || classId == BROWSE_CLASS_ORGANIZATIONAL_UNIT ||
+           classId == BROWSE_CLASS_COUNTRY;
+}
 
 /* The object hook, called for each listed object: with two arguments while the hook data is 0,
  * with three otherwise. 1 skips the object, 2 shows it disabled, anything else shows it. */

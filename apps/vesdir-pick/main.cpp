@@ -27,12 +27,10 @@ enum {
     ID_OK = IDOK,
     ID_CANCEL = IDCANCEL
 };
-const UINT kSelectFound = WM_USER + 40; // after a restart at a result's container
 const int kBarHeight = 34;
 const int kFindHeight = 30;
 const int kScopeWidth = 104;
 const int kButtonWidth = 76;
-const int kTreeChildId = 221; // the browser's tree control
 
 struct Picker {
     HWND frame = nullptr;
@@ -49,12 +47,9 @@ struct Picker {
     bool findBelow = false; // below the current container instead of the whole directory
     std::vector<FoundObject> found;
     std::string note; // what the last find said, shown in the bar
-    std::string selectAfterStart;
     DirectoryClient client;
     bool clientOpen = false;
     const Options* options = nullptr;
-    const BrowseStart* start = nullptr;
-    WPARAM startFlags = 0;
 };
 Picker g_picker;
 
@@ -85,10 +80,6 @@ bool LineName(HWND browser, int line, std::string* name, int* classId) {
     return true;
 }
 
-bool IsContainerClass(int classId) {
-    return classId == 2 || classId == 3 || classId == 12;
-}
-
 std::vector<int> SelectedLines(HWND browser) {
     LRESULT count = SendMessageA(browser, AMT_GETSELCOUNT, 0, 0);
     std::vector<int> lines(count > 0 ? (size_t)count : 0);
@@ -117,7 +108,8 @@ bool Accept() {
         std::string name;
         int cls = -1;
         // The top of the tree and disabled objects cannot be picked.
-        if (!LineName(p.browser, line, &name, &cls) || cls < 0 || cls == 256) continue;
+        if (!LineName(p.browser, line, &name, &cls) || cls < 0 || cls == BROWSE_DISABLED_CLASS)
+            continue;
         p.picked.push_back(name);
     }
     if (p.picked.empty()) {
@@ -185,7 +177,7 @@ void BackToTree() {
     Picker& p = g_picker;
     ShowResults(false);
     SetNote("");
-    if (HWND tree = GetDlgItem(p.browser, kTreeChildId)) SetFocus(tree);
+    if (HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID)) SetFocus(tree);
 }
 
 // The container the selection is in (or is), for a find below it.
@@ -195,7 +187,7 @@ std::string CurrentContainer() {
     std::string name;
     int cls = -1;
     if (first < 0 || !LineName(p.browser, (int)first, &name, &cls) || cls < 0) return "[Root]";
-    return IsContainerClass(cls) ? name : ContainerOf(name);
+    return BrowseIsContainerClass(cls) ? name : ContainerOf(name);
 }
 
 bool OpenClient() {
@@ -240,51 +232,26 @@ void RunFind() {
                        " found");
 }
 
-// Opens the tree at the result's container and selects it, so that OK picks it: the browser
-// is started again there, and the line is chosen once its start has run.
+// Opens the tree down to the result and selects it, so that OK picks it; or says why not.
 void OpenResult() {
     Picker& p = g_picker;
     int i = ResultSelection(p.results);
     if (i < 0 || i >= (int)p.found.size()) return;
-    p.selectAfterStart = p.found[(size_t)i].name;
-    std::string error;
-    if (!p.client.Set("context", ContainerOf(p.selectAfterStart), error)) {
-        SetNote(error);
-        return;
-    }
+    const std::string& name = p.found[(size_t)i].name;
     ShowResults(false);
     SetNote("");
-    SendMessageA(p.browser, AMT_START, p.startFlags, (LPARAM)p.start);
-    PostMessageA(p.frame, kSelectFound, 0, 0);
-}
-
-// Selects the line of a full name; false when the tree does not show it.
-bool SelectLineNamed(const std::string& wanted) {
-    for (int line = 0;; line++) {
-        std::string name;
-        int cls = -1;
-        if (!LineName(g_picker.browser, line, &name, &cls)) return false;
-        if (name == wanted) {
-            SendMessageA(g_picker.browser, AMT_SELECTLINE, (WPARAM)line, 0);
-            return true;
-        }
+    LRESULT line = SendMessageA(p.browser, AMT_SELECTNAME, 0, (LPARAM)name.c_str());
+    if (line < 0) {
+        std::string why = line == BROWSE_NAME_LEFTOUT
+                              ? " was not opened: its container holds more objects than the "
+                                "tree's 32767 lines"
+                              : " is not among its container's objects";
+        std::fprintf(stderr, "vesdir-pick: %s%s\n", ToUtf8(name).c_str(), why.c_str());
+        SetNote(name + why);
+        MessageBeep(0);
     }
-}
-
-void SelectFound() {
-    Picker& p = g_picker;
-    // A start at the top lists nothing: an object right below it needs the top opened, as the
-    // user would with Return.
-    if (!SelectLineNamed(p.selectAfterStart) && ContainerOf(p.selectAfterStart) == "[Root]") {
-        SendMessageA(p.browser, AMT_SELECTLINE, 0, 0);
-        HWND tree = GetDlgItem(p.browser, kTreeChildId);
-        SendMessageA(tree, WM_KEYDOWN, VK_RETURN, 0);
-        SendMessageA(tree, WM_KEYUP, VK_RETURN, 0);
-        SelectLineNamed(p.selectAfterStart);
-    }
-    p.selectAfterStart.clear();
     UpdateSelection();
-    if (HWND tree = GetDlgItem(p.browser, kTreeChildId)) SetFocus(tree);
+    if (HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID)) SetFocus(tree);
 }
 
 void OnFindCommand(int id, int code) {
@@ -315,7 +282,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_BROWSER && (HWND)lParam == p.browser) {
-            if (HIWORD(wParam) == 1) UpdateSelection();
+            if (HIWORD(wParam) == BROWSE_CMD_SELCHANGE) UpdateSelection();
             if (HIWORD(wParam) == BROWSE_CMD_LEFTOUT) {
                 long leftOut = (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0);
                 std::string how = leftOut < 0 ? "some" : std::to_string(leftOut);
@@ -324,14 +291,14 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                              "holds at most 32767 lines; list fewer with --class\n",
                              how.c_str());
             }
-            if (HIWORD(wParam) == 2) {
+            if (HIWORD(wParam) == BROWSE_CMD_ACTIVATE) {
                 // Return or a double click on an object that is not a container picks it;
                 // on a container the browser opens or closes it.
                 LRESULT first = SendMessageA(p.browser, AMT_GETFIRSTSELECTED, 0, 0);
                 std::string name;
                 int cls = -1;
                 if (first >= 0 && LineName(p.browser, (int)first, &name, &cls) && cls >= 0 &&
-                    cls != 256 && !IsContainerClass(cls))
+                    cls != 256 && !BrowseIsContainerClass(cls))
                     Accept();
             }
         } else if (LOWORD(wParam) == ID_FIND || LOWORD(wParam) == ID_RESULTS ||
@@ -345,9 +312,6 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CLOSE:
         Cancel();
-        return 0;
-    case kSelectFound:
-        SelectFound();
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -494,7 +458,7 @@ void Drain() {
 // client origin in window coordinates and the line height the browser's settings give.
 void ReportReady() {
     Picker& p = g_picker;
-    HWND tree = GetDlgItem(p.browser, kTreeChildId);
+    HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID);
     POINT origin = {0, 0};
     if (tree) ClientToScreen(tree, &origin);
     RECT frame;
@@ -626,8 +590,8 @@ int main(int argc, char** argv) {
     if (!p.frame) return 2;
     RECT client;
     GetClientRect(p.frame, &client);
-    DWORD browserStyle =
-        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | 0x0400 | (opts.multiple ? 0x0010 : 0);
+    DWORD browserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BROWSE_STYLE_HOMEEND_LEFT |
+                         (opts.multiple ? BROWSE_STYLE_MULTISELECT : 0);
     p.browser = CreateWindowExA(0, "REZOZU32", "", browserStyle, 0, 0, client.right,
                                 client.bottom - kBarHeight, p.frame, (HMENU)(intptr_t)ID_BROWSER,
                                 self, nullptr);
@@ -646,7 +610,7 @@ int main(int argc, char** argv) {
     SetFindFont(p.findField, p.font);
     SetFindFont(p.results, p.font);
     Layout(client.right, client.bottom);
-    if (HWND tree = GetDlgItem(p.browser, kTreeChildId); tree && p.font)
+    if (HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID); tree && p.font)
         SendMessageA(tree, WM_SETFONT, (WPARAM)p.font, 0);
     if (!opts.tree.empty()) SendMessageA(p.browser, AMT_SETTREENAME, 0, (LPARAM)opts.tree.c_str());
 
@@ -659,9 +623,7 @@ int main(int argc, char** argv) {
     start.objectHook = nullptr;
     ShowWindow(p.frame, SW_SHOW);
     UpdateWindow(p.frame);
-    p.start = &start;
-    p.startFlags = opts.typed ? 0x8 : 0;
-    SendMessageA(p.browser, AMT_START, p.startFlags, (LPARAM)&start);
+    SendMessageA(p.browser, AMT_START, opts.typed ? BROWSE_TYPED_NAMES : 0, (LPARAM)&start);
 
     Drain();
     UpdateSelection();

@@ -143,6 +143,81 @@ TEST_F(BrowserDirectory, SingleComponentTopAndTypedStarts) {
     EXPECT_TRUE(Seen().boxes.empty());
 }
 
+// The names of the lines right below a line, in name order.
+std::vector<std::string> Children(Host& h, int line) {
+    std::vector<std::string> out;
+    std::vector<Line> lines = h.Lines();
+    for (size_t i = (size_t)line + 1; i < lines.size() && lines[i].level > lines[line].level; ++i)
+        if (lines[i].level == lines[line].level + 1) out.push_back(lines[i].name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A name handed to AMT_SELECTNAME: the tree opens down to it from wherever it starts, the line
+// shows that name and is the one selected line; a name it cannot show leaves nothing selected.
+TEST_F(BrowserDirectory, SelectNameOpensThePathAndSelectsTheObjectAlone) {
+    const struct {
+        const char* context;
+        uint32_t flags;
+        const char* name;
+        LRESULT failure; // 0: selected
+    } cases[] = {
+        {"Sales.Acme", 0, "bob.Sales.Acme", 0},
+        {"Sales.Acme", 0, "Olivia Rossi.East.Sales.Acme", 0},
+        // Beside the start path: its containers hold the path alone until listed.
+        {"Sales.Acme", 0, "Alice Nakamura.Platform.Engineering.Acme", 0},
+        {"Sales.Acme", 0, "Umbrella", 0},
+        {"Sales.Acme", 0, "Sales.Acme", 0},
+        {"[Root]", 0, "Admin.Acme", 0},
+        {"[Root]", 0, "[Root]", 0},
+        {"Sales.Acme", BROWSE_TYPED_NAMES, "CN=Olivia Rossi.OU=West.OU=Sales.O=Acme", 0},
+        {"Sales.Acme", 0, "Nobody.Sales.Acme", BROWSE_NAME_NOTSHOWN},
+        {"Sales.Acme", 0, "bob.Nowhere.Acme", BROWSE_NAME_NOTSHOWN},
+        {"Sales.Acme", 0, "BOB.Sales.Acme", BROWSE_NAME_NOTSHOWN},
+        {"Sales.Acme", 0, "bob..Acme", BROWSE_NAME_BAD},
+        {"Sales.Acme", 0, "", BROWSE_NAME_BAD},
+    };
+    for (const auto& c : cases) {
+        UseDirectory({{"VESDIR_CONTEXT", c.context}});
+        Host h(BROWSE_STYLE_MULTISELECT);
+        h.Start(c.flags);
+        // A selection of the user's own beforehand, which a failure must not leave for OK.
+        h.Send(AMT_SELECTLINE, 0);
+        int shown = h.LineOf(c.name);
+        LRESULT line = h.Send(AMT_SELECTNAME, 0, (LPARAM)c.name);
+        h.Pump();
+        if (c.failure) {
+            EXPECT_EQ(line, c.failure) << c.name;
+            EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 0) << c.name;
+            continue;
+        }
+        ASSERT_GE(line, 0) << c.name;
+        EXPECT_EQ(h.LineAt((int)line).name, c.name);
+        EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), line) << c.name;
+        EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 1) << c.name;
+        EXPECT_TRUE(Seen().boxes.empty()) << c.name;
+        // A line already shown is taken as it is; a container opened on the way holds what the
+        // user's own opening of it lists.
+        if (shown >= 0) {
+            EXPECT_EQ(line, shown) << c.name;
+            continue;
+        }
+        int level = h.LineAt((int)line).level, parent = (int)line;
+        while (parent > 0 && h.LineAt(parent).level >= level)
+            --parent;
+        std::string container = h.LineAt(parent).name;
+        UseDirectory({{"VESDIR_CONTEXT", container}});
+        Host reference;
+        reference.Start(c.flags);
+        if (parent == 0) reference.Activate(0);
+        EXPECT_EQ(Children(h, parent),
+                  Children(reference, (int)reference.Send(AMT_GETFIRSTSELECTED)))
+            << c.name;
+    }
+    Host unstarted;
+    EXPECT_EQ(unstarted.Send(AMT_SELECTNAME, 0, (LPARAM) "bob.Sales.Acme"), BROWSE_NAME_BAD);
+}
+
 TEST_F(BrowserDirectory, HookSkipsAndDisables) {
     {
         Host h;

@@ -234,3 +234,36 @@ TEST_F(BrowserLineLimit, ServerWithMoreObjectsThanLinesShowsTheLineLimitOnce) {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 }
+
+TEST_F(BrowserLineLimit, SelectNameOfAnObjectPastTheLinesSelectsNothing) {
+    std::vector<Entry> sorted = entries_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        return KeyGreater(OrderOf(b.classId), b.name.c_str(), OrderOf(a.classId), a.name.c_str());
+    });
+    const int kObjects = 32767 - 2;
+    Host h;
+    h.Start(0);
+    const struct {
+        std::string name;
+        LRESULT line; // -1: the left-out answer
+    } cases[] = {
+        {sorted[0].name + ".Big", 2},
+        {sorted[kObjects - 1].name + ".Big", kObjects + 1},
+        {sorted[kObjects].name + ".Big", -1},
+        {sorted.back().name + ".Big", -1},
+    };
+    for (const auto& c : cases) {
+        LRESULT line = h.Send(AMT_SELECTNAME, 0, (LPARAM)c.name.c_str());
+        h.Pump();
+        if (c.line < 0) {
+            EXPECT_EQ(line, BROWSE_NAME_LEFTOUT) << c.name;
+            EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 0) << c.name;
+            EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), -1) << c.name;
+        } else {
+            EXPECT_EQ(line, c.line) << c.name;
+            EXPECT_EQ(h.Send(AMT_GETFIRSTSELECTED), c.line) << c.name;
+        }
+    }
+    std::string why;
+    EXPECT_TRUE(CheckTreeInvariants(h.Tree(), &why)) << why;
+}
