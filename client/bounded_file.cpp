@@ -27,8 +27,9 @@ ssize_t ReadSome(int fd, char* to, size_t n) {
 
 } // namespace
 
-int OpenRegularFile(const std::string& path, const std::string& what, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+int OpenRegularFile(const std::string& path, const std::string& what, std::string& error,
+                    int flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
     if (fd < 0) {
         int e = errno;
         if (e == ENOENT)

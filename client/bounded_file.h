@@ -10,8 +10,9 @@
 namespace vesc {
 
 // An open descriptor of a regular file, or -1 with "<what> <path> <why>" in error. The type is
-// checked on the descriptor itself, before anything is read.
-int OpenRegularFile(const std::string& path, const std::string& what, std::string& error);
+// checked on the descriptor itself, before anything is read. flags: more open flags (O_NOFOLLOW).
+int OpenRegularFile(const std::string& path, const std::string& what, std::string& error,
+                    int flags = 0);
 
 // Up to limit bytes from an open descriptor; *whole says whether its end was reached.
 bool ReadAtMost(int fd, size_t limit, std::string& out, bool* whole);

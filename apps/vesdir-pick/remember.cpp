@@ -1,16 +1,20 @@
 #include "apps/vesdir-pick/remember.h"
 
+#include "client/bounded_file.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr size_t kStateLimit = 1024 * 1024; // bytes of the file read or written
+constexpr size_t kStateLines = 64;          // directories remembered
 
 std::string Env(const char* name) {
     const char* v = getenv(name);
@@ -48,6 +52,55 @@ bool MakeFolders(const std::string& path) {
     return true;
 }
 
+// The state file's lines ("key<TAB>container", newest first), read to its bound: a longer file
+// loses its oldest lines. A link in its place is not followed.
+std::vector<std::string> ReadState(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string error, text;
+    int fd = vesc::OpenRegularFile(path, "state file", error, O_NOFOLLOW);
+    if (fd < 0) return lines;
+    bool whole = false;
+    bool ok = vesc::ReadAtMost(fd, kStateLimit, text, &whole);
+    close(fd);
+    if (!ok) return lines;
+    if (!whole) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        if (text.find('\t', pos) < nl) lines.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+// The new line first, then the others' lines, to the bounds; written beside under a name
+// nobody can foresee and renamed over the file, so that a reader always sees a whole file.
+bool WriteState(const std::string& path, const std::string& first, const std::string& key) {
+    std::string text = first + "\n";
+    size_t kept = 1;
+    for (const std::string& line : ReadState(path)) {
+        if (line.compare(0, line.find('\t'), key) == 0) continue;
+        if (kept == kStateLines || text.size() + line.size() + 1 > kStateLimit) break;
+        text += line + "\n";
+        ++kept;
+    }
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string DirectoryKey(const std::string& ldifOption, const std::string& uriOption,
@@ -73,11 +126,9 @@ std::string DirectoryKey(const std::string& ldifOption, const std::string& uriOp
 std::string RecallContainer(const std::string& key) {
     std::string folder = StateFolder();
     if (folder.empty()) return "";
-    std::ifstream in(folder + "/last-containers");
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : ReadState(folder + "/last-containers")) {
         size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(0, tab, key) == 0) return line.substr(tab + 1);
+        if (line.compare(0, tab, key) == 0) return line.substr(tab + 1);
     }
     return "";
 }
@@ -86,26 +137,17 @@ bool RememberContainer(const std::string& key, const std::string& container) {
     std::string folder = StateFolder();
     if (folder.empty() || !MakeFolders(folder)) return false;
     std::string path = folder + "/last-containers";
-    std::vector<std::string> lines{key + "\t" + OneField(container)};
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(0, tab, key) != 0 && lines.size() < 64)
-            lines.push_back(line);
-    }
-    in.close();
-    // Written beside and renamed, so that a picker running at the same time reads a whole file.
-    std::string temp = path + "." + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const std::string& l : lines)
-            out << l << '\n';
-        if (!out.flush()) {
-            unlink(temp.c_str());
-            return false;
-        }
-    }
-    return rename(temp.c_str(), path.c_str()) == 0;
+    // Read, merged and written under the lock, so that pickers ending together keep each
+    // other's lines; the file itself is replaced, so the lock is a file of its own.
+    int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) return false;
+    int rc;
+    do {
+        rc = flock(lock, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    bool ok = rc == 0 && WriteState(path, key + "\t" + OneField(container), key);
+    close(lock);
+    return ok;
 }
 
 std::string ContainerOf(const std::string& fullName) {
