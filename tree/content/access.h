@@ -1,14 +1,34 @@
-// Shared by the content files: the heap calls every content allocation goes through, and direct
-// access to lines for the walks that visit many of them.
+// Shared by the content files: the parts of the tree's record they work on, the heap calls every
+// content allocation goes through, and direct access to lines for the walks that visit many of
+// them.
 #pragma once
 
 #include "frame/frame.h"
-#include "tree/window/window.h"
+#include "tree/content/content.h"
+#include "tree/input/input.h"
+#include "tree/render/render.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace content {
+
+// What the content writes (its own state and the line table) and what it reads of the others:
+// the view measures and repaints, the focus and the mouse say how new lines are shown. The
+// focus, the selection and the top line follow the lines through input's operations.
+struct Parts {
+    LineTable* table;
+    TreeContent* content;
+    const TreeView* view;
+    const TreeScroll* scroll;
+    const TreeSelection* selection;
+    const TreeMouse* mouse;
+    explicit operator bool() const { return table != nullptr; }
+};
+
+// The parts behind a tree window's slots, all null for a window without them. Defined by the
+// window, whose record holds them.
+Parts PartsOf(HWND tree);
 
 inline void* HeapGet(size_t bytes, bool zero) {
     return HeapAlloc(GetProcessHeap(), zero ? HEAP_ZERO_MEMORY : 0, bytes);
@@ -38,16 +58,16 @@ inline int LevelAt(const LineTable* table, int32_t line) {
 }
 
 // True when node sits on a line of this tree (a pointer that is not listed here is refused).
-inline bool IsListed(const TreeInstance* ti, const LineTable* table, const TreeNode* node) {
-    return node && node->line >= 0 && node->line < ti->content.lineCount &&
+inline bool IsListed(const content::Parts& ti, const LineTable* table, const TreeNode* node) {
+    return node && node->line >= 0 && node->line < ti.content->lineCount &&
            EntryAt(table, node->line)->node == node;
 }
 
 // The first line after line q whose level is not greater than q's own (the end of q's subtree).
-inline int32_t SubtreeEnd(const TreeInstance* ti, const LineTable* table, int32_t q) {
+inline int32_t SubtreeEnd(const content::Parts& ti, const LineTable* table, int32_t q) {
     const int level = LevelAt(table, q);
     int32_t i = q + 1;
-    while (i < ti->content.lineCount && LevelAt(table, i) > level)
+    while (i < ti.content->lineCount && LevelAt(table, i) > level)
         ++i;
     return i;
 }
@@ -58,18 +78,19 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
 
 // The operations of the same names for callers that hold the window's state already (each
 // lookup of a window slot is a search in the window table).
-int InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int siblingMode, TreeNode* x,
-                  int before, int32_t count, NodeDef* defs);
-int ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count);
+int InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode, TreeNode* x, int before,
+                  int32_t count, NodeDef* defs);
+int ReserveLinesIn(const content::Parts& ti, int32_t count);
 // textRoom: the bytes the new node keeps for its text copy in its own block, which the
 // SetNodeTextIn for it uses instead of an allocation of its own.
-TreeNode* MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line,
+TreeNode* MakeNodeIn(const content::Parts& ti, NodeDef* def, TreeNode* parent, int32_t line,
                      size_t* textRoom);
-int SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node, int32_t length,
-                  const char* text, uint32_t flags, size_t textRoom);
-void RefreshFromLineIn(HWND tree, TreeInstance* ti, int32_t first, int32_t count, int repaintAbove);
+int SetNodeTextIn(HWND tree, const content::Parts& ti, HDC dc, int level, TreeNode* node,
+                  int32_t length, const char* text, uint32_t flags, size_t textRoom);
+void RefreshFromLineIn(HWND tree, const content::Parts& ti, int32_t first, int32_t count,
+                       int repaintAbove);
 
 // Releases the line blocks from keep on and leaves keep of them.
-void ReleaseLineBlocks(TreeInstance* ti, LineTable* table, int32_t keep);
+void ReleaseLineBlocks(const content::Parts& ti, int32_t keep);
 
 } // namespace content

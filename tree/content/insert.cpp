@@ -15,36 +15,37 @@ void ClearLeftOut(NodeDef* defs, int32_t from, int32_t to) {
 
 } // namespace
 
-int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int siblingMode,
-                           TreeNode* x, int before, int32_t count, NodeDef* defs) {
-    if (!ti || !table || count <= 0 || !defs) return TREE_ERR_BADPARAM;
+int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode, TreeNode* x,
+                           int before, int32_t count, NodeDef* defs) {
+    LineTable* table = ti.table;
+    if (!ti || count <= 0 || !defs) return TREE_ERR_BADPARAM;
     // a reference node must be listed here; a sibling needs one
     if (x ? !content::IsListed(ti, table, x) : siblingMode) return TREE_ERR_BADPARAM;
 
     const int32_t asked = count;
     int32_t n = count;
     int result = 0;
-    if (ti->content.lineCount + n > LINE_LIMIT) {
+    if (ti.content->lineCount + n > LINE_LIMIT) {
         result = TREE_ERR_TOOMANYNODES;
-        if (ti->content.lineCount >= LINE_LIMIT) {
+        if (ti.content->lineCount >= LINE_LIMIT) {
             ClearLeftOut(defs, 0, asked);
             return result;
         }
-        n = LINE_LIMIT - ti->content.lineCount;
+        n = LINE_LIMIT - ti.content->lineCount;
     }
 
     const bool keepWidth =
-        ti->scroll.hScrollPos == ti->scroll.hScrollMax && ti->scroll.hScrollMax != 0;
-    const int32_t oldWidth = ti->content.contentWidth;
-    if (siblingMode) ti->content.appendLine = -1;
+        ti.scroll->hScrollPos == ti.scroll->hScrollMax && ti.scroll->hScrollMax != 0;
+    const int32_t oldWidth = ti.content->contentWidth;
+    if (siblingMode) ti.content->appendLine = -1;
 
     int32_t i, q, level;
     uint32_t mask;
-    if (!siblingMode && ti->content.appendLine != -1 && ti->content.appendParent == x) {
-        i = ti->content.appendLine;
-        level = ti->content.appendLevel;
-        q = ti->content.appendParentLine;
-        mask = ti->content.appendMask;
+    if (!siblingMode && ti.content->appendLine != -1 && ti.content->appendParent == x) {
+        i = ti.content->appendLine;
+        level = ti.content->appendLevel;
+        q = ti.content->appendParentLine;
+        mask = ti.content->appendMask;
     } else {
         int32_t parentLevel;
         if (x) {
@@ -63,34 +64,34 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         } else {
             q = -1;
             parentLevel = -1;
-            i = ti->content.lineCount;
+            i = ti.content->lineCount;
             mask = 0;
         }
         if (!siblingMode) {
             level = parentLevel + 1;
-            ti->content.appendLevel = level;
-            ti->content.appendParentLine = q;
-            ti->content.appendMask = mask;
-            ti->content.appendParent = x;
-            ti->content.appendLine = -1;
+            ti.content->appendLevel = level;
+            ti.content->appendParentLine = q;
+            ti.content->appendMask = mask;
+            ti.content->appendParent = x;
+            ti.content->appendLine = -1;
         } else {
             level = parentLevel;
         }
     }
 
-    if (content::ReserveLinesIn(ti, table, n) != 0) {
+    if (content::ReserveLinesIn(ti, n) != 0) {
         ClearLeftOut(defs, 0, asked);
         return TREE_ERR_NOMEMORY;
     }
 
-    const int32_t oldCount = ti->content.lineCount;
+    const int32_t oldCount = ti.content->lineCount;
     const int32_t tail = oldCount - i;
     content::MoveLines(table, i, i + n, tail);
 
     const uint32_t levelBit = 1u << level;
     mask |= levelBit;
     HDC dc = GetDC(tree);
-    HGDIOBJ oldFont = (dc && ti->view.font) ? SelectObject(dc, ti->view.font) : nullptr;
+    HGDIOBJ oldFont = (dc && ti.view->font) ? SelectObject(dc, ti.view->font) : nullptr;
     TreeNode* parent = siblingMode ? x->parent : x;
     int32_t added = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -116,12 +117,8 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
     if (dc) ReleaseDC(tree, dc);
     ClearLeftOut(defs, added, asked);
 
-    if (ti->selection.focusLine != -1 && oldCount > 0 && ti->selection.focusLine >= i)
-        ti->selection.focusLine += added;
-    if (ti->selection.anchorLine >= i) ti->selection.anchorLine += added;
-    if (ti->selection.rangeEnd >= i) ti->selection.rangeEnd += added;
-    if (ti->scroll.topLine > i) ti->scroll.topLine += added;
-    if (!siblingMode) ti->content.appendLine = i + added;
+    FollowInsertedLines(tree, i, added, oldCount > 0);
+    if (!siblingMode) ti.content->appendLine = i + added;
 
     if (added < n) {
         content::MoveLines(table, i + n, i + added, tail);
@@ -164,7 +161,7 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         if (owner)
             owner->lastChild = lastNew->node;
         else
-            ti->content.rootLastChild = lastNew->node;
+            ti.content->rootLastChild = lastNew->node;
     };
     if (!siblingMode) {
         if ((q != -1 && i == q + 1) || (q == -1 && i == 0)) firstNew->state &= ~LINE_HAS_PREV;
@@ -189,46 +186,46 @@ int content::InsertLinesIn(HWND tree, TreeInstance* ti, LineTable* table, int si
         }
     }
 
-    ti->content.lineCount += n;
+    ti.content->lineCount += n;
     if (!siblingMode) {
         if (x)
             x->childCount += n;
         else
-            ti->content.rootCount += n;
+            ti.content->rootCount += n;
     } else if (x->parent) {
         x->parent->childCount += n;
     } else {
-        ti->content.rootCount += n;
+        ti.content->rootCount += n;
     }
     if (prev != -1) {
         firstChanged = prev;
         repaintAbove = 0;
     }
 
-    if (!siblingMode && x && ti->mouse.buttonClickActive)
+    if (!siblingMode && x && ti.mouse->buttonClickActive)
         ShowInsertedLines(tree, x->line, x->childCount, x->line + 1, repaintAbove, 0);
-    else if (q == ti->selection.focusLine && ti->selection.focusLine != -1)
-        ShowInsertedLines(tree, ti->selection.focusLine, n + touched, firstChanged, repaintAbove,
+    else if (q == ti.selection->focusLine && ti.selection->focusLine != -1)
+        ShowInsertedLines(tree, ti.selection->focusLine, n + touched, firstChanged, repaintAbove,
                           0);
     else
         content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
 
-    if (keepWidth && oldWidth > 0 && ti->content.contentWidth != oldWidth)
+    if (keepWidth && oldWidth > 0 && ti.content->contentWidth != oldWidth)
         InvalidateRect(tree, nullptr, TRUE);
     return result;
 }
 
 int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t count, NodeDef* defs) {
-    return content::InsertLinesIn(tree, GetTreeInstance(tree), GetLineTable(tree), siblingMode, x,
-                                  before, count, defs);
+    return content::InsertLinesIn(tree, content::PartsOf(tree), siblingMode, x, before, count,
+                                  defs);
 }
 
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
-    TreeInstance* ti = GetTreeInstance(tree);
+    content::Parts ti = content::PartsOf(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    if ((parent && (parent->flags & NODE_SORTED)) || (ti->content.rootFlags & NODE_SORTED))
+    if ((parent && (parent->flags & NODE_SORTED)) || (ti.content->rootFlags & NODE_SORTED))
         return AddSortedNodes(tree, parent, count, defs);
-    return content::InsertLinesIn(tree, ti, GetLineTable(tree), 0, parent, 0, count, defs);
+    return content::InsertLinesIn(tree, ti, 0, parent, 0, count, defs);
 }
 
 int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs) {
@@ -236,8 +233,8 @@ int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count
 }
 
 int SetSorted(HWND tree, TreeNode* node, int descendants) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    uint32_t* flags = node ? &node->flags : (ti ? &ti->content.rootFlags : nullptr);
+    content::Parts ti = content::PartsOf(tree);
+    uint32_t* flags = node ? &node->flags : (ti ? &ti.content->rootFlags : nullptr);
     if (!flags) return 0;
     *flags |= NODE_SORTED;
     if (descendants)
@@ -248,8 +245,8 @@ int SetSorted(HWND tree, TreeNode* node, int descendants) {
 }
 
 void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
+    content::Parts ti = content::PartsOf(tree);
     if (!node) return;
-    const uint32_t flags = parent ? parent->flags : (ti ? ti->content.rootFlags : 0);
+    const uint32_t flags = parent ? parent->flags : (ti ? ti.content->rootFlags : 0);
     if (flags & NODE_SORT_DESCENDANTS) node->flags |= NODE_SORTED | NODE_SORT_DESCENDANTS;
 }

@@ -32,27 +32,27 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
         if (why) *why = f.text.str();
         return !f.failed;
     };
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) {
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti) {
         f << "no tree state behind the window";
         return done();
     }
-    const int32_t count = ti->content.lineCount;
+    const int32_t count = ti.content->lineCount;
     if (count < 0 || count > LINE_LIMIT) {
         f << "lineCount " << count << " out of range";
         return done();
     }
     const int32_t blocksNeeded = (count + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES;
-    if (ti->content.lineBlockCount < blocksNeeded ||
-        ti->content.lineBlockCount > LINE_BLOCK_COUNT) {
-        f << "lineBlockCount " << ti->content.lineBlockCount << " for " << count << " lines";
+    if (ti.content->lineBlockCount < blocksNeeded ||
+        ti.content->lineBlockCount > LINE_BLOCK_COUNT) {
+        f << "lineBlockCount " << ti.content->lineBlockCount << " for " << count << " lines";
         return done();
     }
     for (int b = 0; b < LINE_BLOCK_COUNT; ++b) {
-        if ((b < ti->content.lineBlockCount) != (table->blocks[b] != nullptr)) {
+        if ((b < ti.content->lineBlockCount) != (table->blocks[b] != nullptr)) {
             f << "block " << b << (table->blocks[b] ? " present" : " missing") << " with "
-              << ti->content.lineBlockCount << " blocks counted";
+              << ti.content->lineBlockCount << " blocks counted";
             return done();
         }
     }
@@ -140,32 +140,32 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             f << "line " << i << ": has children but is not expanded";
     }
     if (f.failed) return done();
-    if (ti->content.rootCount != roots)
-        f << "rootCount " << ti->content.rootCount << ", listed " << roots;
-    if (ti->content.rootLastChild != lastRoot) f << "rootLastChild is not the last root node";
+    if (ti.content->rootCount != roots)
+        f << "rootCount " << ti.content->rootCount << ", listed " << roots;
+    if (ti.content->rootLastChild != lastRoot) f << "rootLastChild is not the last root node";
 
     // selection, focus and view references
-    if (ti->selection.selectedCount != selected)
-        f << "selectedCount " << ti->selection.selectedCount << ", lines selected " << selected;
-    if ((ti->selection.selectedCount == 0) != (ti->selection.firstSelectedLine == -1))
-        f << "firstSelectedLine " << ti->selection.firstSelectedLine << " with "
-          << ti->selection.selectedCount << " selected";
+    if (ti.selection->selectedCount != selected)
+        f << "selectedCount " << ti.selection->selectedCount << ", lines selected " << selected;
+    if ((ti.selection->selectedCount == 0) != (ti.selection->firstSelectedLine == -1))
+        f << "firstSelectedLine " << ti.selection->firstSelectedLine << " with "
+          << ti.selection->selectedCount << " selected";
     if (selected > 0 &&
-        (ti->selection.firstSelectedLine < 0 || ti->selection.firstSelectedLine > firstSelected))
-        f << "firstSelectedLine " << ti->selection.firstSelectedLine << " after selected line "
+        (ti.selection->firstSelectedLine < 0 || ti.selection->firstSelectedLine > firstSelected))
+        f << "firstSelectedLine " << ti.selection->firstSelectedLine << " after selected line "
           << firstSelected;
-    if (ti->selection.focusLine < -1 || ti->selection.focusLine >= count)
-        f << "focusLine " << ti->selection.focusLine;
-    if (ti->selection.anchorLine < -1 || ti->selection.anchorLine >= count)
-        f << "anchorLine " << ti->selection.anchorLine;
-    if (ti->scroll.topLine < 0 || ti->scroll.topLine > (count > 0 ? count - 1 : 0))
-        f << "topLine " << ti->scroll.topLine << " with " << count << " lines";
-    if (ti->content.widestNode && !content::IsListed(ti, table, ti->content.widestNode))
+    if (ti.selection->focusLine < -1 || ti.selection->focusLine >= count)
+        f << "focusLine " << ti.selection->focusLine;
+    if (ti.selection->anchorLine < -1 || ti.selection->anchorLine >= count)
+        f << "anchorLine " << ti.selection->anchorLine;
+    if (ti.scroll->topLine < 0 || ti.scroll->topLine > (count > 0 ? count - 1 : 0))
+        f << "topLine " << ti.scroll->topLine << " with " << count << " lines";
+    if (ti.content->widestNode && !content::IsListed(ti, table, ti.content->widestNode))
         f << "widestNode is not a listed node";
 
     // the append cache, when valid, describes where the next child of its parent goes
-    if (ti->content.appendLine != -1) {
-        TreeNode* p = ti->content.appendParent;
+    if (ti.content->appendLine != -1) {
+        TreeNode* p = ti.content->appendParent;
         if (p && !content::IsListed(ti, table, p)) {
             f << "append cache parent is not listed";
         } else {
@@ -173,10 +173,10 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             const int32_t end = p ? content::SubtreeEnd(ti, table, q) : count;
             const int level = p ? content::LevelAt(table, q) + 1 : 0;
             const uint32_t mask = p ? content::EntryAt(table, q)->connectors : 0;
-            if (ti->content.appendLine != end || ti->content.appendLevel != level ||
-                ti->content.appendParentLine != q || ti->content.appendMask != mask)
-                f << "append cache (line " << ti->content.appendLine << ", level "
-                  << ti->content.appendLevel << ", parent line " << ti->content.appendParentLine
+            if (ti.content->appendLine != end || ti.content->appendLevel != level ||
+                ti.content->appendParentLine != q || ti.content->appendMask != mask)
+                f << "append cache (line " << ti.content->appendLine << ", level "
+                  << ti.content->appendLevel << ", parent line " << ti.content->appendParentLine
                   << ") expected (line " << end << ", level " << level << ", parent line " << q
                   << ")";
         }

@@ -62,12 +62,13 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
     }
 }
 
-void ReleaseLineBlocks(TreeInstance* ti, LineTable* table, int32_t keep) {
-    for (int32_t b = keep; b < ti->content.lineBlockCount; ++b) {
+void ReleaseLineBlocks(const content::Parts& ti, int32_t keep) {
+    LineTable* table = ti.table;
+    for (int32_t b = keep; b < ti.content->lineBlockCount; ++b) {
         if (table->blocks[b]) FreeBlock(table->blocks[b]);
         table->blocks[b] = nullptr;
     }
-    if (ti->content.lineBlockCount > keep) ti->content.lineBlockCount = keep;
+    if (ti.content->lineBlockCount > keep) ti.content->lineBlockCount = keep;
 }
 
 } // namespace content
@@ -78,7 +79,7 @@ void SplitLineIndex(uint32_t line, uint32_t* block, uint32_t* entry) {
 }
 
 LineEntry* GetLineEntry(HWND tree, int32_t line) {
-    LineTable* table = GetLineTable(tree);
+    LineTable* table = content::PartsOf(tree).table;
     if (!table) return nullptr;
     uint32_t block, entry;
     SplitLineIndex((uint32_t)line, &block, &entry);
@@ -86,12 +87,13 @@ LineEntry* GetLineEntry(HWND tree, int32_t line) {
     return &table->blocks[block][entry];
 }
 
-int content::ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count) {
+int content::ReserveLinesIn(const content::Parts& ti, int32_t count) {
+    LineTable* table = ti.table;
     if (count < 0) return TREE_ERR_NOMEMORY;
-    const int64_t lines = (int64_t)ti->content.lineCount + count;
+    const int64_t lines = (int64_t)ti.content->lineCount + count;
     const int64_t needed = (lines + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES;
     if (needed > LINE_BLOCK_COUNT) return TREE_ERR_NOMEMORY;
-    while (ti->content.lineBlockCount < needed) {
+    while (ti.content->lineBlockCount < needed) {
         HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBlockBytes);
         if (!handle) return TREE_ERR_NOMEMORY;
         auto* block = static_cast<LineEntry*>(GlobalLock(handle));
@@ -99,84 +101,83 @@ int content::ReserveLinesIn(TreeInstance* ti, LineTable* table, int32_t count) {
             GlobalFree(handle);
             return TREE_ERR_NOMEMORY;
         }
-        table->blocks[ti->content.lineBlockCount++] = block;
+        table->blocks[ti.content->lineBlockCount++] = block;
     }
     return 0;
 }
 
 int ReserveLines(HWND tree, int32_t count) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return TREE_ERR_NOMEMORY;
-    return content::ReserveLinesIn(ti, table, count);
+    content::Parts ti = content::PartsOf(tree);
+    if (!ti) return TREE_ERR_NOMEMORY;
+    return content::ReserveLinesIn(ti, count);
 }
 
-void content::RefreshFromLineIn(HWND tree, TreeInstance* ti, int32_t first, int32_t count,
+void content::RefreshFromLineIn(HWND tree, const content::Parts& ti, int32_t first, int32_t count,
                                 int repaintAbove) {
-    const int32_t oldTop = ti->scroll.topLine;
-    const int32_t oldLast = oldTop + ti->view.visibleLineSpan + 1;
+    const int32_t oldTop = ti.scroll->topLine;
+    const int32_t oldLast = oldTop + ti.view->visibleLineSpan + 1;
     int32_t f = first;
     if (repaintAbove && f != 0 && f > oldTop) --f;
     UpdateScrollBars(tree);
-    const int32_t top = ti->scroll.topLine;
-    const int lh = ti->view.lineHeight;
+    const int32_t top = ti.scroll->topLine;
+    const int lh = ti.view->lineHeight;
     if (f >= top) {
         if (f > oldLast) return;
-        if (oldTop > 0 && oldTop + ti->view.visibleLineSpan + 1 > ti->content.lineCount) {
+        if (oldTop > 0 && oldTop + ti.view->visibleLineSpan + 1 > ti.content->lineCount) {
             InvalidateRect(tree, nullptr, TRUE);
         } else {
             int y = (f - top) * lh;
-            RECT r{0, y > 0 ? y : 0, ti->view.clientWidth, ti->view.clientHeight};
+            RECT r{0, y > 0 ? y : 0, ti.view->clientWidth, ti.view->clientHeight};
             InvalidateRect(tree, &r, TRUE);
         }
         return;
     }
     if (f + count >= top) {
-        RECT r{0, 0, ti->view.clientWidth, (f - top + count + 1) * lh};
+        RECT r{0, 0, ti.view->clientWidth, (f - top + count + 1) * lh};
         InvalidateRect(tree, &r, TRUE);
     }
 }
 
 void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) {
-    TreeInstance* ti = GetTreeInstance(tree);
+    content::Parts ti = content::PartsOf(tree);
     if (ti) content::RefreshFromLineIn(tree, ti, first, count, repaintAbove);
 }
 
 TreeNode* GetLineNode(HWND tree, int32_t line) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || line < 0 || line >= ti->content.lineCount) return nullptr;
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || line < 0 || line >= ti.content->lineCount) return nullptr;
     return content::EntryAt(table, line)->node;
 }
 
 TreeNode* GetParentNode(HWND tree, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!node || !ti || ti->content.lineCount <= 1 || node->line > ti->content.lineCount - 1)
+    content::Parts ti = content::PartsOf(tree);
+    if (!node || !ti || ti.content->lineCount <= 1 || node->line > ti.content->lineCount - 1)
         return nullptr;
     return node->parent;
 }
 
 TreeNode* GetFirstChild(HWND tree, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return nullptr;
-    if (!node) return ti->content.lineCount > 0 ? content::EntryAt(table, 0)->node : nullptr;
-    if (ti->content.lineCount == 0 || node->line < 0 || node->line + 1 >= ti->content.lineCount)
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti) return nullptr;
+    if (!node) return ti.content->lineCount > 0 ? content::EntryAt(table, 0)->node : nullptr;
+    if (ti.content->lineCount == 0 || node->line < 0 || node->line + 1 >= ti.content->lineCount)
         return nullptr;
     const LineEntry* next = content::EntryAt(table, node->line + 1);
     return LineLevel(next) > content::LevelAt(table, node->line) ? next->node : nullptr;
 }
 
 TreeNode* GetNextSibling(HWND tree, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || !node || ti->content.lineCount == 0 || node->line < 0 ||
-        node->line >= ti->content.lineCount - 1)
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || !node || ti.content->lineCount == 0 || node->line < 0 ||
+        node->line >= ti.content->lineCount - 1)
         return nullptr;
     const LineEntry* own = content::EntryAt(table, node->line);
     if (!(own->state & LINE_HAS_NEXT)) return nullptr;
     const int level = LineLevel(own);
-    for (int32_t i = node->line + 1; i < ti->content.lineCount; ++i) {
+    for (int32_t i = node->line + 1; i < ti.content->lineCount; ++i) {
         const LineEntry* e = content::EntryAt(table, i);
         if (LineLevel(e) <= level) return e->node;
     }
@@ -184,10 +185,10 @@ TreeNode* GetNextSibling(HWND tree, TreeNode* node) {
 }
 
 TreeNode* GetPrevSibling(HWND tree, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || !node || ti->content.lineCount == 0 || node->line < 0 ||
-        node->line > ti->content.lineCount - 1)
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || !node || ti.content->lineCount == 0 || node->line < 0 ||
+        node->line > ti.content->lineCount - 1)
         return nullptr;
     const LineEntry* own = content::EntryAt(table, node->line);
     if (!(own->state & LINE_HAS_PREV)) return nullptr;
@@ -200,11 +201,11 @@ TreeNode* GetPrevSibling(HWND tree, TreeNode* node) {
 }
 
 int ShowLineSubtree(HWND tree, int32_t line) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || line < 0 || line >= ti->content.lineCount) return 0;
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || line < 0 || line >= ti.content->lineCount) return 0;
     const int32_t end = content::SubtreeEnd(ti, table, line);
-    ShowInsertedLines(tree, line, end - line - 1, end < ti->content.lineCount ? line + 1 : line, 0,
+    ShowInsertedLines(tree, line, end - line - 1, end < ti.content->lineCount ? line + 1 : line, 0,
                       1);
     return 0;
 }

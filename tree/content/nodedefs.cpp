@@ -39,13 +39,13 @@ NodeDefBlock* HeaderOf(NodeDef* first) {
 }
 
 int32_t PictureCount(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    return ti ? ti->view.pictureCount : 0;
+    content::Parts ti = content::PartsOf(tree);
+    return ti ? ti.view->pictureCount : 0;
 }
 
 int32_t ButtonCount(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    return ti ? ti->view.buttonCount : 0;
+    content::Parts ti = content::PartsOf(tree);
+    return ti ? ti.view->buttonCount : 0;
 }
 
 size_t BlockBytes(int32_t count) {

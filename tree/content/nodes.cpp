@@ -81,8 +81,8 @@ int StoreText(TreeNode* node, int32_t length, const char* text, uint32_t flags, 
 
 } // namespace
 
-TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, int32_t line,
-                              size_t* textRoom) {
+TreeNode* content::MakeNodeIn(const content::Parts& ti, NodeDef* def, TreeNode* parent,
+                              int32_t line, size_t* textRoom) {
     const bool copiesText = def->text && def->textLength > 0 && !(def->flags & DEF_TEXT_BORROWED);
     const size_t room = copiesText ? (size_t)def->textLength + 1 : 0;
     const size_t dataAt = (sizeof(TreeNode) + room + kDataAlign - 1) & ~(kDataAlign - 1);
@@ -105,7 +105,7 @@ TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, 
     node->line = line;
     node->button = def->button;
     if (def->flags & DEF_GRAYED) node->flags |= NODE_GRAYED;
-    const int32_t pictures = ti ? ti->view.pictureCount : 0;
+    const int32_t pictures = ti ? ti.view->pictureCount : 0;
     uint32_t last = NODE_NO_PICTURE;
     for (int k = 0; k < 4; ++k) {
         if (def->picture[k] >= 1 && def->picture[k] <= pictures) {
@@ -128,14 +128,14 @@ TreeNode* content::MakeNodeIn(TreeInstance* ti, NodeDef* def, TreeNode* parent, 
 // Outside the insertion nothing hands the room on, and a text stored later gets a block of its own.
 TreeNode* MakeNode(HWND tree, NodeDef* def, TreeNode* parent, int32_t line) {
     size_t room;
-    return content::MakeNodeIn(GetTreeInstance(tree), def, parent, line, &room);
+    return content::MakeNodeIn(content::PartsOf(tree), def, parent, line, &room);
 }
 
 int StoreNodeText(HWND tree, TreeNode* node, int32_t length, const char* text, uint32_t flags) {
     return StoreText(node, length, text, flags, 0);
 }
 
-int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeNode* node,
+int content::SetNodeTextIn(HWND tree, const content::Parts& ti, HDC dc, int level, TreeNode* node,
                            int32_t length, const char* text, uint32_t flags, size_t textRoom) {
     if (!ti || !node) return 0;
     if (length != 0 && text) {
@@ -147,21 +147,21 @@ int content::SetNodeTextIn(HWND tree, TreeInstance* ti, HDC dc, int level, TreeN
         if (flags & DEF_TEXTMARK) node->flags |= NODE_TEXTMARK;
     }
     const uint32_t last = LastPictureSlot(node);
-    int extent = level * ti->view.levelIndent;
-    if (ti->view.style & TREE_STYLE_ROOTCOLUMN) extent += ti->view.levelIndent;
-    if (last < 4) extent += ti->view.slots[last].endX;
-    extent += ti->view.textGap + node->textWidth + ti->view.textEndGap;
-    if (extent > ti->content.contentWidth) {
-        ti->content.contentWidth = extent;
-        ti->content.widestNode = node;
+    int extent = level * ti.view->levelIndent;
+    if (ti.view->style & TREE_STYLE_ROOTCOLUMN) extent += ti.view->levelIndent;
+    if (last < 4) extent += ti.view->slots[last].endX;
+    extent += ti.view->textGap + node->textWidth + ti.view->textEndGap;
+    if (extent > ti.content->contentWidth) {
+        ti.content->contentWidth = extent;
+        ti.content->widestNode = node;
     }
     return 1;
 }
 
 int SetNodeText(HWND tree, HDC dc, int level, TreeNode* node, int32_t length, const char* text,
                 uint32_t flags) {
-    return content::SetNodeTextIn(tree, GetTreeInstance(tree), dc, level, node, length, text, flags,
-                                  0);
+    return content::SetNodeTextIn(tree, content::PartsOf(tree), dc, level, node, length, text,
+                                  flags, 0);
 }
 
 void FreeNode(HWND tree, TreeNode* node) {
@@ -192,8 +192,8 @@ char* GetLineText(HWND tree, int32_t line) {
 }
 
 int GetNodeLevel(HWND tree, TreeNode* node) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!node || !ti || !table || node->line < 0 || node->line >= ti->content.lineCount) return -1;
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!node || !ti || node->line < 0 || node->line >= ti.content->lineCount) return -1;
     return content::LevelAt(table, node->line);
 }

@@ -8,32 +8,30 @@ int RemoveChildNodes(HWND tree, TreeNode* node) {
 }
 
 int RemoveLines(HWND tree, TreeNode* x) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return 0;
-    ti->content.appendLine = -1;
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti) return 0;
+    ti.content->appendLine = -1;
     if (!x) return ClearTree(tree);
     if (!content::IsListed(ti, table, x)) return 0;
 
-    const int32_t oldWidth = ti->content.contentWidth, oldHMax = ti->scroll.hScrollMax,
-                  oldHPos = ti->scroll.hScrollPos;
-    const int32_t oldCount = ti->content.lineCount;
+    const int32_t oldWidth = ti.content->contentWidth, oldHMax = ti.scroll->hScrollMax,
+                  oldHPos = ti.scroll->hScrollPos;
+    const int32_t oldCount = ti.content->lineCount;
     const int32_t q = x->line;
     x->flags = (x->flags & ~NODE_EXPANDED) | NODE_COLLAPSED;
     x->lastChild = nullptr;
 
     const int level = content::LevelAt(table, q);
     bool widestGone = false;
+    int32_t selectedRemoved = 0;
     int32_t e = q + 1;
     for (; e < oldCount; ++e) {
         LineEntry* entry = EntryAt(table, e);
         if (LineLevel(entry) <= level) break;
         TreeNode* node = entry->node;
-        if (node == ti->content.widestNode) widestGone = true;
-        if (entry->state & LINE_SELECTED) {
-            if (ti->selection.selectedCount > 0) --ti->selection.selectedCount;
-            if (ti->selection.selectedCount == 0) ti->selection.firstSelectedLine = -1;
-        }
+        if (node == ti.content->widestNode) widestGone = true;
+        if (entry->state & LINE_SELECTED) ++selectedRemoved;
         if (node->parent == x) --x->childCount;
         FreeNode(tree, node);
         entry->node = nullptr;
@@ -42,70 +40,39 @@ int RemoveLines(HWND tree, TreeNode* x) {
 
     const int32_t r = e - q - 1;
     content::MoveLines(table, e, q + 1, oldCount - e);
-    auto inRange = [&](int32_t line) { return line >= q + 1 && line <= q + r; };
-
-    if (ti->selection.selectedCount == 0) {
-        ti->selection.firstSelectedLine = ti->selection.anchorLine = ti->selection.rangeEnd = -1;
-    } else if (ti->selection.firstSelectedLine >= q + 1) {
-        ti->selection.firstSelectedLine =
-            inRange(ti->selection.firstSelectedLine) ? q + 1 : ti->selection.firstSelectedLine - r;
-    }
-    if (ti->selection.anchorLine != -1) {
-        if (inRange(ti->selection.anchorLine))
-            ti->selection.anchorLine = -1;
-        else if (ti->selection.anchorLine > q + r)
-            ti->selection.anchorLine -= r;
-    }
-    if (ti->selection.anchorLine != -1) {
-        if (inRange(ti->selection.rangeEnd))
-            ti->selection.anchorLine = ti->selection.rangeEnd = -1;
-        else if (ti->selection.rangeEnd > q + r)
-            ti->selection.rangeEnd -= r;
-    }
-    if (e < ti->scroll.topLine)
-        ti->scroll.topLine = ti->scroll.topLine - r > 0 ? ti->scroll.topLine - r : 0;
-    ti->content.lineCount = oldCount - r;
-    int repaintAbove = 0;
-    if (ti->selection.focusLine >= e) {
-        ti->selection.focusLine -= r;
-    } else if (inRange(ti->selection.focusLine)) {
-        ti->selection.focusLine = q;
-        repaintAbove = 1;
-    }
+    ti.content->lineCount = oldCount - r;
+    const int repaintAbove = FollowRemovedLines(tree, q, r, selectedRemoved);
 
     if (widestGone) UpdateTextWidths(tree, nullptr, 0);
     content::RefreshFromLineIn(tree, ti, q, r, repaintAbove);
-    if (ti->scroll.hScrollMax != oldHMax && ti->content.contentWidth != oldWidth && oldHPos != 0)
+    if (ti.scroll->hScrollMax != oldHMax && ti.content->contentWidth != oldWidth && oldHPos != 0)
         InvalidateRect(tree, nullptr, TRUE);
 
-    content::ReleaseLineBlocks(
-        ti, table, (ti->content.lineCount + LINE_BLOCK_ENTRIES - 1) / LINE_BLOCK_ENTRIES);
+    content::ReleaseLineBlocks(ti, (ti.content->lineCount + LINE_BLOCK_ENTRIES - 1) /
+                                       LINE_BLOCK_ENTRIES);
     content::HeapGiveBack();
     return 0;
 }
 
 int ClearTree(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return 0;
-    for (int32_t line = 0; line < ti->content.lineCount; ++line) {
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti) return 0;
+    for (int32_t line = 0; line < ti.content->lineCount; ++line) {
         LineEntry* e = EntryAt(table, line);
         FreeNode(tree, e->node);
         e->node = nullptr;
     }
-    content::ReleaseLineBlocks(ti, table, 0);
-    ti->selection.anchorLine = -1;
-    ti->content.appendLine = -1;
-    ti->content.lineBlockCount = 0;
-    ti->content.lineCount = 0;
-    ti->content.contentWidth = 0;
+    content::ReleaseLineBlocks(ti, 0);
+    ForgetSelection(tree);
+    ti.content->appendLine = -1;
+    ti.content->lineBlockCount = 0;
+    ti.content->lineCount = 0;
+    ti.content->contentWidth = 0;
     ResetHorizontalScroll(tree, 0);
-    ti->selection.focusLine = -1;
-    ti->selection.firstSelectedLine = -1;
-    ti->selection.selectedCount = 0;
-    ti->content.widestNode = nullptr;
-    ti->content.rootCount = 0;
-    ti->content.rootLastChild = nullptr;
+    ti.content->widestNode = nullptr;
+    ti.content->rootCount = 0;
+    ti.content->rootLastChild = nullptr;
     InvalidateRect(tree, nullptr, TRUE);
     UpdateScrollBars(tree);
     content::HeapGiveBack();

@@ -13,8 +13,8 @@ const char* TextOrEmpty(const char* text) {
     return text ? text : "";
 }
 
-TreeNode* LastChildOf(const TreeInstance* ti, const TreeNode* parent) {
-    return parent ? parent->lastChild : ti->content.rootLastChild;
+TreeNode* LastChildOf(const content::Parts& ti, const TreeNode* parent) {
+    return parent ? parent->lastChild : ti.content->rootLastChild;
 }
 
 } // namespace
@@ -25,11 +25,10 @@ int CompareDefTexts(const void* a, const void* b) {
 }
 
 SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, const char* text) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
     SortedPosition pos{nullptr, lo, 0};
-    if (!ti || !table || ti->content.lineCount == 0 || hi < lo || lo < 0 ||
-        hi >= ti->content.lineCount)
+    if (!ti || ti.content->lineCount == 0 || hi < lo || lo < 0 || hi >= ti.content->lineCount)
         return pos;
     text = TextOrEmpty(text);
     int32_t mid = lo;
@@ -64,9 +63,9 @@ SortedPosition FindSortedPosition(HWND tree, int32_t lo, int32_t hi, int level, 
 }
 
 int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || !defs || count <= 0) return TREE_ERR_BADPARAM;
+    content::Parts ti = content::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || !defs || count <= 0) return TREE_ERR_BADPARAM;
     if (parent && !content::IsListed(ti, table, parent)) return TREE_ERR_BADPARAM;
     if (count > NODEDEF_MAX) return TREE_ERR_NOMEMORY; // more than any block holds: no copy
     NodeDef* copy = AllocNodeDefs(tree, count);
@@ -91,7 +90,7 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     } else {
         int32_t hi = LastChildOf(ti, parent)->line;
         for (int32_t k = 0; k < count; ++k) {
-            if (ti->content.lineCount >= LINE_LIMIT) {
+            if (ti.content->lineCount >= LINE_LIMIT) {
                 result = TREE_ERR_TOOMANYNODES;
                 break;
             }

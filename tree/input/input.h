@@ -117,6 +117,15 @@ void CommitRange(HWND tree, int32_t low, int32_t high, int x, int y);
 // The sole-selection rule shared by key moves and clicks.
 void MakeSoleSelection(HWND tree, int32_t target, int32_t old);
 
+// ---- following the content's lines
+// count lines were inserted at line at; hadLines: the tree had lines before.
+void FollowInsertedLines(HWND tree, int32_t at, int32_t count, int hadLines);
+// The count lines after parentLine were removed, selectedRemoved of them selected. Returns 1 when
+// the focus was among them and moved to parentLine.
+int FollowRemovedLines(HWND tree, int32_t parentLine, int32_t count, int32_t selectedRemoved);
+// The tree was cleared: no focus, no selection, no anchor.
+void ForgetSelection(HWND tree);
+
 // ---- notifications
 int NotifyOwner(HWND tree, UINT event);
 TreeNode* GetEventNode(HWND tree);

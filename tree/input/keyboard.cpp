@@ -6,27 +6,27 @@ using namespace input;
 
 namespace {
 
-void MoveTo(HWND tree, TreeInstance* ti, int32_t target) {
-    KeyMoveFocus(tree, WM_LBUTTONDOWN, target, ti->keys.lastKeyDown);
+void MoveTo(HWND tree, const input::Parts& ti, int32_t target) {
+    KeyMoveFocus(tree, WM_LBUTTONDOWN, target, ti.keys->lastKeyDown);
 }
 
 void InvalidateAll(HWND tree) {
     InvalidateRect(tree, nullptr, TRUE);
 }
 
-void RedrawAtTop(HWND tree, TreeInstance* ti) {
+void RedrawAtTop(HWND tree, const input::Parts& ti) {
     InvalidateAll(tree);
-    SetVScrollThumb(tree, ti->scroll.topLine, TRUE);
+    SetVScrollThumb(tree, ti.scroll->topLine, TRUE);
     UpdateWindow(tree);
 }
 
 // A line out of view comes in at the nearer edge of the window.
-void BringToViewEdge(HWND tree, TreeInstance* ti, int32_t target) {
+void BringToViewEdge(HWND tree, const input::Parts& ti, int32_t target) {
     if (FullyVisible(ti, target)) return;
-    int32_t top = ti->scroll.topLine < target ? target - ti->view.visibleLineSpan : target;
-    if (top > ti->scroll.maxTopLine) top = ti->scroll.maxTopLine;
+    int32_t top = ti.scroll->topLine < target ? target - ti.view->visibleLineSpan : target;
+    if (top > ti.scroll->maxTopLine) top = ti.scroll->maxTopLine;
     if (top < 0) top = 0;
-    ti->scroll.topLine = top;
+    ti.scroll->topLine = top;
     RedrawAtTop(tree, ti);
 }
 
@@ -34,13 +34,13 @@ void Notify(HWND tree) {
     NotifyOwner(tree, WM_LBUTTONDOWN);
 }
 
-void Home(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount <= 0) return;
-    if (ti->scroll.hScrollPos != 0 && (ti->view.style & TREE_STYLE_HOMEEND_LEFT)) {
+void Home(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount <= 0) return;
+    if (ti.scroll->hScrollPos != 0 && (ti.view->style & TREE_STYLE_HOMEEND_LEFT)) {
         InvalidateAll(tree);
         ResetHorizontalScroll(tree, 1);
     }
-    if (ti->scroll.topLine != 0) {
+    if (ti.scroll->topLine != 0) {
         InvalidateAll(tree);
         ScrollVertical(tree, SB_TOP);
     }
@@ -48,13 +48,13 @@ void Home(HWND tree, TreeInstance* ti) {
     Notify(tree);
 }
 
-void End(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount <= 0) return;
-    const int32_t last = ti->content.lineCount - 1;
+void End(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount <= 0) return;
+    const int32_t last = ti.content->lineCount - 1;
     bool scroll =
-        !FullyVisible(ti, ti->selection.focusLine) ||
-        (ti->selection.focusLine != last && ti->scroll.topLine + ti->view.visibleLineSpan < last);
-    if (ti->scroll.hScrollPos != 0 && (ti->view.style & TREE_STYLE_HOMEEND_LEFT)) {
+        !FullyVisible(ti, ti.selection->focusLine) ||
+        (ti.selection->focusLine != last && ti.scroll->topLine + ti.view->visibleLineSpan < last);
+    if (ti.scroll->hScrollPos != 0 && (ti.view->style & TREE_STYLE_HOMEEND_LEFT)) {
         InvalidateAll(tree);
         ResetHorizontalScroll(tree, 1);
         scroll = true;
@@ -67,15 +67,15 @@ void End(HWND tree, TreeInstance* ti) {
     Notify(tree);
 }
 
-void Up(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount == 0) return;
+void Up(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount == 0) return;
     if (KeyHeld(VK_CONTROL)) {
         TreeNode* p = GetPrevSibling(tree, GetCurrentNode(tree));
         if (!p) {
             MessageBeep(0xFFFFFFFF);
             return;
         }
-        if (p->line != ti->selection.focusLine - 1) {
+        if (p->line != ti.selection->focusLine - 1) {
             const int32_t target = p->line;
             MoveTo(tree, ti, target);
             BringToViewEdge(tree, ti, target);
@@ -83,10 +83,10 @@ void Up(HWND tree, TreeInstance* ti) {
             return;
         }
     }
-    const int32_t target = ti->selection.focusLine > 0 ? ti->selection.focusLine - 1 : 0;
-    if (FullyVisible(ti, ti->selection.focusLine)) {
-        if (ti->selection.focusLine == ti->scroll.topLine && ti->scroll.topLine > 0) {
-            MoveTo(tree, ti, ti->scroll.topLine - 1);
+    const int32_t target = ti.selection->focusLine > 0 ? ti.selection->focusLine - 1 : 0;
+    if (FullyVisible(ti, ti.selection->focusLine)) {
+        if (ti.selection->focusLine == ti.scroll->topLine && ti.scroll->topLine > 0) {
+            MoveTo(tree, ti, ti.scroll->topLine - 1);
             ScrollVertical(tree, SB_LINEUP);
         } else {
             MoveTo(tree, ti, target);
@@ -95,22 +95,22 @@ void Up(HWND tree, TreeInstance* ti) {
         MoveTo(tree, ti, target);
         BringToViewEdge(tree, ti, target);
     }
-    if (ti->selection.focusLine != 0)
+    if (ti.selection->focusLine != 0)
         Notify(tree);
     else
         Home(tree, ti);
 }
 
-void Down(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount == 0) return;
-    const int32_t last = ti->content.lineCount - 1;
+void Down(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount == 0) return;
+    const int32_t last = ti.content->lineCount - 1;
     if (KeyHeld(VK_CONTROL)) {
         TreeNode* n = GetNextSibling(tree, GetCurrentNode(tree));
         if (!n) {
             MessageBeep(0xFFFFFFFF);
             return;
         }
-        if (n->line != ti->selection.focusLine + 1) {
+        if (n->line != ti.selection->focusLine + 1) {
             const int32_t target = n->line;
             MoveTo(tree, ti, target);
             BringToViewEdge(tree, ti, target);
@@ -118,29 +118,29 @@ void Down(HWND tree, TreeInstance* ti) {
             return;
         }
     }
-    const int32_t was = ti->selection.focusLine;
+    const int32_t was = ti.selection->focusLine;
     const int32_t target = was < last ? was + 1 : was;
     if (FullyVisible(ti, was)) {
         MoveTo(tree, ti, target);
-        if (was == ti->scroll.topLine + ti->view.visibleLineSpan) ScrollVertical(tree, SB_LINEDOWN);
+        if (was == ti.scroll->topLine + ti.view->visibleLineSpan) ScrollVertical(tree, SB_LINEDOWN);
     } else {
         MoveTo(tree, ti, target);
         BringToViewEdge(tree, ti, target);
     }
-    if (ti->selection.focusLine != last)
+    if (ti.selection->focusLine != last)
         Notify(tree);
     else
         End(tree, ti);
 }
 
-void PageUp(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount == 0) return;
-    const int32_t page = ti->view.visibleLineSpan;
+void PageUp(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount == 0) return;
+    const int32_t page = ti.view->visibleLineSpan;
     if (page <= 1) return Up(tree, ti);
-    if (ti->selection.focusLine > page) {
-        const int32_t target = ti->selection.focusLine - page;
-        const bool sameView = ti->selection.focusLine == ti->scroll.topLine + page;
-        ti->scroll.topLine = target;
+    if (ti.selection->focusLine > page) {
+        const int32_t target = ti.selection->focusLine - page;
+        const bool sameView = ti.selection->focusLine == ti.scroll->topLine + page;
+        ti.scroll->topLine = target;
         MoveTo(tree, ti, target);
         if (!sameView) RedrawAtTop(tree, ti);
         Notify(tree);
@@ -149,15 +149,15 @@ void PageUp(HWND tree, TreeInstance* ti) {
     Home(tree, ti);
 }
 
-void PageDown(HWND tree, TreeInstance* ti) {
-    if (ti->content.lineCount == 0) return;
-    const int32_t page = ti->view.visibleLineSpan;
+void PageDown(HWND tree, const input::Parts& ti) {
+    if (ti.content->lineCount == 0) return;
+    const int32_t page = ti.view->visibleLineSpan;
     if (page <= 1) return Down(tree, ti);
-    if (ti->selection.focusLine < ti->scroll.maxTopLine) {
-        const bool sameView = ti->selection.focusLine == ti->scroll.topLine;
-        ti->scroll.topLine = ti->selection.focusLine;
-        int32_t target = ti->selection.focusLine + page;
-        if (target > ti->content.lineCount - 1) target = ti->content.lineCount - 1;
+    if (ti.selection->focusLine < ti.scroll->maxTopLine) {
+        const bool sameView = ti.selection->focusLine == ti.scroll->topLine;
+        ti.scroll->topLine = ti.selection->focusLine;
+        int32_t target = ti.selection->focusLine + page;
+        if (target > ti.content->lineCount - 1) target = ti.content->lineCount - 1;
         MoveTo(tree, ti, target);
         if (!sameView) RedrawAtTop(tree, ti);
         Notify(tree);
@@ -166,32 +166,32 @@ void PageDown(HWND tree, TreeInstance* ti) {
     End(tree, ti);
 }
 
-void Activate(HWND tree, TreeInstance* ti, UINT key) {
+void Activate(HWND tree, const input::Parts& ti, UINT key) {
     TreeNode* node = GetCurrentNode(tree);
     if (!node) return;
     const bool expanded = (node->flags & NODE_EXPANDED) != 0;
     if ((key == VK_ADD && expanded) || (key == VK_SUBTRACT && !expanded)) return;
-    if (!FullyVisible(ti, ti->selection.focusLine)) ShowLineSubtree(tree, ti->selection.focusLine);
-    KeyMoveFocus(tree, WM_LBUTTONDBLCLK, ti->selection.focusLine, key);
+    if (!FullyVisible(ti, ti.selection->focusLine)) ShowLineSubtree(tree, ti.selection->focusLine);
+    KeyMoveFocus(tree, WM_LBUTTONDBLCLK, ti.selection->focusLine, key);
     NotifyOwner(tree, WM_LBUTTONDBLCLK);
 }
 
-void SwitchAddMode(HWND tree, TreeInstance* ti) {
+void SwitchAddMode(HWND tree, const input::Parts& ti) {
     if (!KeyHeld(VK_SHIFT)) return;
-    if (ti->selection.addMode == 1) {
-        ti->selection.addMode = 0;
+    if (ti.selection->addMode == 1) {
+        ti.selection->addMode = 0;
         return;
     }
-    ti->selection.anchorSelected = IsLineSelected(tree, ti->selection.focusLine) ? 1 : 0;
-    ti->selection.anchorLine = ti->selection.rangeEnd = ti->selection.focusLine;
-    ti->selection.addMode = 1;
+    ti.selection->anchorSelected = IsLineSelected(tree, ti.selection->focusLine) ? 1 : 0;
+    ti.selection->anchorLine = ti.selection->rangeEnd = ti.selection->focusLine;
+    ti.selection->addMode = 1;
 }
 
 } // namespace
 
 void HandleKey(HWND tree, UINT virtualKey, LPARAM keyData) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->mouse.mouseActive) return;
+    input::Parts ti = input::PartsOf(tree);
+    if (!ti || ti.mouse->mouseActive) return;
     switch (virtualKey) {
     case VK_RETURN:
     case VK_ADD:
@@ -209,7 +209,7 @@ void HandleKey(HWND tree, UINT virtualKey, LPARAM keyData) {
     default:
         return;
     }
-    ti->keys.navKeyDown = 1;
+    ti.keys->navKeyDown = 1;
     switch (virtualKey) {
     case VK_RETURN:
     case VK_ADD:

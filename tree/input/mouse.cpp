@@ -8,40 +8,40 @@ using namespace input;
 
 namespace {
 
-bool ButtonTogglesOnClick(const TreeInstance* ti) {
-    const NotifyInfo* ni = ti->notifyInfo;
+bool ButtonTogglesOnClick(const input::Parts& ti) {
+    const NotifyInfo* ni = ti.notifyInfo;
     if (!(ni->flags & NF_BUTTON)) return false;
     const int index = ni->pictureIndex;
-    if (!ti->view.buttons || index < 0 || index >= ti->view.buttonCount) return false;
-    return (ti->view.buttons[index].flags & BD_CLICKTOGGLES) != 0;
+    if (!ti.view->buttons || index < 0 || index >= ti.view->buttonCount) return false;
+    return (ti.view->buttons[index].flags & BD_CLICKTOGGLES) != 0;
 }
 
-void StopAutoScroll(HWND tree, TreeInstance* ti) {
-    if (!ti->mouse.autoScrollTimer) return;
+void StopAutoScroll(HWND tree, const input::Parts& ti) {
+    if (!ti.mouse->autoScrollTimer) return;
     KillTimer(tree, AUTOSCROLL_TIMER_ID);
-    ti->mouse.autoScrollTimer = 0;
+    ti.mouse->autoScrollTimer = 0;
 }
 
 // A click on a partly shown line brings it in by one line; a double click that follows is read
 // at the line's new place.
-void ScrollClickedLineIn(HWND tree, TreeInstance* ti, int* y) {
-    ti->mouse.clickScrolled = 1;
-    *y -= ti->view.lineHeight;
+void ScrollClickedLineIn(HWND tree, const input::Parts& ti, int* y) {
+    ti.mouse->clickScrolled = 1;
+    *y -= ti.view->lineHeight;
     if (*y < 0) *y = 0;
-    ti->mouse.clickScrolledY = *y;
+    ti.mouse->clickScrolledY = *y;
     ScrollVertical(tree, SB_LINEDOWN);
 }
 
 // A sweep cut short by a lost capture commits nothing; its lines must not go on looking swept.
-void DropSweptMarks(HWND tree, TreeInstance* ti) {
-    LineTable* table = GetLineTable(tree);
-    if (!table || ti->selection.anchorLine == -1) return;
-    int32_t lo = ti->selection.anchorLine < ti->selection.rangeEnd ? ti->selection.anchorLine
-                                                                   : ti->selection.rangeEnd;
-    int32_t hi = ti->selection.anchorLine < ti->selection.rangeEnd ? ti->selection.rangeEnd
-                                                                   : ti->selection.anchorLine;
+void DropSweptMarks(HWND tree, const input::Parts& ti) {
+    LineTable* table = ti.table;
+    if (!table || ti.selection->anchorLine == -1) return;
+    int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd ? ti.selection->anchorLine
+                                                                   : ti.selection->rangeEnd;
+    int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd ? ti.selection->rangeEnd
+                                                                   : ti.selection->anchorLine;
     if (lo < 0) lo = 0;
-    for (int32_t i = lo; i <= hi && i < ti->content.lineCount; ++i) {
+    for (int32_t i = lo; i <= hi && i < ti.content->lineCount; ++i) {
         LineEntry* e = EntryAt(table, i);
         if (!(e->state & LINE_INRANGE)) continue;
         e->state &= ~LINE_INRANGE;
@@ -52,16 +52,16 @@ void DropSweptMarks(HWND tree, TreeInstance* ti) {
 } // namespace
 
 int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || ti->view.lineHeight <= 0) return 0;
-    const int32_t line = ti->scroll.topLine + y / ti->view.lineHeight;
+    input::Parts ti = input::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || ti.view->lineHeight <= 0) return 0;
+    const int32_t line = ti.scroll->topLine + y / ti.view->lineHeight;
     if (y < 0 || !ValidLine(ti, line)) return 0;
     HitTestLine(tree, x, line);
     if (ButtonTogglesOnClick(ti)) return 1;
     if (msg != WM_LBUTTONDBLCLK) {
-        const int32_t old = ti->selection.focusLine;
-        ti->selection.focusLine = line;
+        const int32_t old = ti.selection->focusLine;
+        ti.selection->focusLine = line;
         if (MultipleSelection(ti) && (keys & (MK_CONTROL | MK_SHIFT))) {
             if (!(keys & MK_SHIFT)) {
                 if (old != line && ValidLine(ti, old))
@@ -73,19 +73,19 @@ int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
                     SelectEntry(ti, e, line);
                 Repaint(tree, ti, line, !IsSelected(e));
             } else {
-                if (ti->selection.anchorLine == -1)
-                    ti->selection.anchorLine = ti->selection.rangeEnd = old;
-                if (ti->selection.anchorLine == -1) {
+                if (ti.selection->anchorLine == -1)
+                    ti.selection->anchorLine = ti.selection->rangeEnd = old;
+                if (ti.selection->anchorLine == -1) {
                     // no line to extend from: only the focus moves, and its frame must show
                     Repaint(tree, ti, line, RangeLookUnselected(ti, EntryAt(table, line)));
                 } else {
-                    ti->selection.anchorSelected = 1;
-                    const int32_t lo = ti->selection.anchorLine < ti->selection.rangeEnd
-                                           ? ti->selection.anchorLine
-                                           : ti->selection.rangeEnd;
-                    const int32_t hi = ti->selection.anchorLine < ti->selection.rangeEnd
-                                           ? ti->selection.rangeEnd
-                                           : ti->selection.anchorLine;
+                    ti.selection->anchorSelected = 1;
+                    const int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd
+                                           ? ti.selection->anchorLine
+                                           : ti.selection->rangeEnd;
+                    const int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd
+                                           ? ti.selection->rangeEnd
+                                           : ti.selection->anchorLine;
                     ResetRange(tree, lo, hi, keys);
                     ExtendRangeToPoint(tree, keys, x, y);
                 }
@@ -99,66 +99,66 @@ int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
 }
 
 void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || ti->keys.navKeyDown) return;
-    ti->mouse.pendingClick = 0;
-    ti->mouse.mouseActive = 1;
+    input::Parts ti = input::PartsOf(tree);
+    if (!ti || ti.keys->navKeyDown) return;
+    ti.mouse->pendingClick = 0;
+    ti.mouse->mouseActive = 1;
     const int x = GET_X_LPARAM(point);
     int y = GET_Y_LPARAM(point);
-    if (ti->mouse.clickScrolled && msg == WM_LBUTTONDBLCLK) y = ti->mouse.clickScrolledY;
-    ti->mouse.clickScrolled = 0;
+    if (ti.mouse->clickScrolled && msg == WM_LBUTTONDBLCLK) y = ti.mouse->clickScrolledY;
+    ti.mouse->clickScrolled = 0;
     if (GetFocus() != tree) {
         SetFocus(tree);
         if (!(ti = StillThere(tree))) return;
     }
-    ti->keys.hasFocus = 1;
-    ti->selection.addMode = 0;
+    ti.keys->hasFocus = 1;
+    ti.selection->addMode = 0;
 
     if (!ClickSelect(tree, msg, (UINT)keys, x, y)) {
         if (msg == WM_LBUTTONDOWN) {
-            ti->mouse.downX = -1;
-            ti->mouse.sweepActive = 0;
+            ti.mouse->downX = -1;
+            ti.mouse->sweepActive = 0;
         }
-        ti->mouse.pendingClick = 0;
-        ti->mouse.mouseActive = 0;
+        ti.mouse->pendingClick = 0;
+        ti.mouse->mouseActive = 0;
         return;
     }
     if (ButtonTogglesOnClick(ti)) {
         // The press before this double click has acted already; acting again would undo it.
         if (msg == WM_LBUTTONDBLCLK) {
-            ti->mouse.mouseActive = 0;
+            ti.mouse->mouseActive = 0;
             return;
         }
-        const int32_t line = ti->scroll.topLine + y / ti->view.lineHeight;
+        const int32_t line = ti.scroll->topLine + y / ti.view->lineHeight;
         if (!FullyVisible(ti, line)) ScrollClickedLineIn(tree, ti, &y);
-        ti->mouse.buttonClickActive = 1;
+        ti.mouse->buttonClickActive = 1;
         NotifyOwner(tree, WM_LBUTTONDBLCLK);
         if (!(ti = StillThere(tree))) return;
-        ti->mouse.buttonClickActive = 0;
-        ti->mouse.mouseActive = 0;
+        ti.mouse->buttonClickActive = 0;
+        ti.mouse->mouseActive = 0;
         return;
     }
-    ti->mouse.pendingClick = msg;
+    ti.mouse->pendingClick = msg;
     if (msg == WM_LBUTTONDBLCLK) {
         NotifyOwner(tree, WM_LBUTTONDBLCLK);
-        if ((ti = StillThere(tree))) ti->mouse.mouseActive = 0;
+        if ((ti = StillThere(tree))) ti.mouse->mouseActive = 0;
         return;
     }
     // Shift extends a range from the anchor only where there are ranges; a single-selection
     // control sweeps from the pressed line whatever the keys.
-    if (ValidLine(ti, ti->selection.focusLine) && (!(keys & MK_SHIFT) || !MultipleSelection(ti))) {
-        ti->selection.anchorSelected = IsLineSelected(tree, ti->selection.focusLine) ? 1 : 0;
-        ti->selection.anchorLine = ti->selection.rangeEnd = ti->selection.focusLine;
+    if (ValidLine(ti, ti.selection->focusLine) && (!(keys & MK_SHIFT) || !MultipleSelection(ti))) {
+        ti.selection->anchorSelected = IsLineSelected(tree, ti.selection->focusLine) ? 1 : 0;
+        ti.selection->anchorLine = ti.selection->rangeEnd = ti.selection->focusLine;
     }
-    ti->mouse.downX = x;
-    ti->mouse.downY = y;
-    ti->mouse.sweepActive = 0;
-    if (!FullyVisible(ti, ti->selection.focusLine)) ScrollClickedLineIn(tree, ti, &y);
+    ti.mouse->downX = x;
+    ti.mouse->downY = y;
+    ti.mouse->sweepActive = 0;
+    if (!FullyVisible(ti, ti.selection->focusLine)) ScrollClickedLineIn(tree, ti, &y);
     TrackMouse(tree, (UINT)keys);
 }
 
 void TrackMouse(HWND tree, UINT keys) {
-    TreeInstance* ti = GetTreeInstance(tree);
+    input::Parts ti = input::PartsOf(tree);
     if (!ti) return;
     SetCapture(tree);
     bool released = false;
@@ -179,30 +179,30 @@ void TrackMouse(HWND tree, UINT keys) {
             if (msg.hwnd == tree && msg.wParam == AUTOSCROLL_TIMER_ID) AutoScrollStep(tree);
         } else if (msg.message == WM_LBUTTONUP) {
             StopAutoScroll(tree, ti);
-            if (ti->selection.anchorLine != -1) {
-                const int32_t lo = ti->selection.anchorLine < ti->selection.rangeEnd
-                                       ? ti->selection.anchorLine
-                                       : ti->selection.rangeEnd;
-                const int32_t hi = ti->selection.anchorLine < ti->selection.rangeEnd
-                                       ? ti->selection.rangeEnd
-                                       : ti->selection.anchorLine;
+            if (ti.selection->anchorLine != -1) {
+                const int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd
+                                       ? ti.selection->anchorLine
+                                       : ti.selection->rangeEnd;
+                const int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd
+                                       ? ti.selection->rangeEnd
+                                       : ti.selection->anchorLine;
                 CommitRange(tree, lo, hi, x, y);
             }
             released = true;
-            NotifyOwner(tree, ti->mouse.pendingClick);
+            NotifyOwner(tree, ti.mouse->pendingClick);
             if (!(ti = StillThere(tree))) return;
-            ti->mouse.pendingClick = 0;
+            ti.mouse->pendingClick = 0;
             break;
         } else if (msg.message == WM_MOUSEMOVE) {
             const bool outside =
-                x < 0 || y < 0 || x >= ti->view.clientWidth || y >= ti->view.clientHeight;
+                x < 0 || y < 0 || x >= ti.view->clientWidth || y >= ti.view->clientHeight;
             const bool moved = outside ||
-                               std::abs(x - ti->mouse.downX) >= ti->mouse.dragThresholdX ||
-                               std::abs(y - ti->mouse.downY) >= ti->mouse.dragThresholdY;
+                               std::abs(x - ti.mouse->downX) >= ti.mouse->dragThresholdX ||
+                               std::abs(y - ti.mouse->downY) >= ti.mouse->dragThresholdY;
             if (msg.wParam & MK_LBUTTON) {
-                if (!ti->mouse.sweepActive && moved) ti->mouse.sweepActive = 1;
-                if (ti->mouse.sweepActive) {
-                    ti->mouse.autoScrollKeys = (UINT)msg.wParam;
+                if (!ti.mouse->sweepActive && moved) ti.mouse->sweepActive = 1;
+                if (ti.mouse->sweepActive) {
+                    ti.mouse->autoScrollKeys = (UINT)msg.wParam;
                     ExtendRangeToPoint(tree, (UINT)msg.wParam, x, y);
                 }
             }
@@ -214,30 +214,30 @@ void TrackMouse(HWND tree, UINT keys) {
     else if (!released)
         DropSweptMarks(tree, ti);
     StopAutoScroll(tree, ti);
-    ti->mouse.mouseActive = 0;
+    ti.mouse->mouseActive = 0;
 }
 
 void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || ti->selection.anchorLine == -1 || ti->view.lineHeight <= 0) return;
+    input::Parts ti = input::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || ti.selection->anchorLine == -1 || ti.view->lineHeight <= 0) return;
     bool up = false, down = false;
     if (y < 0) {
         up = true;
         y = 0;
-    } else if (ti->view.visibleLineSpan + 1 >= ti->content.lineCount) {
-        if (y >= ti->content.lineCount * ti->view.lineHeight)
-            y = (ti->content.lineCount - ti->scroll.topLine - 1) * ti->view.lineHeight;
-    } else if (y > ti->view.clientHeight) {
+    } else if (ti.view->visibleLineSpan + 1 >= ti.content->lineCount) {
+        if (y >= ti.content->lineCount * ti.view->lineHeight)
+            y = (ti.content->lineCount - ti.scroll->topLine - 1) * ti.view->lineHeight;
+    } else if (y > ti.view->clientHeight) {
         down = true;
-        y = ti->view.clientHeight;
+        y = ti.view->clientHeight;
     }
-    int32_t line = ti->scroll.topLine + y / ti->view.lineHeight;
+    int32_t line = ti.scroll->topLine + y / ti.view->lineHeight;
     if (line < 0) line = 0;
 
-    if (line != ti->selection.rangeEnd) {
+    if (line != ti.selection->rangeEnd) {
         if (MultipleSelection(ti)) {
-            const int32_t anchor = ti->selection.anchorLine, from = ti->selection.rangeEnd;
+            const int32_t anchor = ti.selection->anchorLine, from = ti.selection->rangeEnd;
             int e = (ValidLine(ti, line) && (EntryAt(table, line)->state & LINE_INRANGE)) ||
                             line == anchor
                         ? 1
@@ -276,44 +276,44 @@ void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y) {
                     }
                 }
             }
-            if (!ValidLine(ti, end)) end = ti->selection.rangeEnd;
-            ti->selection.rangeEnd = end;
-            const int32_t old = ti->selection.focusLine;
-            ti->selection.focusLine = end;
+            if (!ValidLine(ti, end)) end = ti.selection->rangeEnd;
+            ti.selection->rangeEnd = end;
+            const int32_t old = ti.selection->focusLine;
+            ti.selection->focusLine = end;
             if (old != end && ValidLine(ti, old))
                 Repaint(tree, ti, old, RangeLookUnselected(ti, EntryAt(table, old)));
-            Repaint(tree, ti, end, ti->selection.anchorSelected == 0);
-        } else if (line != ti->selection.focusLine) {
+            Repaint(tree, ti, end, ti.selection->anchorSelected == 0);
+        } else if (line != ti.selection->focusLine) {
             if (!ClickSelect(tree, WM_LBUTTONDOWN, keys, x, y)) {
                 // past the last line: the last line takes the focus, and the selection with it,
                 // as a single-selection control never has the two apart
-                line = ti->content.lineCount - 1;
-                const int32_t old = ti->selection.focusLine;
-                ti->selection.focusLine = line;
+                line = ti.content->lineCount - 1;
+                const int32_t old = ti.selection->focusLine;
+                ti.selection->focusLine = line;
                 MakeSoleSelection(tree, line, old);
             }
-            ti->selection.rangeEnd = ti->selection.focusLine = line;
+            ti.selection->rangeEnd = ti.selection->focusLine = line;
         }
     }
 
     if (up || down) {
-        if (!ti->mouse.autoScrollTimer && SetTimer(tree, AUTOSCROLL_TIMER_ID, 0, nullptr))
-            ti->mouse.autoScrollTimer = 1;
-        ti->mouse.autoScrollUp = up ? 1 : 0;
+        if (!ti.mouse->autoScrollTimer && SetTimer(tree, AUTOSCROLL_TIMER_ID, 0, nullptr))
+            ti.mouse->autoScrollTimer = 1;
+        ti.mouse->autoScrollUp = up ? 1 : 0;
     } else {
         StopAutoScroll(tree, ti);
     }
 }
 
 void AutoScrollStep(HWND tree) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    if (!ti || !ti->mouse.autoScrollTimer) return;
-    if (ti->mouse.autoScrollUp) {
+    input::Parts ti = input::PartsOf(tree);
+    if (!ti || !ti.mouse->autoScrollTimer) return;
+    if (ti.mouse->autoScrollUp) {
         ScrollVertical(tree, SB_LINEUP);
-        ExtendRangeToPoint(tree, ti->mouse.autoScrollKeys, 0, -1);
+        ExtendRangeToPoint(tree, ti.mouse->autoScrollKeys, 0, -1);
     } else {
         ScrollVertical(tree, SB_LINEDOWN);
-        ExtendRangeToPoint(tree, ti->mouse.autoScrollKeys, 0,
-                           2 * ti->view.lineHeight + ti->view.clientHeight);
+        ExtendRangeToPoint(tree, ti.mouse->autoScrollKeys, 0,
+                           2 * ti.view->lineHeight + ti.view->clientHeight);
     }
 }

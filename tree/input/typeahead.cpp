@@ -90,12 +90,12 @@ int32_t FindFrom(const LineTable* table, int32_t from, int32_t to, Key& key) {
 } // namespace
 
 void TypeAhead(HWND tree, UINT character) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table || ti->content.lineCount <= 0) return;
+    input::Parts ti = input::PartsOf(tree);
+    LineTable* table = ti.table;
+    if (!ti || ti.content->lineCount <= 0) return;
     Key key = MakeKey(character);
-    const int32_t focus = ValidLine(ti, ti->selection.focusLine) ? ti->selection.focusLine : -1;
-    int32_t found = FindFrom(table, focus + 1, ti->content.lineCount - 1, key);
+    const int32_t focus = ValidLine(ti, ti.selection->focusLine) ? ti.selection->focusLine : -1;
+    int32_t found = FindFrom(table, focus + 1, ti.content->lineCount - 1, key);
     if (found == -1 && focus != -1) found = FindFrom(table, 0, focus, key);
     if (found == -1) return;
 
@@ -106,9 +106,10 @@ void TypeAhead(HWND tree, UINT character) {
 
     // The owner may have changed the lines while it heard of the move: select the found node
     // where it is now, if it still holds the focus.
-    if (!(ti = StillThere(tree)) || !(table = GetLineTable(tree))) return;
-    if (ValidLine(ti, ti->selection.focusLine) &&
-        EntryAt(table, ti->selection.focusLine)->node == node &&
-        !IsSelected(EntryAt(table, ti->selection.focusLine)))
-        SelectLine(tree, ti->selection.focusLine, 1);
+    if (!(ti = StillThere(tree))) return;
+    table = ti.table;
+    if (ValidLine(ti, ti.selection->focusLine) &&
+        EntryAt(table, ti.selection->focusLine)->node == node &&
+        !IsSelected(EntryAt(table, ti.selection->focusLine)))
+        SelectLine(tree, ti.selection->focusLine, 1);
 }

@@ -1,0 +1,19 @@
+// The parts of a tree window's record as content and input see them.
+#include "tree/content/access.h"
+#include "tree/input/access.h"
+#include "tree/window/window.h"
+
+content::Parts content::PartsOf(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table) return {};
+    return {table, &ti->content, &ti->view, &ti->scroll, &ti->selection, &ti->mouse};
+}
+
+input::Parts input::PartsOf(HWND tree) {
+    TreeInstance* ti = GetTreeInstance(tree);
+    LineTable* table = GetLineTable(tree);
+    if (!ti || !table) return {};
+    return {table,          &ti->content, &ti->view,  &ti->scroll,
+            &ti->selection, &ti->keys,    &ti->mouse, ti->notifyInfo};
+}
