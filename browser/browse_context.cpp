@@ -165,8 +165,12 @@ int BuildClassTable(HWND browser, const char* const* classNames) {
     for (uint32_t i = 0; i < count; ++i) {
         for (int row = 2; row < 13; ++row) {
             if (lstrcmpiA(kObjectClassRows[row].name, names[i]) != 0) continue;
-            int picture = DefinePicture(tree, -1, kObjectClassRows[row].id,
+            int picture = b->classPictures[row] - 1;
+            if (picture < 0) {
+                picture = DefinePicture(tree, -1, kObjectClassRows[row].id,
                                         g_library.objectClassPictures[row], nullptr, 0);
+                if (picture >= 0) b->classPictures[row] = picture + 1;
+            }
             table[next].classId = kObjectClassRows[row].id;
             table[next].picture = picture < 0 ? 0 : picture;
             ++next;

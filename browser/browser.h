@@ -82,6 +82,9 @@ struct BrowserInstance {
     int32_t contextOpen; // context holds a handle that NWDSFreeContext must release
     int32_t started;     // an AMT_START has set up a context and a class table
     int32_t leftOut;     // objects the last listing had no lines for
+    // Per object-class row, 1 + the tree picture this window defined for it (0: none yet), so
+    // that starting again reuses it: the tree's 512 entries are never freed.
+    int32_t classPictures[13];
 };
 
 // The node user data of a directory object: three 32-bit fields.
