@@ -118,9 +118,11 @@ LRESULT FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CHAR:
-        // Control characters come as keys; the rest is text.
+        // Control characters come as keys; the rest is text. A character of several bytes
+        // (double-byte, or UTF-8 as the code page) comes whole, its first byte lowest.
         if ((unsigned char)wParam >= 0x20 && wParam != 0x7F && w->text.size() < 256) {
-            w->text.push_back((char)wParam);
+            for (WPARAM rest = wParam; rest & 0xFF; rest >>= 8)
+                w->text.push_back((char)(rest & 0xFF));
             InvalidateRect(hwnd, nullptr, TRUE);
         }
         return 0;
