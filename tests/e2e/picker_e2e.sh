@@ -250,12 +250,19 @@ objectClass: inetOrgPerson
 cn: Ben
 sn: Ben
 LDIF
+    # Another directory's line stays; this one's earlier line gives way to the new one.
+    state=$XDG_STATE_HOME/vesdir32/last-containers
+    home="ldif $(realpath "$work/home.ldif")"
+    mkdir -p "$(dirname "$state")"
+    printf 'ldif /elsewhere.ldif\tAway\n%s\tKept.Home\n' "$home" >"$state"
     start_picker --ldif "$work/home.ldif" --context Gone.Home
     click "$(text_x 3)" "$(line_y 3)"
     shot ben
     key Return
     printf 'Ben.Gone.Home\n' >"$work/want"
     finish 0 "$work/want"
+    printf '%s\tGone.Home\nldif /elsewhere.ldif\tAway\n' "$home" | diff -u - "$state" ||
+        fail "the state file does not hold the pick's container"
     snap() { env -u DISPLAY "$picker" --ldif "$work/home.ldif" --snapshot "$work/s.png" "$@" 2>>"$work/err"; }
     [ "$(snap | grep -F '*')" = "    Gone  *" ] || fail "the second run did not start in Gone: $(snap)"
     [ "$(snap --no-remember | grep -F '*')" = "[Root]  *" ] || fail "--no-remember started elsewhere"
