@@ -141,7 +141,14 @@ bool Consistent(Options& o) {
     if (!o.bindDn.empty() && o.passwordFile.empty()) return Refuse("--bind needs --password-file");
     // UTF-8 unless told otherwise, so that a name in any script is shown.
     const char* envPage = std::getenv("VESDIR_CODEPAGE");
-    if (!o.codePage) o.codePage = envPage && *envPage ? std::atoi(envPage) : 65001;
+    if (!o.codePage && envPage && *envPage && !ParseNumber(envPage, 1, 65535, &o.codePage)) {
+        std::fprintf(stderr,
+                     "vesdir-pick: VESDIR_CODEPAGE is a code page number (65001, 1252 or "
+                     "932), not '%s'\n",
+                     envPage);
+        return false;
+    }
+    if (!o.codePage) o.codePage = 65001;
     if (o.codePage != 65001 && o.codePage != 1252 && o.codePage != 932) {
         std::fprintf(stderr, "vesdir-pick: code page %d: use 65001, 1252 or 932\n", o.codePage);
         return false;

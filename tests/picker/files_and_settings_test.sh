@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Files that are no files, or endless ones, where the picker or its client reads one: each run
 # ends at once (a FIFO is never waited on) with words saying what the file is, and with status 2
-# where the browser cannot start; a bad state file only loses the remembered container.
+# where the browser cannot start; a bad state file only loses the remembered container. And
+# settings that are no numbers, said as they were given.
 set -u
 picker=$1
 sample=$2
@@ -32,6 +33,7 @@ done <<ROWS
 2|configuration file $work/huge is larger than 16 kB|VESDIR_CONFIG=$work/huge|
 2|password file $work/fifo is not a regular file||--ldap ldap://127.0.0.1:1/ --base o=x --bind cn=x --password-file $work/fifo
 2|password file $work/huge is larger than 4 kB||--ldap ldap://127.0.0.1:1/ --base o=x --bind cn=x --password-file $work/huge
+2|VESDIR_CODEPAGE is a code page number (65001, 1252 or 932), not 'abc'|VESDIR_CODEPAGE=abc|--ldif $sample
 ROWS
 # The state file as a FIFO, then as a sparse gigabyte: the sample opens where it is configured.
 mkdir -p "$work/state/vesdir32"
