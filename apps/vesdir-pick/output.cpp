@@ -1,5 +1,8 @@
 #include "apps/vesdir-pick/output.h"
 
+#include "apps/vesdir-pick/picker.h"
+#include "platform/win32.h"
+
 #include <cstdio>
 
 namespace {
@@ -62,4 +65,41 @@ std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObje
     return "{\"name\":" + JsonString(toUtf8(id->name)) +
            ",\"typed\":" + JsonString(toUtf8(id->typedName)) + ",\"dn\":" + JsonString(id->dn) +
            ",\"uuid\":" + JsonString(id->id) + ",\"class\":" + JsonString(id->baseClass) + "}";
+}
+
+std::string ToUtf8(const std::string& ansi) {
+    // ASCII is itself in every ANSI code page, and most names are ASCII.
+    bool ascii = true;
+    for (char c : ansi)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return ansi;
+    std::vector<uint16_t> wide(ansi.size() + 1);
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), (int)wide.size());
+    if (n <= 0) return ansi;
+    std::string out(ansi.size() * 3 + 1, '\0');
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), (int)out.size(), nullptr,
+                                nullptr);
+    out.resize(m > 0 ? m - 1 : 0);
+    return out;
+}
+
+bool PrintObjects(Picker& p, const std::vector<std::string>& names) {
+    OutputFormat format = p.options->format;
+    bool ok = true;
+    for (const std::string& name : names) {
+        VesdirObjectIdentity id = {};
+        if (NeedsIdentity(format)) {
+            int32_t rc =
+                OpenClient(p) ? p.client.identity(p.client.context, name.c_str(), &id) : -1;
+            if (rc) {
+                std::fprintf(stderr, "vesdir-pick: %s: the directory cannot say what it is (%d)\n",
+                             ToUtf8(name).c_str(), (int)rc);
+                ok = false;
+                continue;
+            }
+        }
+        std::printf("%s\n", OutputLine(format, name, &id, ToUtf8).c_str());
+    }
+    std::fflush(stdout);
+    return ok;
 }

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+struct Picker;
 
 enum class OutputFormat { Name, Typed, Dn, Uuid, Json };
 
@@ -15,3 +18,7 @@ bool NeedsIdentity(OutputFormat f);
 // toUtf8 converts the ANSI names.
 std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObjectIdentity* id,
                        const std::function<std::string(const std::string&)>& toUtf8);
+// A name in the ANSI code page as UTF-8.
+std::string ToUtf8(const std::string& ansi);
+// Prints each object as --format says; false when the client could not say what one is.
+bool PrintObjects(Picker& p, const std::vector<std::string>& names);

@@ -1,0 +1,283 @@
+#include "apps/vesdir-pick/window.h"
+
+#include "apps/vesdir-pick/browser_lines.h"
+#include "apps/vesdir-pick/buttons.h"
+#include "apps/vesdir-pick/find_field.h"
+#include "apps/vesdir-pick/find_panel.h"
+#include "vesdir32.h"
+
+#include "platform/vesplat.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char kFrameClass[] = "VesPickFrame";
+const int kBarHeight = 34;
+const int kFindHeight = 30;
+const int kScopeWidth = 104;
+const int kButtonWidth = 76;
+
+Picker* PickerOf(HWND frame) {
+    return reinterpret_cast<Picker*>(GetWindowLongPtrA(frame, 0));
+}
+
+bool Pickable(int classId) {
+    // The top of the tree and disabled objects cannot be picked.
+    return classId >= 0 && classId != BROWSE_DISABLED_CLASS;
+}
+
+// Takes the selected objects; false when nothing pickable is selected.
+bool Accept(Picker& p) {
+    p.picked.clear();
+    for (int line : SelectedLines(p.browser)) {
+        std::string name;
+        int cls = -1;
+        if (LineName(p.browser, line, &name, &cls) && Pickable(cls)) p.picked.push_back(name);
+    }
+    if (p.picked.empty()) {
+        MessageBeep(0);
+        return false;
+    }
+    p.status = 0;
+    p.done = true;
+    return true;
+}
+
+void Cancel(Picker& p) {
+    p.picked.clear();
+    p.status = 1;
+    p.done = true;
+}
+
+void Layout(Picker& p, int width, int height) {
+    int top = p.findField ? kFindHeight : 0;
+    int treeHeight = height - kBarHeight - top > 0 ? height - kBarHeight - top : 0;
+    if (p.browser) MoveWindow(p.browser, 0, top, width, treeHeight, TRUE);
+    if (p.results) MoveWindow(p.results, 0, top, width, treeHeight, TRUE);
+    if (p.findField) MoveWindow(p.findField, 4, 4, width - kScopeWidth - 12, kFindHeight - 6, TRUE);
+    if (p.scope)
+        MoveWindow(p.scope, width - kScopeWidth - 4, 4, kScopeWidth, kFindHeight - 6, TRUE);
+    int y = top + treeHeight + (kBarHeight - 24) / 2;
+    if (p.cancel) MoveWindow(p.cancel, width - kButtonWidth - 6, y, kButtonWidth, 24, TRUE);
+    if (p.ok) MoveWindow(p.ok, width - 2 * (kButtonWidth + 6), y, kButtonWidth, 24, TRUE);
+}
+
+void PaintBar(Picker& p, HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    RECT bar = {r.left, r.bottom - kBarHeight, r.right - 2 * (kButtonWidth + 6) - 6, r.bottom};
+    HGDIOBJ oldFont = p.font ? SelectObject(dc, p.font) : nullptr;
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    std::string text = !p.note.empty()       ? p.note
+                       : p.selection.empty() ? "Nothing selected"
+                                             : p.selection;
+    ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2,
+                ETO_CLIPPED | ETO_OPAQUE, &bar, text.c_str(), (UINT)text.size(), nullptr);
+    if (oldFont) SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+void OnBrowserCommand(Picker& p, int code) {
+    if (code == BROWSE_CMD_SELCHANGE) UpdateSelection(p);
+    if (code == BROWSE_CMD_LEFTOUT) {
+        long leftOut = (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0);
+        std::string how = leftOut < 0 ? "some" : std::to_string(leftOut);
+        std::fprintf(stderr,
+                     "vesdir-pick: %s objects of this container were not shown: the tree holds "
+                     "at most 32767 lines; list fewer with --class\n",
+                     how.c_str());
+    }
+    if (code == BROWSE_CMD_ACTIVATE) {
+        // Return or a double click on an object that is not a container picks it; on a
+        // container the browser opens or closes it.
+        std::string name;
+        int cls = -1;
+        if (FirstSelected(p.browser, &name, &cls) && Pickable(cls) && !BrowseIsContainerClass(cls))
+            Accept(p);
+    }
+}
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrA(hwnd, 0,
+                          (LONG_PTR) reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    Picker* p = PickerOf(hwnd);
+    if (!p) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_SIZE:
+        Layout(*p, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_PAINT:
+        PaintBar(*p, hwnd);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ID_BROWSER && (HWND)lParam == p->browser)
+            OnBrowserCommand(*p, HIWORD(wParam));
+        else if (LOWORD(wParam) == ID_FIND || LOWORD(wParam) == ID_RESULTS ||
+                 LOWORD(wParam) == ID_SCOPE)
+            OnFindCommand(*p, LOWORD(wParam), HIWORD(wParam));
+        else if (LOWORD(wParam) == ID_OK)
+            Accept(*p);
+        else if (LOWORD(wParam) == ID_CANCEL)
+            Cancel(*p);
+        return 0;
+    case WM_CLOSE:
+        Cancel(*p);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void UpdateSelection(Picker& p) {
+    std::string name;
+    int cls = -1;
+    p.selection.clear();
+    if (FirstSelected(p.browser, &name, &cls)) p.selection = name;
+    RECT r;
+    GetClientRect(p.frame, &r);
+    r.top = r.bottom - kBarHeight;
+    InvalidateRect(p.frame, &r, TRUE);
+}
+
+void SetNote(Picker& p, const std::string& note) {
+    p.note = note;
+    UpdateSelection(p);
+}
+
+const char* CloseReasonText(LPARAM reason) {
+    switch (reason & 0xFFFF) {
+    case BROWSE_CLOSE_START:
+        return "the directory context could not be opened";
+    case BROWSE_CLOSE_NOCLIENT:
+        return "the directory client is not installed or could not be initialised";
+    default:
+        return "the browser could not be created or could not show the top of the tree";
+    }
+}
+
+bool RegisterWindowClasses(HINSTANCE instance) {
+    WNDCLASSA frame = {};
+    frame.lpfnWndProc = FrameProc;
+    frame.hInstance = instance;
+    frame.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    frame.hbrBackground = (HBRUSH)(intptr_t)(COLOR_BTNFACE + 1);
+    frame.cbWndExtra = 8;
+    frame.lpszClassName = kFrameClass;
+    return RegisterClassA(&frame) && RegisterButtonClass(instance) && RegisterFindClasses(instance);
+}
+
+bool CreatePickerWindow(Picker& p, HINSTANCE self) {
+    const Options& o = *p.options;
+    p.font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                         ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans");
+    p.frame = CreateWindowExA(0, kFrameClass, "Pick a directory object",
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 440, 560, nullptr,
+                              nullptr, self, &p);
+    if (!p.frame) return false;
+    RECT client;
+    GetClientRect(p.frame, &client);
+    DWORD browserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BROWSE_STYLE_HOMEEND_LEFT |
+                         (o.multiple ? BROWSE_STYLE_MULTISELECT : 0);
+    p.browser = CreateWindowExA(0, VESDIR32_BROWSER_CLASS, "", browserStyle, 0, 0, client.right,
+                                client.bottom - kBarHeight, p.frame, (HMENU)(intptr_t)ID_BROWSER,
+                                self, nullptr);
+    if (!p.browser) {
+        std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(BROWSE_CLOSE_FAILED));
+        return false;
+    }
+    p.ok = CreateButton(p.frame, ID_OK, "OK", p.font, self);
+    p.cancel = CreateButton(p.frame, ID_CANCEL, "Cancel", p.font, self);
+    p.findField = CreateFindField(p.frame, ID_FIND, self);
+    p.results = CreateResultList(p.frame, ID_RESULTS, self);
+    p.scope = CreateButton(p.frame, ID_SCOPE, "Everywhere", p.font, self);
+    SetFindFont(p.findField, p.font);
+    SetFindFont(p.results, p.font);
+    Layout(p, client.right, client.bottom);
+    if (HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID); tree && p.font)
+        SendMessageA(tree, WM_SETFONT, (WPARAM)p.font, 0);
+    if (!o.tree.empty()) SendMessageA(p.browser, AMT_SETTREENAME, 0, (LPARAM)o.tree.c_str());
+
+    p.classNames.clear();
+    for (const std::string& c : o.classes)
+        p.classNames.push_back(c.c_str());
+    p.classNames.push_back(nullptr);
+    p.start.classNames = o.classes.empty() ? nullptr : p.classNames.data();
+    p.start.objectHook = nullptr;
+    ShowWindow(p.frame, SW_SHOW);
+    UpdateWindow(p.frame);
+    SendMessageA(p.browser, AMT_START, o.typed ? BROWSE_TYPED_NAMES : 0, (LPARAM)&p.start);
+    return true;
+}
+
+bool RunWindow(Picker& p) {
+    MSG m;
+    while (!p.done && GetMessageA(&m, nullptr, 0, 0)) {
+        if (m.hwnd == p.browser && m.message == WM_CLOSE) {
+            std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
+            return false;
+        }
+        // Ctrl+F, or / outside the field, goes to the find field.
+        bool inFind = m.hwnd == p.findField || m.hwnd == p.results;
+        if ((m.message == WM_KEYDOWN && m.wParam == 'F' && GetKeyState(VK_CONTROL) < 0) ||
+            (m.message == WM_CHAR && m.wParam == '/' && m.hwnd != p.findField)) {
+            SetFocus(p.findField);
+            continue;
+        }
+        // Escape cancels wherever the focus is, as in a dialog, but in the find field and
+        // its results, where it goes back to the tree.
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE && !inFind) {
+            Cancel(p);
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return true;
+}
+
+// Runs everything that is waiting (posted messages, painting) without blocking.
+void Drain(Picker& p) {
+    MSG m;
+    for (int guard = 0; guard < 100000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); guard++) {
+        if (m.hwnd == p.browser && m.message == WM_CLOSE) {
+            std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
+            std::exit(2);
+        }
+        DispatchMessageA(&m);
+    }
+    PlatPaintAll();
+}
+
+// Tells whoever drives the picker (end-to-end tests) where the tree's lines are: the tree's
+// client origin in window coordinates and the line height the browser's settings give.
+void ReportReady(Picker& p) {
+    HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID);
+    POINT origin = {0, 0};
+    if (tree) ClientToScreen(tree, &origin);
+    RECT frame;
+    GetWindowRect(p.frame, &frame);
+    int lineHeight = 0;
+    if (tree) {
+        HDC dc = GetDC(tree);
+        HGDIOBJ old = p.font ? SelectObject(dc, p.font) : nullptr;
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        if (old) SelectObject(dc, old);
+        ReleaseDC(tree, dc);
+        lineHeight = tm.tmHeight + tm.tmExternalLeading + 2;
+        if (lineHeight < 19) lineHeight = 19; // the picture slots' height
+        lineHeight += lineHeight & 1;         // dotted lines keep it even
+    }
+    std::fprintf(stderr, "vesdir-pick: ready tree=%d,%d line=%d\n", (int)(origin.x - frame.left),
+                 (int)(origin.y - frame.top), lineHeight);
+}
