@@ -3,7 +3,6 @@
 #include "browser/listing_order.h"
 #include "frame/frame.h"
 #include "tree/input/input.h"
-#include "tree/window/window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,10 +21,8 @@ int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nam
 }
 
 ListingOrder::ListingOrder(HWND tree, TreeNode* parent) : tree_(tree), parent_(parent) {
-    TreeInstance* ti = GetTreeInstance(tree);
-    sorted_ =
-        (parent && (parent->flags & NODE_SORTED)) || (ti && (ti->content.rootFlags & NODE_SORTED));
-    capacity_ = ti ? LINE_LIMIT - ti->content.lineCount : 0;
+    sorted_ = SortsChildren(tree, parent) != 0;
+    capacity_ = IsWindow(tree) ? LINE_LIMIT - GetLineCount(tree) : 0;
     levelLimited_ = parent && GetNodeLevel(tree, parent) + 1 >= LEVEL_LIMIT;
 }
 
@@ -370,38 +367,18 @@ bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
     return true;
 }
 
-int ListingOrder::Flush(bool* blockFailed) {
-    *blockFailed = false;
-    TreeInstance* ti = GetTreeInstance(tree_);
-    if (count_ == 0 || !ti || !parent_) return 0;
-    HANDLE heap = GetProcessHeap();
-    if (failed_ || !KeepFirstByKey(capacity_ > 0 ? capacity_ : 0)) {
-        ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
-        *blockFailed = true;
-        return 0;
-    }
-    if (count_ == 0) return 0;
-    for (int32_t x = 0; x < count_; ++x)
-        Place(x);
-    auto* sequence = static_cast<int32_t*>(HeapAlloc(heap, 0, sizeof(int32_t) * count_ * 2));
-    if (!sequence) {
-        ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
-        *blockFailed = true;
-        return 0;
-    }
-    int32_t* stack = sequence + count_;
-    int32_t depth = 0, n = 0;
+// The items in the order they take among the siblings, into sequence (count_ entries); false
+// when memory ran out.
+bool ListingOrder::SiblingSequence(int32_t* sequence) const {
+    int32_t n = 0;
     if (!sorted_) {
         for (n = 0; n < count_; ++n)
             sequence[n] = n;
-        if (arrivedUnsorted_ && !SortByKey(sequence, n)) {
-            HeapFree(heap, 0, sequence);
-            ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
-            *blockFailed = true;
-            return 0;
-        }
+        return !arrivedUnsorted_ || SortByKey(sequence, n);
     }
-    for (int32_t t = sorted_ ? root_ : -1; t >= 0 || depth > 0;) {
+    int32_t* stack = sequence + count_;
+    int32_t depth = 0;
+    for (int32_t t = root_; t >= 0 || depth > 0;) {
         if (t >= 0) {
             stack[depth++] = t;
             t = items_[t].left;
@@ -411,74 +388,92 @@ int ListingOrder::Flush(bool* blockFailed) {
             t = items_[t].right;
         }
     }
+    return true;
+}
 
-    // One insertion of many lines would scroll further than the single insertions did; let the
-    // tree only repaint, then show what they would have shown.
+// Fills k definitions from the items of sequence; false when one could not be made.
+bool ListingOrder::FillDefinitions(NodeDef* defs, const int32_t* sequence, int32_t k) const {
+    for (int32_t j = 0; j < k; ++j) {
+        const Item& it = items_[sequence[j]];
+        defs[j].node = nullptr;
+        if (defs[j].button && it.button < 0) SetNodeDefButton(tree_, defs, j, -1);
+        // A definition reused from the last chunk already owns a copy of the right size;
+        // refilling it spares the heap a block per object.
+        bool ownsData = defs[j].dataLength == sizeof(ObjectData) && defs[j].data;
+        if (ownsData) std::memcpy(defs[j].data, &it.data, sizeof(ObjectData));
+        if (SetNodeDefText(tree_, defs, j, it.nameLength, names_ + it.nameOffset, 0) < 0 ||
+            (!ownsData && SetNodeDefData(tree_, defs, j, sizeof(ObjectData), &it.data) < 0) ||
+            (it.button >= 0 && SetNodeDefButton(tree_, defs, j, it.button) < 0) ||
+            SetNodeDefPicture(tree_, defs, j, 0, it.picture) < 0 ||
+            SetNodeDefDisabled(tree_, defs, j, it.disabled) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Appends k filled definitions; an object that gets no line is reported and skipped as a single
+// insertion's failure would be. Returns the nodes added.
+int ListingOrder::AppendChunk(NodeDef* defs, const int32_t* sequence, int32_t k) {
+    int added = 0;
+    for (int32_t pos = 0; pos < k;) {
+        int rc = AppendChildLines(tree_, parent_, k - pos, defs + pos);
+        int32_t a = 0;
+        while (pos + a < k && defs[pos + a].node) {
+            if (items_[sequence[pos + a]].inherit)
+                InheritSortFlags(tree_, parent_, defs[pos + a].node);
+            ++a;
+        }
+        added += a;
+        if (rc >= 0 && pos + a == k) break;
+        ShowControlError(tree_, rc < 0 ? rc : TREE_ERR_NOMEMORY, nullptr);
+        SetFocus(tree_);
+        pos += a + 1;
+    }
+    return added;
+}
+
+int ListingOrder::Flush(bool* blockFailed) {
+    *blockFailed = false;
+    if (count_ == 0 || !parent_ || !IsWindow(tree_)) return 0;
+    auto fail = [&](int32_t* sequence) {
+        if (sequence) HeapFree(GetProcessHeap(), 0, sequence);
+        ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
+        *blockFailed = true;
+        return 0;
+    };
+    if (failed_ || !KeepFirstByKey(capacity_ > 0 ? capacity_ : 0)) return fail(nullptr);
+    if (count_ == 0) return 0;
+    for (int32_t x = 0; x < count_; ++x)
+        Place(x);
+    auto* sequence =
+        static_cast<int32_t*>(HeapAlloc(GetProcessHeap(), 0, sizeof(int32_t) * count_ * 2));
+    if (!sequence || !SiblingSequence(sequence)) return fail(sequence);
+
+    // The lines go in without scrolling (one insertion of many lines would scroll further than
+    // the single insertions did); what those would have shown is shown at the end.
     const int32_t parentLine = parent_->line;
-    const int32_t savedFocus = ti->selection.focusLine;
-    const int32_t savedClick = ti->mouse.buttonClickActive;
-    const bool focusOnParent = savedFocus != -1 && savedFocus == parentLine;
-    if (focusOnParent) ti->selection.focusLine = -1;
-    ti->mouse.buttonClickActive = 0;
+    const bool byClick = IsExpandButtonClick(tree_) != 0;
+    const bool focusOnParent = GetCurrentNode(tree_) == parent_;
 
     // One block serves every chunk: freeing a block makes the heap give memory back, which is
     // too dear to do per chunk of a large container.
     int added = 0;
-    NodeDef* defs = AllocNodeDefs(tree_, n < NODEDEF_MAX ? n : NODEDEF_MAX);
-    for (int32_t done = 0; done < n && !*blockFailed;) {
-        int32_t k = n - done < NODEDEF_MAX ? n - done : NODEDEF_MAX;
-        bool made = defs != nullptr;
-        for (int32_t j = 0; made && j < k; ++j) {
-            defs[j].node = nullptr;
-            if (defs[j].button && items_[sequence[done + j]].button < 0)
-                SetNodeDefButton(tree_, defs, j, -1);
-            const Item& it = items_[sequence[done + j]];
-            // A definition reused from the last chunk already owns a copy of the right size;
-            // refilling it spares the heap a block per object.
-            bool ownsData = defs[j].dataLength == sizeof(ObjectData) && defs[j].data;
-            if (ownsData) std::memcpy(defs[j].data, &it.data, sizeof(ObjectData));
-            made =
-                SetNodeDefText(tree_, defs, j, it.nameLength, names_ + it.nameOffset, 0) >= 0 &&
-                (ownsData || SetNodeDefData(tree_, defs, j, sizeof(ObjectData), &it.data) >= 0) &&
-                (it.button < 0 || SetNodeDefButton(tree_, defs, j, it.button) >= 0) &&
-                SetNodeDefPicture(tree_, defs, j, 0, it.picture) >= 0 &&
-                SetNodeDefDisabled(tree_, defs, j, it.disabled) >= 0;
-        }
-        if (!made) {
-            ti->selection.focusLine = savedFocus;
+    NodeDef* defs = AllocNodeDefs(tree_, count_ < NODEDEF_MAX ? count_ : NODEDEF_MAX);
+    for (int32_t done = 0; done < count_;) {
+        const int32_t k = count_ - done < NODEDEF_MAX ? count_ - done : NODEDEF_MAX;
+        if (!defs || !FillDefinitions(defs, sequence + done, k)) {
             ShowControlError(tree_, TREE_ERR_NOMEMORY, nullptr);
-            if (focusOnParent) ti->selection.focusLine = -1;
             *blockFailed = true;
             break;
         }
-        for (int32_t pos = 0; pos < k;) {
-            int rc = InsertLines(tree_, 0, parent_, 0, k - pos, defs + pos);
-            int32_t a = 0;
-            while (pos + a < k && defs[pos + a].node) {
-                if (items_[sequence[done + pos + a]].inherit)
-                    InheritSortFlags(tree_, parent_, defs[pos + a].node);
-                ++a;
-            }
-            added += a;
-            if (rc >= 0 && pos + a == k) break;
-            // The object at pos + a failed; it is reported and skipped like a single insertion.
-            ti->selection.focusLine = savedFocus;
-            ti->mouse.buttonClickActive = savedClick;
-            ShowControlError(tree_, rc < 0 ? rc : TREE_ERR_NOMEMORY, nullptr);
-            SetFocus(tree_);
-            if (focusOnParent) ti->selection.focusLine = -1;
-            ti->mouse.buttonClickActive = 0;
-            pos += a + 1;
-        }
+        added += AppendChunk(defs, sequence + done, k);
         done += k;
     }
     if (defs) FreeNodeDefs(tree_, defs);
-    HeapFree(heap, 0, sequence);
+    HeapFree(GetProcessHeap(), 0, sequence);
 
-    ti->selection.focusLine = savedFocus;
-    ti->mouse.buttonClickActive = savedClick;
     if (added > 0) {
-        if (savedClick && childModeCount_ > 0)
+        if (byClick && childModeCount_ > 0)
             ShowInsertedLines(tree_, parentLine, childModeCount_, parentLine + 1, 1, 0);
         else if (focusOnParent && focusShow_ > 0)
             ShowInsertedLines(tree_, parentLine, focusShow_, parentLine + 1, 1, 0);

@@ -83,6 +83,9 @@ class ListingOrder {
     int32_t maxSoFar_ = -1;
     bool arrivedUnsorted_ = false;
     bool SortByKey(int32_t* sequence, int32_t n) const;
+    bool SiblingSequence(int32_t* sequence) const;
+    bool FillDefinitions(NodeDef* defs, const int32_t* sequence, int32_t k) const;
+    int AppendChunk(NodeDef* defs, const int32_t* sequence, int32_t k);
     int32_t childModeCount_ = 0; // children after the last insertion in child mode
     int32_t focusShow_ = 0;      // lines the focus-line insertions would have brought into view
 };

@@ -78,8 +78,9 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
 
 // The operations of the same names for callers that hold the window's state already (each
 // lookup of a window slot is a search in the window table).
+// bringIntoView false: the new lines are only repainted, whatever holds the focus or the mouse.
 int InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode, TreeNode* x, int before,
-                  int32_t count, NodeDef* defs);
+                  int32_t count, NodeDef* defs, bool bringIntoView = true);
 int ReserveLinesIn(const content::Parts& ti, int32_t count);
 // textRoom: the bytes the new node keeps for its text copy in its own block, which the
 // SetNodeTextIn for it uses instead of an allocation of its own.

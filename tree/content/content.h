@@ -169,6 +169,15 @@ int SetSorted(HWND tree, TreeNode* node, int descendants);
 int InsertLines(HWND tree, int siblingMode, TreeNode* node, int before, int32_t count,
                 NodeDef* defs);
 int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
+// Appends the definitions after parent's last child as InsertLines in child mode does, and only
+// repaints the new lines: nothing is brought into view. For a caller that adds many children
+// in several calls and shows them once at the end. Stops at the first definition that gets no
+// line, as InsertLines does.
+int AppendChildLines(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs);
+// 1 when AddChildNodes puts parent's new children in text order (null: the top level).
+int SortsChildren(HWND tree, TreeNode* parent);
+// Lines in the tree.
+int32_t GetLineCount(HWND tree);
 struct SortedPosition {
     TreeNode* found;
     int32_t mid;

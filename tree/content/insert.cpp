@@ -16,7 +16,7 @@ void ClearLeftOut(NodeDef* defs, int32_t from, int32_t to) {
 } // namespace
 
 int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode, TreeNode* x,
-                           int before, int32_t count, NodeDef* defs) {
+                           int before, int32_t count, NodeDef* defs, bool bringIntoView) {
     LineTable* table = ti.table;
     if (!ti || count <= 0 || !defs) return TREE_ERR_BADPARAM;
     // a reference node must be listed here; a sibling needs one
@@ -202,7 +202,9 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
         repaintAbove = 0;
     }
 
-    if (!siblingMode && x && ti.mouse->buttonClickActive)
+    if (!bringIntoView)
+        content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
+    else if (!siblingMode && x && ti.mouse->buttonClickActive)
         ShowInsertedLines(tree, x->line, x->childCount, x->line + 1, repaintAbove, 0);
     else if (q == ti.selection->focusLine && ti.selection->focusLine != -1)
         ShowInsertedLines(tree, ti.selection->focusLine, n + touched, firstChanged, repaintAbove,
@@ -223,9 +225,20 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     content::Parts ti = content::PartsOf(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    if ((parent && (parent->flags & NODE_SORTED)) || (ti.content->rootFlags & NODE_SORTED))
-        return AddSortedNodes(tree, parent, count, defs);
+    if (SortsChildren(tree, parent)) return AddSortedNodes(tree, parent, count, defs);
     return content::InsertLinesIn(tree, ti, 0, parent, 0, count, defs);
+}
+
+int AppendChildLines(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
+    return content::InsertLinesIn(tree, content::PartsOf(tree), 0, parent, 0, count, defs, false);
+}
+
+int SortsChildren(HWND tree, TreeNode* parent) {
+    content::Parts ti = content::PartsOf(tree);
+    return (parent && (parent->flags & NODE_SORTED)) ||
+                   (ti && (ti.content->rootFlags & NODE_SORTED))
+               ? 1
+               : 0;
 }
 
 int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs) {

@@ -143,6 +143,11 @@ void RefreshFromLine(HWND tree, int32_t first, int32_t count, int repaintAbove) 
     if (ti) content::RefreshFromLineIn(tree, ti, first, count, repaintAbove);
 }
 
+int32_t GetLineCount(HWND tree) {
+    content::Parts ti = content::PartsOf(tree);
+    return ti ? ti.content->lineCount : 0;
+}
+
 TreeNode* GetLineNode(HWND tree, int32_t line) {
     content::Parts ti = content::PartsOf(tree);
     LineTable* table = ti.table;

@@ -142,6 +142,8 @@ int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y);
 void TrackMouse(HWND tree, UINT keys);
 void ExtendRangeToPoint(HWND tree, UINT keys, int x, int y);
 void AutoScrollStep(HWND tree);
+// 1 while the owner is told of a click on an expand button (TN_ACTIVATE from the mouse).
+int IsExpandButtonClick(HWND tree);
 
 // ---- keyboard
 void HandleKey(HWND tree, UINT virtualKey, LPARAM keyData);

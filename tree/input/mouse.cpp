@@ -317,3 +317,8 @@ void AutoScrollStep(HWND tree) {
                            2 * ti.view->lineHeight + ti.view->clientHeight);
     }
 }
+
+int IsExpandButtonClick(HWND tree) {
+    input::Parts ti = input::PartsOf(tree);
+    return ti && ti.mouse->buttonClickActive ? 1 : 0;
+}
