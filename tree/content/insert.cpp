@@ -1,5 +1,5 @@
-// Adding nodes: the line insertion with its append cache, the operations built on it, and the
-// sort flags.
+// Adding nodes: the line insertion with its append cache and the operations that are that
+// insertion alone.
 #include "tree/content/access.h"
 
 using content::EntryAt;
@@ -222,44 +222,10 @@ int InsertLines(HWND tree, int siblingMode, TreeNode* x, int before, int32_t cou
                                   defs);
 }
 
-int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
-    content::Parts ti = content::PartsOf(tree);
-    if (!ti) return TREE_ERR_BADPARAM;
-    if (SortsChildren(tree, parent)) return AddSortedNodes(tree, parent, count, defs);
-    return content::InsertLinesIn(tree, ti, 0, parent, 0, count, defs);
-}
-
 int AppendChildLines(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     return content::InsertLinesIn(tree, content::PartsOf(tree), 0, parent, 0, count, defs, false);
 }
 
-int SortsChildren(HWND tree, TreeNode* parent) {
-    content::Parts ti = content::PartsOf(tree);
-    return (parent && (parent->flags & NODE_SORTED)) ||
-                   (ti && (ti.content->rootFlags & NODE_SORTED))
-               ? 1
-               : 0;
-}
-
 int InsertSiblingNodes(HWND tree, TreeNode* reference, int before, int32_t count, NodeDef* defs) {
     return InsertLines(tree, 1, reference, before, count, defs);
-}
-
-int SetSorted(HWND tree, TreeNode* node, int descendants) {
-    content::Parts ti = content::PartsOf(tree);
-    uint32_t* flags = node ? &node->flags : (ti ? &ti.content->rootFlags : nullptr);
-    if (!flags) return 0;
-    *flags |= NODE_SORTED;
-    if (descendants)
-        *flags |= NODE_SORT_DESCENDANTS;
-    else
-        *flags &= ~NODE_SORT_DESCENDANTS;
-    return 0;
-}
-
-void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node) {
-    content::Parts ti = content::PartsOf(tree);
-    if (!node) return;
-    const uint32_t flags = parent ? parent->flags : (ti ? ti.content->rootFlags : 0);
-    if (flags & NODE_SORT_DESCENDANTS) node->flags |= NODE_SORTED | NODE_SORT_DESCENDANTS;
 }

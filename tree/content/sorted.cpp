@@ -1,5 +1,6 @@
 // Sorted insertion: a private sorted copy of the definitions and a binary search among the
-// sibling lines for each of them.
+// sibling lines for each of them; the sort flags; and AddChildNodes, which sorts or appends.
+// Built on the line insertion (insert.cpp), which knows nothing of sorting.
 #include "tree/content/access.h"
 
 #include <cstdlib>
@@ -113,4 +114,38 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     }
     ReleaseNodeDefs(tree, copy);
     return result;
+}
+
+int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
+    content::Parts ti = content::PartsOf(tree);
+    if (!ti) return TREE_ERR_BADPARAM;
+    if (SortsChildren(tree, parent)) return AddSortedNodes(tree, parent, count, defs);
+    return content::InsertLinesIn(tree, ti, 0, parent, 0, count, defs);
+}
+
+int SortsChildren(HWND tree, TreeNode* parent) {
+    content::Parts ti = content::PartsOf(tree);
+    return (parent && (parent->flags & NODE_SORTED)) ||
+                   (ti && (ti.content->rootFlags & NODE_SORTED))
+               ? 1
+               : 0;
+}
+
+int SetSorted(HWND tree, TreeNode* node, int descendants) {
+    content::Parts ti = content::PartsOf(tree);
+    uint32_t* flags = node ? &node->flags : (ti ? &ti.content->rootFlags : nullptr);
+    if (!flags) return 0;
+    *flags |= NODE_SORTED;
+    if (descendants)
+        *flags |= NODE_SORT_DESCENDANTS;
+    else
+        *flags &= ~NODE_SORT_DESCENDANTS;
+    return 0;
+}
+
+void InheritSortFlags(HWND tree, TreeNode* parent, TreeNode* node) {
+    content::Parts ti = content::PartsOf(tree);
+    if (!node) return;
+    const uint32_t flags = parent ? parent->flags : (ti ? ti.content->rootFlags : 0);
+    if (flags & NODE_SORT_DESCENDANTS) node->flags |= NODE_SORTED | NODE_SORT_DESCENDANTS;
 }
