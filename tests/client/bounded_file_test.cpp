@@ -1,12 +1,12 @@
 // Reading a named file: whatever it turns out to be (a FIFO, a device, a folder, a huge sparse
 // file, a file behind a closed folder), the read ends at once with words that say what it is.
 #include "client/bounded_file.h"
+#include "tests/client/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,26 +15,7 @@ using namespace vesc;
 
 namespace {
 
-class BoundedFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        alarm(60); // an open that waits on a FIFO ends the test instead of hanging it
-        char pattern[] = "/tmp/ves-bounded-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        alarm(0);
-        chmod((dir_ + "/closed").c_str(), 0700);
-        ASSERT_EQ(0, system(("rm -rf " + dir_).c_str()));
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string dir_;
-};
+using BoundedFile = vestest::TempFolderTest;
 
 TEST_F(BoundedFile, WhatIsNoFileIsRefusedAtOnceWithWhatItIs) {
     std::string fifo = dir_ + "/fifo";

@@ -170,4 +170,11 @@ template <class Base = ::testing::Test> class ContextTest : public Base {
     NWDSContextHandle ctx_ = -1;
 };
 
+// A context the current variables must refuse (-328): what the client said on standard error.
+inline std::string RefusedContext() {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
+    return testing::internal::GetCapturedStderr();
+}
+
 } // namespace vestest

@@ -2,8 +2,8 @@
 // file (a FIFO, a device, a folder, something huge) is refused at once with what it is, and a
 // configuration file reads as its README section says (a byte-order mark, comments).
 #include "client_support.h"
+#include "temp_folder.h"
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,28 +11,16 @@ using namespace vestest;
 
 namespace {
 
-class FileSettings : public ::testing::Test {
+class FileSettings : public TempFolderTest {
   protected:
     void SetUp() override {
-        alarm(60); // an open that waits on a FIFO ends the test instead of hanging it
-        char pattern[] = "/tmp/ves-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
+        TempFolderTest::SetUp();
         fifo_ = dir_ + "/fifo";
         ASSERT_EQ(0, mkfifo(fifo_.c_str(), 0600));
         ldif_ = Write("tiny.ldif", "dn: o=Tiny\nobjectClass: organization\n\n"
                                    "dn: cn=Kim,o=Tiny\nobjectClass: inetOrgPerson\n");
     }
-    void TearDown() override {
-        alarm(0);
-        ASSERT_EQ(0, system(("rm -rf " + dir_).c_str()));
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string dir_, fifo_, ldif_;
+    std::string fifo_, ldif_;
 };
 
 TEST_F(FileSettings, WhatIsNoFileEndsTheContextAtOnceWithWhatItIs) {
@@ -75,9 +63,7 @@ TEST_F(FileSettings, WhatIsNoFileEndsTheContextAtOnceWithWhatItIs) {
     };
     for (const Case& c : cases) {
         ClientEnv env(c.vars);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext()) << c.message;
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = RefusedContext();
         EXPECT_NE(std::string::npos, said.find(c.message)) << said;
     }
 }

@@ -179,9 +179,7 @@ TEST(Configuration, EveryBadSettingIsRefusedWithAMessage) {
     };
     for (const Case& c : cases) {
         ClientEnv env(c.vars);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext()) << c.message;
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = RefusedContext();
         EXPECT_NE(std::string::npos, said.find(c.message)) << said;
         EXPECT_EQ(std::string::npos, said.find("hunter2")) << "a secret was shown";
     }
@@ -423,9 +421,7 @@ TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
     for (const Case& c : cases) {
         std::string path = Temp("bad" + std::to_string(n++) + ".ldif", c.text);
         ClientEnv env({{"VESDIR_LDIF", path}});
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext()) << c.message;
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = RefusedContext();
         EXPECT_NE(std::string::npos, said.find(path)) << said;
         EXPECT_NE(std::string::npos, said.find(c.message)) << said;
     }
@@ -433,9 +429,7 @@ TEST(Configuration, BadLdifIsRefusedWithFileAndLineAndNothingLoaded) {
     std::string outside = Temp("outside.ldif", "dn: o=Acme\nobjectClass: organization\n\n"
                                                "dn: cn=x\\,o=Acme\nobjectClass: person\n");
     ClientEnv env({{"VESDIR_LDIF", outside}, {"VESDIR_BASE", "o=Acme"}});
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ERR_CONTEXT_CREATION, NWDSCreateContext());
-    std::string said = testing::internal::GetCapturedStderr();
+    std::string said = RefusedContext();
     EXPECT_NE(std::string::npos, said.find("line 4: entry 'cn=x\\,o=Acme' is not under the base"))
         << said;
 }
