@@ -210,8 +210,10 @@ int ListContainer(HWND tree, TreeNode* node) {
             if (verdict == HOOK_SKIP) continue;
 
             ObjectData data = {info.objectFlags, classId, 0};
-            rc = order.Add(name, data, picture, verdict == HOOK_DISABLE,
-                           BrowseIsContainerClass((int32_t)classId), b->buttonSet);
+            // An object the client calls a container opens too, whatever its class (one that
+            // holds others).
+            bool opens = BrowseIsContainerClass((int32_t)classId) || IsContainerData(&data);
+            rc = order.Add(name, data, picture, verdict == HOOK_DISABLE, opens, b->buttonSet);
             if (rc == TREE_ERR_NOMEMORY) return fail(TREE_ERR_NOMEMORY, nullptr);
             if (rc < 0) {
                 // Every further object would be refused the same way: one box, not one each.

@@ -171,6 +171,8 @@ class LdifBackend : public Backend {
             e->attributes = std::move(attrs);
             e->complete = true;
             it->second->subordinates++;
+            // whatever its class, an entry that holds others opens
+            it->second->container = true;
             byKey.emplace(std::move(p.key), e);
         }
         return true;

@@ -212,9 +212,10 @@ int LdapCursor::Send(bool paging) {
         if (rc != LDAP_SUCCESS) return rc;
         ctrls[0] = page;
     }
-    // objectClass, and what is asked for besides
+    // objectClass, whether the entry holds others, and what is asked for besides
     static char objectClass[] = "objectClass";
-    std::vector<char*> attrs{objectClass};
+    static char hasSubordinates[] = "hasSubordinates";
+    std::vector<char*> attrs{objectClass, hasSubordinates};
     for (std::string& a : request_.extra)
         attrs.push_back(a.data());
     attrs.push_back(nullptr);

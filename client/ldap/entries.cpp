@@ -10,6 +10,11 @@ namespace vesc {
 namespace {
 
 const char kObjectClass[] = "objectClass";
+const char kHasSubordinates[] = "hasSubordinates";
+
+bool Named(const berval& attr, const char* name, size_t size) {
+    return attr.bv_len == size - 1 && strncasecmp(attr.bv_val, name, attr.bv_len) == 0;
+}
 // A name holds 256 characters, and a character is at most four bytes of UTF-8.
 constexpr size_t kMaxNameValue = 4 * NW_MAX_DN_CHARS;
 
@@ -40,23 +45,27 @@ Entry* LdapBackend::Make(LDAPMessage* m, int scope, Entry* parent,
         return nullptr;
     }
     std::string classKey;
+    // The server's word that the entry holds others, where it keeps one (not Active Directory).
+    bool holds = false;
     berval attr{0, nullptr};
     berval* values = nullptr;
     while (ldap_get_attribute_ber(ld, m, ber, &attr, &values) == LDAP_SUCCESS && attr.bv_val) {
-        bool classes = attr.bv_len == sizeof kObjectClass - 1 &&
-                       strncasecmp(attr.bv_val, kObjectClass, attr.bv_len) == 0;
+        bool classes = Named(attr, kObjectClass, sizeof kObjectClass);
         for (berval* v = values; classes && v && v->bv_val; ++v) {
             classKey.append(v->bv_val, v->bv_len);
             classKey.push_back('\n');
         }
+        if (Named(attr, kHasSubordinates, sizeof kHasSubordinates) && values && values[0].bv_val)
+            holds = values[0].bv_len == 4 && strncasecmp(values[0].bv_val, "TRUE", 4) == 0;
         ber_memfree(values);
         values = nullptr;
-        if (classes) break;
     }
     ber_free(ber, 0);
     // the name as a C string would have it, up to a zero byte
     std::string_view name(dn.bv_val, strnlen(dn.bv_val, dn.bv_len));
     Entry* e = Place(name, classKey, scope == LDAP_SCOPE_SUBTREE ? nullptr : parent, tooLong);
+    // whatever its class, an entry that holds others opens
+    if (e && holds) e->container = true;
     if (e && extra && !extra->empty()) Keep(ld, m, *extra, *e);
     return e;
 }

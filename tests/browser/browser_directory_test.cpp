@@ -334,6 +334,19 @@ TEST_F(BrowserDirectory, TreesOfContainersNamedByCnAndDc) {
         EXPECT_TRUE(Seen().boxes.empty());
     }
     {
+        // An entry of a leaf class that holds others: its class's picture, a button, and open.
+        UseDirectory(shapes("shapes"));
+        Host h;
+        h.Start(0);
+        int holder = h.LineOf("Holder.shapes");
+        ASSERT_GE(holder, 0);
+        EXPECT_EQ(h.LineAt(holder).result, 5);
+        EXPECT_NE(h.LineAt(holder).button, 0);
+        h.Activate(holder);
+        EXPECT_EQ(h.LineOf("Held.Holder.shapes"), holder + 1);
+        EXPECT_TRUE(Seen().boxes.empty());
+    }
+    {
         UseDirectory(shapes("Users.shapes"));
         Host h;
         h.Start(BROWSE_TYPED_NAMES);

@@ -431,6 +431,30 @@ TEST_F(Directory, ChildrenSharingANameAreChosenByContainerThenType) {
     }
 }
 
+// An entry of a leaf class that holds others keeps its class and opens: the server says it
+// has subordinates, the file holds them.
+TEST_F(Directory, AnEntryOfALeafClassThatHoldsOthersOpens) {
+    At("shapes");
+    for (bool listed : {false, true}) {
+        Object holder = listed ? Object{} : Read("Holder");
+        if (listed) {
+            Listing l = ReadAll(ctx_, "");
+            ASSERT_EQ(0, l.rc);
+            auto it = std::find_if(l.objects.begin(), l.objects.end(),
+                                   [](const Object& o) { return o.name == "Holder"; });
+            ASSERT_NE(it, l.objects.end());
+            holder = *it;
+        }
+        EXPECT_EQ("User", holder.baseClass) << listed;
+        EXPECT_EQ(DS_CONTAINER_ENTRY, holder.flags & DS_CONTAINER_ENTRY) << listed;
+        Vesc_DropCachedDirectories();
+    }
+    At("Holder.shapes");
+    Listing l = ReadAll(ctx_, "");
+    EXPECT_EQ(0, l.rc);
+    EXPECT_EQ((std::vector<std::string>{"Held"}), Names(l));
+}
+
 TEST_F(Directory, RefusesBadNamesWithErrorCodes) {
     std::string tooLong(NW_MAX_DN_CHARS + 1, 'a');
     struct Case {
