@@ -1,6 +1,7 @@
 #include "client/directory.h"
 
 #include "client/codepage.h"
+#include "client/dn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,22 +13,106 @@ const std::string& Entry::Ansi() const {
     if (ansiGeneration_ != gen) {
         lossy_ = false;
         ansi_ = Utf8ToAnsi(value, &lossy_);
+        lossy_ = lossy_ || HoldsControl(value);
         ansiGeneration_ = gen;
-        sharedAt_ = 0;
+        formAt_ = 0;
     }
     return ansi_;
 }
 
-NameComponent Entry::Component() const {
-    const std::string& shown = Ansi();
-    if (!lossy_ || !parent) return NameComponent{type, shown};
-    // Kept until a sibling comes: a listing asks again for every one it hands out.
-    if (sharedAt_ != parent->namesVersion + 1) {
-        shared_ = ShownNameShared(this);
-        sharedAt_ = parent->namesVersion + 1;
+bool Entry::MultiValued() const {
+    if (!parent) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '\\')
+            ++i;
+        else if (key[i] == '+')
+            return true;
     }
-    if (!shared_) return NameComponent{type, shown};
-    return NameComponent{type, value, true};
+    return false;
+}
+
+namespace {
+
+// One value of an RDN as a name writes it.
+NameComponent ValueComponent(const std::string& type, const std::string& utf8) {
+    if (NeedsCode(utf8)) return NameComponent{type, utf8, true};
+    return NameComponent{type, Utf8ToAnsi(utf8)};
+}
+
+// The values of a multi-valued RDN, each with its type.
+NameComponent MultiComponent(const Entry& e) {
+    std::vector<Rdn> rdns;
+    if (!ParseDn(e.rdn, rdns, true) || rdns.empty() || rdns[0].size() < 2)
+        return NameComponent{e.type, e.value, true};
+    NameComponent c = ValueComponent(NdsTypeOf(rdns[0][0].type), rdns[0][0].value);
+    c.keepType = true;
+    for (size_t k = 1; k < rdns[0].size(); ++k)
+        c.more.push_back(ValueComponent(NdsTypeOf(rdns[0][k].type), rdns[0][k].value));
+    return c;
+}
+
+// What Entry::Component's cached form was decided on: the siblings known, and whether they
+// are all known.
+uint32_t FormStamp(const Entry* parent) {
+    return ((parent->namesVersion << 1) | (parent->complete ? 1u : 0u)) + 1;
+}
+
+Entry* Resolve(Entry* parent, const NameComponent& c, bool preferContainer);
+
+bool SharesShownValue(const Entry* e);
+
+// Whether the server may hold a sibling, not known yet, that the typeless value of e leads to.
+bool MayLeadElsewhere(const Entry* e) {
+    const Entry* parent = e->parent;
+    return !parent->complete && !e->valueSettled &&
+           (NamingTypeRank(e->type) > 0 || e->MultiValued());
+}
+
+// Whether the typeless component c of e leads elsewhere, or may once the siblings come.
+bool NeedsType(const Entry* e, const NameComponent& c) {
+    if (c.value.empty()) return true; // only a type can write an empty value
+    bool multi = e->MultiValued();
+    // A plain CN value of one RDN is never another's: no other type ranks before it, and
+    // siblings of the same type and value have the same RDN.
+    if (!multi && NamingTypeRank(e->type) == 0) return false;
+    if (MayLeadElsewhere(e)) return true;
+    // One value of several names the entry while no sibling shows it: a sibling of that RDN
+    // alone would take it.
+    if (multi) return SharesShownValue(e);
+    NameComponent typeless = c;
+    typeless.type.clear();
+    Entry* parent = e->parent;
+    return Resolve(parent, typeless, false) != e ||
+           (e->container && Resolve(parent, typeless, true) != e);
+}
+
+} // namespace
+
+void Entry::DecideForm() const {
+    const std::string& shown = Ansi();
+    if (!parent) return;
+    // Kept until a sibling comes: a listing asks again for every one it hands out.
+    uint32_t stamp = FormStamp(parent);
+    if (formAt_ == stamp) return;
+    // As it shows while that is its name alone among every sibling; else coded.
+    coded_ = lossy_ && (!parent->complete || HoldsControl(value) || SharesShownValue(this));
+    keepType_ =
+        NeedsType(this, coded_ ? NameComponent{type, value, true} : NameComponent{type, shown});
+    formAt_ = stamp;
+}
+
+NameComponent Entry::PlainComponent() const {
+    DecideForm();
+    if (!parent && lossy_) return NameComponent{type, value, true};
+    return coded_ ? NameComponent{type, value, true} : NameComponent{type, Ansi()};
+}
+
+NameComponent Entry::Component() const {
+    NameComponent c = PlainComponent();
+    if (!parent) return c;
+    if (keepType_ && MultiValued()) return MultiComponent(*this);
+    c.keepType = keepType_;
+    return c;
 }
 
 std::string Entry::Dn() const {
@@ -50,7 +135,61 @@ int NamingTypeRank(const std::string& type) {
     return 8;
 }
 
+bool NameAwaitsSiblings(const Entry* e) {
+    const Entry* parent = e->parent;
+    return parent && !parent->complete && (e->Lossy() || MayLeadElsewhere(e));
+}
+
+bool NamedBy(const Entry& e, const NameComponent& c) {
+    if (!c.coded) return FoldAnsi(e.Ansi()) == FoldAnsi(c.value);
+    // Folding keeps a value's length in bytes.
+    return e.value.size() == c.value.size() && FoldUtf8(e.value) == FoldUtf8(c.value);
+}
+
+std::string LookupKey(const NameComponent& c) {
+    // Values may hold any byte: the first one says which form the rest is in.
+    std::string key(1, c.coded ? 'c' : 's');
+    key += c.coded ? FoldUtf8(c.value) : FoldAnsi(c.value);
+    return key;
+}
+
+bool ComponentRdn(const NameComponent& c, std::string& out) {
+    out.clear();
+    for (size_t k = 0; k <= c.more.size(); ++k) {
+        const NameComponent& v = k == 0 ? c : c.more[k - 1];
+        std::string utf8;
+        if (!ValueUtf8(v, utf8)) return false;
+        if (k) out.push_back('+');
+        out += LdapTypeOf(v.type);
+        out.push_back('=');
+        out += EscapeDnValue(utf8);
+    }
+    return true;
+}
+
 namespace {
+
+// The key Backend::Adopt files a typed component's child under (NormalizeRdn's form), and the
+// one a second child gets whose RDN differs from the first in case alone.
+bool TypedKeys(const NameComponent& c, std::string& key, std::string& exact) {
+    if (!ComponentRdn(c, exact)) return false;
+    std::vector<Rdn> rdns;
+    if (!ParseDn(exact, rdns, true) || rdns.size() != 1) return false;
+    key = NormalizeRdn(rdns[0]);
+    exact = key + '\0' + FormatRdn(rdns[0]);
+    return true;
+}
+
+// The child a typed component names by its RDN; null when none is known under that key.
+Entry* ByKey(Entry* parent, const NameComponent& c) {
+    std::string key, exact;
+    if (!TypedKeys(c, key, exact)) return nullptr;
+    auto it = parent->childByKey.find(exact);
+    if (it != parent->childByKey.end() && !it->second->gone) return it->second;
+    it = parent->childByKey.find(key);
+    if (it != parent->childByKey.end() && !it->second->gone) return it->second;
+    return nullptr;
+}
 
 // Brings the index of parent's children by folded shown name up to date.
 void IndexNames(Entry* parent) {
@@ -66,20 +205,9 @@ void IndexNames(Entry* parent) {
     }
 }
 
-// True when a should be taken before b for the same typeless name.
-bool Before(const Entry* a, const Entry* b, bool preferContainer) {
-    if (preferContainer && a->container != b->container) return a->container;
-    int ra = NamingTypeRank(a->type), rb = NamingTypeRank(b->type);
-    if (ra != rb) return ra < rb;
-    if (ra == 8 && a->type != b->type) return a->type < b->type;
-    return a->position < b->position; // the first one listed, whatever order the index keeps
-}
-
-} // namespace
-
-bool ShownNameShared(const Entry* e) {
+// True when a sibling e knows of shows the same name, case folded.
+bool SharesShownValue(const Entry* e) {
     Entry* parent = e->parent;
-    if (!parent) return false;
     IndexNames(parent);
     auto [first, last] = parent->childByName.equal_range(FoldAnsi(e->Ansi()));
     for (auto it = first; it != last; ++it)
@@ -87,21 +215,18 @@ bool ShownNameShared(const Entry* e) {
     return false;
 }
 
-bool NamedBy(const Entry& e, const NameComponent& c) {
-    if (!c.coded) return FoldAnsi(e.Ansi()) == FoldAnsi(c.value);
-    // Folding keeps a value's length in bytes.
-    return e.value.size() == c.value.size() && FoldUtf8(e.value) == FoldUtf8(c.value);
+// True when a should be taken before b for the same typeless name, whose value the byte-equal
+// ones hold exactly.
+bool Before(const Entry* a, const Entry* b, bool preferContainer, bool aEqual, bool bEqual) {
+    bool am = a->MultiValued(), bm = b->MultiValued();
+    if (am != bm) return bm; // a name of one value is that RDN's, not a part of another's
+    if (preferContainer && a->container != b->container) return a->container;
+    if (aEqual != bEqual) return aEqual;
+    int ra = NamingTypeRank(a->type), rb = NamingTypeRank(b->type);
+    if (ra != rb) return ra < rb;
+    if (ra == 8 && a->type != b->type) return a->type < b->type;
+    return a->position < b->position; // the first one listed, whatever order the index keeps
 }
-
-std::string LookupKey(const NameComponent& c) {
-    // No ANSI name holds a NUL, so a coded value's key is never a shown one's.
-    if (!c.coded) return FoldAnsi(c.value);
-    std::string key(1, '\0');
-    key += FoldUtf8(c.value);
-    return key;
-}
-
-namespace {
 
 // Of the children showing the component's value: one whose value it is exactly, by the rules of
 // Before; else the only one showing it, when its value has characters the code page shows as
@@ -112,6 +237,7 @@ Entry* ByShownValue(Entry* parent, const NameComponent& c, const std::string& fo
     IndexNames(parent);
     auto [first, last] = parent->childByName.equal_range(folded);
     Entry* exact = nullptr;
+    bool exactEqual = false;
     Entry* lossy = nullptr;
     int showing = 0;
     for (auto it = first; it != last; ++it) {
@@ -119,24 +245,48 @@ Entry* ByShownValue(Entry* parent, const NameComponent& c, const std::string& fo
         if (child->gone) continue;
         ++showing;
         if (!c.type.empty() && c.type != child->type) continue;
-        if (child->Lossy())
+        if (child->Lossy()) {
             lossy = child;
-        else if (!exact || Before(child, exact, preferContainer))
+            continue;
+        }
+        bool equal = child->Ansi() == c.value;
+        if (!exact || Before(child, exact, preferContainer, equal, exactEqual)) {
             exact = child;
+            exactEqual = equal;
+        }
     }
     if (exact) return exact;
     return showing == 1 ? lossy : nullptr;
 }
 
 // Of the children whose value a coded component writes, the one the rules of Before take.
+// They all show as the component's value does, so the index of shown names has them.
 Entry* ByCodedValue(Entry* parent, const NameComponent& c, bool preferContainer) {
+    IndexNames(parent);
+    auto [first, last] = parent->childByName.equal_range(FoldAnsi(Utf8ToAnsi(c.value)));
     Entry* found = nullptr;
-    for (Entry* child : parent->children) {
+    bool foundEqual = false;
+    for (auto it = first; it != last; ++it) {
+        Entry* child = it->second;
         if (child->gone || (!c.type.empty() && c.type != child->type)) continue;
         if (!NamedBy(*child, c)) continue;
-        if (!found || Before(child, found, preferContainer)) found = child;
+        bool equal = child->value == c.value;
+        if (!found || Before(child, found, preferContainer, equal, foundEqual)) {
+            found = child;
+            foundEqual = equal;
+        }
     }
     return found;
+}
+
+// The known child a component names.
+Entry* Resolve(Entry* parent, const NameComponent& c, bool preferContainer) {
+    if (!c.more.empty()) return ByKey(parent, c);
+    if (!c.type.empty()) {
+        if (Entry* e = ByKey(parent, c)) return e;
+    }
+    return c.coded ? ByCodedValue(parent, c, preferContainer)
+                   : ByShownValue(parent, c, FoldAnsi(c.value), preferContainer);
 }
 
 } // namespace
@@ -147,14 +297,10 @@ NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferC
     if (!parent) return ERR_NO_SUCH_ENTRY;
     // Names handed out are ANSI forms; matching them against the known children finds an entry
     // even when the code page could not show its name.
-    std::string key = LookupKey(c);
-    auto best = [&]() {
-        return c.coded ? ByCodedValue(parent, c, preferContainer)
-                       : ByShownValue(parent, c, key, preferContainer);
-    };
-    Entry* found = best();
+    Entry* found = Resolve(parent, c, preferContainer);
     // A typeless name may stand for children not known yet: until the whole container or
     // this name was asked for, the server decides between them.
+    std::string key = LookupKey(c);
     bool settled =
         !c.type.empty() || parent->complete ||
         std::find(parent->lookedUp.begin(), parent->lookedUp.end(), key) != parent->lookedUp.end();
@@ -165,9 +311,53 @@ NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferC
     Entry* looked = nullptr;
     NWDSCCODE rc = LookupChild(parent, c, looked);
     if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
-    if (looked) found = best(); // what the lookup brought, with what was known
+    ValueAskedFor(parent, c);
+    if (looked) found = Resolve(parent, c, preferContainer); // what came, with what was known
+    // A value as the code page shows it is no value the server can be asked for: what shows
+    // so is known once every child is.
+    if (!found && !c.coded && c.type.empty() && !parent->complete &&
+        c.value.find('?') != std::string::npos) {
+        if ((rc = ListAll(parent))) return rc;
+        found = Resolve(parent, c, preferContainer);
+    }
     if (!found) return ERR_NO_SUCH_ENTRY;
     out = found;
+    return 0;
+}
+
+NWDSCCODE Backend::ListAll(Entry* parent) {
+    std::unique_ptr<Cursor> cursor;
+    NWDSCCODE rc = Open(parent, DS_SEARCH_SUBORDINATES, nullptr, cursor);
+    for (Entry* e = nullptr; rc == 0;) {
+        if ((rc = cursor->Next(e)) || !e) break;
+    }
+    return rc;
+}
+
+void Backend::ValueAskedFor(Entry* parent, const NameComponent& c) {
+    if (!c.type.empty()) return; // a typed lookup asks for one RDN, not for the value
+    IndexNames(parent);
+    std::string shown = c.coded ? Utf8ToAnsi(c.value) : c.value;
+    auto [first, last] = parent->childByName.equal_range(FoldAnsi(shown));
+    for (auto it = first; it != last; ++it) {
+        if (!NamedBy(*it->second, c)) continue;
+        it->second->valueSettled = true;
+        it->second->formAt_ = 0;
+    }
+}
+
+NWDSCCODE Backend::SettleName(Entry* e, const Entry* upTo) {
+    for (Entry* x = e; x && x != upTo && x->parent; x = x->parent) {
+        if (!MayLeadElsewhere(x)) continue;
+        Entry* looked = nullptr;
+        NameComponent plain = x->PlainComponent();
+        plain.type.clear(); // the value, whatever type names it
+        NWDSCCODE rc = LookupChild(x->parent, plain, looked);
+        if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
+        ValueAskedFor(x->parent, plain);
+        x->valueSettled = true;
+        x->formAt_ = 0;
+    }
     return 0;
 }
 
@@ -186,6 +376,13 @@ Entry* Backend::MakeRoot(const std::string& dn, const std::string& key) {
 Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std::string& type,
                       std::string value, const ClassMap::Result* cls) {
     auto it = parent->childByKey.find(key);
+    // A server that matches names by case may hold two whose RDNs differ in case alone: the
+    // second is filed under its exact RDN too.
+    if (it != parent->childByKey.end() && it->second->rdn != rdn) {
+        key += '\0';
+        key += rdn;
+        it = parent->childByKey.find(key);
+    }
     Entry* e;
     if (it != parent->childByKey.end()) {
         e = it->second;
@@ -208,7 +405,7 @@ Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std
     e->container = cls->container;
     e->gone = false;
     if (type != lastType_) {
-        RegisterType(type);
+        types_.Add(type);
         lastType_ = type;
     }
     return e;

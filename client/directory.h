@@ -28,6 +28,7 @@ struct Entry {
     bool container = false;
     bool gone = false;                 // the server no longer has it
     bool complete = false;             // every child is known (a whole listing came)
+    bool valueSettled = false;         // every sibling that shares its value is known
     std::vector<std::string> lookedUp; // folded names the server was asked for under it
     uint32_t subordinates = 0;
     std::vector<std::pair<std::string, std::string>> attributes; // LDIF only: lower-case names
@@ -39,38 +40,52 @@ struct Entry {
     std::unordered_multimap<std::string, Entry*> childByName;
     size_t namesIndexed = 0;
     uint32_t namesGeneration = 0;
-    // Bumped when a child comes, comes back or changes its value: what a child's shown name is
-    // shared with may have changed.
+    // Bumped when a child comes, comes back or changes its value: which child a name leads to
+    // may have changed.
     uint32_t namesVersion = 0;
 
     // The naming value in the current code page; cached per code page.
     const std::string& Ansi() const;
-    // The code page shows the value with '?' for some of its characters.
+    // The shown value is not a name: the code page shows some of its characters as '?', or it
+    // holds a control character.
     bool Lossy() const {
         Ansi();
         return lossy_;
     }
+    // Its RDN has more than one value (cn=Bob+uid=bob).
+    bool MultiValued() const;
     std::string Dn() const; // the directory name, built from the parents' parts
-    // Its part of the names handed out: the value as shown, or coded when the shown value is
-    // not the entry's alone among its known siblings (see ShownNameShared).
+    // Its part of the names handed out, one that leads to it alone: the value as shown (coded
+    // when Lossy), with its type when the value alone leads to a sibling or may lead to one the
+    // client does not know yet, and every value of a multi-valued RDN.
     NameComponent Component() const;
+    // The component without the type a sibling may make it need.
+    NameComponent PlainComponent() const;
     int Depth() const;
 
   private:
     mutable std::string ansi_;
     mutable uint32_t ansiGeneration_ = 0;
     mutable bool lossy_ = false;
-    // ShownNameShared, as of the parent's namesVersion sharedAt_ - 1 (0: not known).
-    mutable bool shared_ = false;
-    mutable uint32_t sharedAt_ = 0;
+    // Whether Component keeps the type and codes the value, as of formAt_ - 1 (FormStamp; 0:
+    // not decided).
+    void DecideForm() const;
+    mutable bool keepType_ = false;
+    mutable bool coded_ = false;
+    mutable uint32_t formAt_ = 0;
+    friend class Backend;
 };
 
-// True when a sibling the client knows shows the same name as e, case folded.
-bool ShownNameShared(const Entry* e);
 // True when the component names e by its value: the shown one, or the coded one.
 bool NamedBy(const Entry& e, const NameComponent& c);
 // What Entry::lookedUp keeps of a component the server was asked for.
 std::string LookupKey(const NameComponent& c);
+// The RDN a component names (cn=Bob+uid=bob), its values escaped; false when a value is ANSI
+// the code page cannot convert.
+bool ComponentRdn(const NameComponent& c, std::string& out);
+// Whether the entry's typeless name may still need its type once siblings it does not know
+// yet come: Component can tell for certain only when they are known.
+bool NameAwaitsSiblings(const Entry* e);
 
 // Yields the entries of one listing, one at a time.
 class Cursor {
@@ -85,12 +100,19 @@ class Backend {
     virtual ~Backend() = default;
     Entry* Root() { return root_; }
 
-    // A child of parent named by one component (typed or not), in the current code page. Of
-    // children that share a typeless name, a container wins when preferContainer is set (the
-    // component is not a name's leaf), then the type's fixed rank (NamingTypeRank). A shown
-    // value names an entry whose value it is exactly, before any whose value it shows with '?';
-    // and such a one only when no other sibling shows the same.
+    // A child of parent named by one component (typed or not), in the current code page. A
+    // typed one names the child of that RDN. Of children that share a typeless name, one of a
+    // single value wins, then a container when preferContainer is set (the component is not a
+    // name's leaf), then one whose value it is byte for byte, then the type's fixed rank
+    // (NamingTypeRank). A shown value names an entry whose value it is exactly, before any
+    // whose value it shows with '?'; and such a one only when no other sibling shows the same.
     NWDSCCODE FindChild(Entry* parent, const NameComponent& c, bool preferContainer, Entry*& out);
+    // Asks the server, where it must, for the siblings that share the value of e or of one of
+    // its parents, so that the names handed out for it are its own (NameAwaitsSiblings).
+    // Up to the name context upTo, where the names are relative to it.
+    NWDSCCODE SettleName(Entry* e, const Entry* upTo = nullptr);
+    // The naming types this directory's names may carry.
+    const NamingTypes& Types() const { return types_; }
     // Brings an entry's class up to date (the server's view).
     virtual NWDSCCODE Refresh(Entry* e) { return 0; }
     // scope: DS_SEARCH_ENTRY, DS_SEARCH_SUBORDINATES or DS_SEARCH_SUBTREE.
@@ -107,6 +129,11 @@ class Backend {
     virtual NWDSCCODE LookupChild(Entry* parent, const NameComponent& c, Entry*& out) {
         return ERR_NO_SUCH_ENTRY;
     }
+    // The server was asked for the value of a typeless component under parent: the children
+    // holding it are all known.
+    void ValueAskedFor(Entry* parent, const NameComponent& c);
+    // Lists every child of parent, so that it is complete.
+    NWDSCCODE ListAll(Entry* parent);
     // Makes or updates the entry of dn under parent.
     Entry* Adopt(Entry* parent, std::string rdn, std::string key, const std::string& type,
                  std::string value, const ClassMap::Result* cls);
@@ -115,7 +142,8 @@ class Backend {
     const ClassMap::Result* Classify(const ClassMap& map, const std::string& key);
 
     std::unordered_map<std::string, ClassMap::Result> classCache_;
-    std::string lastType_;
+    NamingTypes types_;
+    std::string lastType_; // the last one added to types_
 
     std::vector<std::unique_ptr<Entry>> entries_;
     Entry* root_ = nullptr;

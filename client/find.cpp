@@ -115,6 +115,7 @@ extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char*
         std::vector<Entry*> hits;
         if ((rc = s.backend.Find(at, q, hits, capped))) return rc;
         for (Entry* e : hits) {
+            if ((rc = s.backend.SettleName(e))) return rc;
             std::string name = FullName(e, s.typed);
             if (name.size() > NW_MAX_DN_CHARS) continue; // a name no caller could use
             results.emplace_back(std::move(name), e->cls->baseClass);

@@ -62,6 +62,7 @@ extern "C" int32_t Vesc_VesdirGetObjectIdentity(NWDSContextHandle context, const
         if (rc) return rc;
         std::string id;
         if (e->parent && (rc = s.backend.Identity(e, id))) return rc;
+        if ((rc = s.backend.SettleName(e))) return rc;
         std::string plain = FullName(e, false), typed = FullName(e, true), dn = e->Dn();
         if (plain.size() >= sizeof out->name || typed.size() >= sizeof out->typedName ||
             dn.size() >= sizeof out->dn)

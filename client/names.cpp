@@ -3,11 +3,8 @@
 #include "client/codepage.h"
 #include "client/dn.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 namespace vesc {
 namespace {
@@ -17,16 +14,6 @@ std::string Upper(std::string_view s) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
-}
-
-std::mutex& TypesLock() {
-    static std::mutex m;
-    return m;
-}
-
-std::set<std::string>& Types() {
-    static std::set<std::string> types{"C", "O", "OU", "CN", "L", "S", "SA", "DC", "UID"};
-    return types;
 }
 
 bool ValidTypeSyntax(std::string_view t) {
@@ -40,64 +27,160 @@ bool ValidTypeSyntax(std::string_view t) {
     return true;
 }
 
-// The code point of a \u{...} escape whose braces start at name[at]: one to six hex digits, a
-// character (no surrogate, no NUL). 0 when malformed; *end gets the closing brace.
-uint32_t CodePointEscape(std::string_view name, size_t at, size_t* end) {
-    size_t close = name.find('}', at + 1);
-    if (close == std::string_view::npos || close == at + 1 || close - at - 1 > 6) return 0;
-    uint32_t cp = 0;
-    for (size_t k = at + 1; k < close; ++k) {
-        int d = HexDigit(name[k]);
-        if (d < 0) return 0;
-        cp = cp << 4 | static_cast<uint32_t>(d);
-    }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    *end = close;
-    return cp;
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
 }
+
+// ---- lexer: a name's bytes as characters, code points and the marks between them ----
+
+struct Token {
+    enum Kind { Text, CodePoint, Dot, Equals, Plus, End, Bad };
+    Token(Kind k, std::string_view t = {}, uint32_t cp = 0) : kind(k), text(t), codePoint(cp) {}
+    Kind kind;
+    std::string_view text; // Text: the character's bytes, its escape taken off
+    uint32_t codePoint;    // CodePoint
+};
+
+class NameLexer {
+  public:
+    explicit NameLexer(std::string_view name) : s_(name) {}
+
+    Token Next() {
+        if (at_ >= s_.size()) return {Token::End};
+        unsigned char c = static_cast<unsigned char>(s_[at_]);
+        if (IsLeadByte(c)) return Character(at_, 2);
+        switch (c) {
+        case '.':
+            ++at_;
+            return {Token::Dot};
+        case '=':
+            ++at_;
+            return {Token::Equals};
+        case '+':
+            ++at_;
+            return {Token::Plus};
+        case '\\':
+            return Escape();
+        default:
+            return Character(at_, 1);
+        }
+    }
+
+  private:
+    // The n bytes at from as one character.
+    Token Character(size_t from, size_t n) {
+        if (from + n > s_.size()) return {Token::Bad};
+        at_ = from + n;
+        return {Token::Text, s_.substr(from, n)};
+    }
+
+    Token Escape() {
+        if (at_ + 1 >= s_.size()) return {Token::Bad};
+        unsigned char n = static_cast<unsigned char>(s_[at_ + 1]);
+        if (n == 'u' && at_ + 2 < s_.size() && s_[at_ + 2] == '{') return CodePointEscape();
+        return Character(at_ + 1, IsLeadByte(n) ? 2 : 1);
+    }
+
+    // \u{...}: one to six hex digits, a character (no surrogate).
+    Token CodePointEscape() {
+        size_t open = at_ + 2;
+        size_t close = s_.find('}', open + 1);
+        if (close == std::string_view::npos || close == open + 1 || close - open - 1 > 6)
+            return {Token::Bad};
+        uint32_t cp = 0;
+        for (size_t k = open + 1; k < close; ++k) {
+            int d = HexDigit(s_[k]);
+            if (d < 0) return {Token::Bad};
+            cp = cp << 4 | static_cast<uint32_t>(d);
+        }
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {Token::Bad};
+        at_ = close + 1;
+        return {Token::CodePoint, {}, cp};
+    }
+
+    std::string_view s_;
+    size_t at_ = 0;
+};
+
+// ---- parser: components of attribute values, as the lexer gives them ----
 
 using CodePoints = std::vector<std::pair<size_t, uint32_t>>; // where in the ANSI value, which
 
+struct RawValue {
+    std::string type; // as written
+    bool typed = false;
+    std::string text; // ANSI
+    CodePoints points;
+};
+
+struct RawComponent {
+    std::vector<RawValue> values{1};
+    bool empty = true; // nothing at all between its dots
+};
+
 // A value with code points written into it. It stays ANSI when the code page shows every
-// character, so that a value has one form whichever way the name wrote it.
-bool MakeValue(const std::string& ansi, const CodePoints& points, NameComponent& comp) {
-    if (points.empty()) {
-        comp.value = ansi;
+// character and it holds no control, so that a value has one form whichever way the name wrote
+// it.
+bool MakeValue(const RawValue& raw, NameComponent& comp) {
+    if (raw.points.empty() && !HoldsControl(raw.text)) {
+        comp.value = raw.text;
         return true;
     }
     std::string utf8, piece;
     size_t from = 0;
-    for (const auto& [at, cp] : points) {
-        if (!AnsiToUtf8(std::string_view(ansi).substr(from, at - from), piece)) return false;
+    std::string_view ansi = raw.text;
+    for (const auto& [at, cp] : raw.points) {
+        if (!AnsiToUtf8(ansi.substr(from, at - from), piece)) return false;
         utf8 += piece;
         AppendUtf8(cp, utf8);
         from = at;
     }
-    if (!AnsiToUtf8(std::string_view(ansi).substr(from), piece)) return false;
+    if (!AnsiToUtf8(ansi.substr(from), piece)) return false;
     utf8 += piece;
-    bool lossy = false;
-    std::string shown = Utf8ToAnsi(utf8, &lossy);
-    comp.coded = lossy;
-    comp.value = lossy ? std::move(utf8) : std::move(shown);
+    comp.coded = NeedsCode(utf8);
+    comp.value = comp.coded ? std::move(utf8) : Utf8ToAnsi(utf8);
     return true;
+}
+
+NWDSCCODE MakeComponent(const RawComponent& raw, const NamingTypes& types, NameComponent& out) {
+    bool multi = raw.values.size() > 1;
+    for (size_t k = 0; k < raw.values.size(); ++k) {
+        const RawValue& v = raw.values[k];
+        NameComponent comp;
+        if (v.typed) {
+            if (v.type.empty()) return ERR_ATTR_TYPE_EXPECTED;
+            if (!ValidTypeSyntax(v.type) || !types.Has(v.type)) return ERR_ILLEGAL_DS_NAME;
+            comp.type = Upper(v.type);
+        } else if (multi) {
+            return ERR_ILLEGAL_DS_NAME; // which value is which is for the types to say
+        }
+        // An empty value is one, but only a type can say so.
+        if (v.text.empty() && v.points.empty() && !v.typed) return ERR_ILLEGAL_DS_NAME;
+        if (!MakeValue(v, comp)) return ERR_ILLEGAL_DS_NAME;
+        if (k == 0)
+            out = std::move(comp);
+        else
+            out.more.push_back(std::move(comp));
+    }
+    return 0;
 }
 
 } // namespace
 
-bool IsKnownType(std::string_view type) {
-    std::lock_guard<std::mutex> g(TypesLock());
-    return Types().count(Upper(type)) != 0;
+bool HoldsControl(std::string_view s) {
+    for (unsigned char c : s)
+        if (IsControl(c)) return true;
+    return false;
 }
 
-std::vector<std::string> KnownTypes() {
-    std::lock_guard<std::mutex> g(TypesLock());
-    return {Types().begin(), Types().end()};
+NamingTypes::NamingTypes() : types_{"C", "O", "OU", "CN", "L", "S", "SA", "DC", "UID"} {}
+
+bool NamingTypes::Has(std::string_view type) const {
+    return types_.find(Upper(type)) != types_.end();
 }
 
-void RegisterType(std::string_view type) {
-    if (!ValidTypeSyntax(type)) return;
-    std::lock_guard<std::mutex> g(TypesLock());
-    Types().insert(Upper(type));
+void NamingTypes::Add(std::string_view type) {
+    if (ValidTypeSyntax(type) && !Has(type)) types_.insert(Upper(type));
 }
 
 bool IsRootName(std::string_view name) {
@@ -105,6 +188,11 @@ bool IsRootName(std::string_view name) {
 }
 
 NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
+    static const NamingTypes usual;
+    return ParseName(name, usual, out);
+}
+
+NWDSCCODE ParseName(std::string_view name, const NamingTypes& types, ParsedName& out) {
     out = ParsedName{};
     if (name.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
     if (IsRootName(name)) {
@@ -112,94 +200,80 @@ NWDSCCODE ParseName(std::string_view name, ParsedName& out) {
         return 0;
     }
     if (name.empty()) return 0;
-    size_t i = 0;
     if (name[0] == '.') {
         out.absolute = true;
-        i = 1;
+        name.remove_prefix(1);
     }
-    // Split at unescaped dots, keeping escapes for the second pass.
-    std::vector<std::string> raw(1);
-    std::vector<size_t> eqCount(1, 0);
-    std::vector<size_t> eqPos(1, std::string::npos);
-    std::vector<std::string> values(1);
-    std::vector<std::string> types(1);
-    std::vector<CodePoints> points(1);
-    for (; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(c)) {
-            if (i + 1 >= name.size()) return ERR_ILLEGAL_DS_NAME;
-            values.back().push_back(name[i]);
-            values.back().push_back(name[i + 1]);
-            raw.back().append(name.substr(i, 2));
-            ++i;
-            continue;
-        }
-        if (c == '\\') {
-            if (i + 1 >= name.size()) return ERR_ILLEGAL_DS_NAME;
-            unsigned char n = static_cast<unsigned char>(name[i + 1]);
-            if (n == 'u' && i + 2 < name.size() && name[i + 2] == '{') {
-                size_t end = 0;
-                uint32_t cp = CodePointEscape(name, i + 2, &end);
-                if (cp == 0) return ERR_ILLEGAL_DS_NAME;
-                points.back().emplace_back(values.back().size(), cp);
-                raw.back().append(name.substr(i, end + 1 - i));
-                i = end;
-                continue;
-            }
-            if (IsLeadByte(n)) {
-                if (i + 2 >= name.size()) return ERR_ILLEGAL_DS_NAME;
-                values.back().append(name.substr(i + 1, 2));
-                raw.back().append(name.substr(i, 3));
-                i += 2;
-            } else {
-                values.back().push_back(static_cast<char>(n));
-                raw.back().append(name.substr(i, 2));
-                ++i;
-            }
-            continue;
-        }
-        if (c == '.') {
+    std::vector<RawComponent> raw(1);
+    NameLexer lexer(name);
+    for (Token t = lexer.Next(); t.kind != Token::End; t = lexer.Next()) {
+        RawComponent& comp = raw.back();
+        RawValue& value = comp.values.back();
+        switch (t.kind) {
+        case Token::Bad:
+            return ERR_ILLEGAL_DS_NAME;
+        case Token::Text:
+            value.text.append(t.text);
+            break;
+        case Token::CodePoint:
+            value.points.emplace_back(value.text.size(), t.codePoint);
+            break;
+        case Token::Equals:
+            // One type a value, and a type is never coded.
+            if (value.typed || !value.points.empty()) return ERR_ILLEGAL_DS_NAME;
+            value.type = std::move(value.text);
+            value.text.clear();
+            value.typed = true;
+            break;
+        case Token::Plus:
+            comp.values.emplace_back();
+            break;
+        case Token::Dot:
             raw.emplace_back();
-            values.emplace_back();
-            types.emplace_back();
-            points.emplace_back();
-            eqCount.push_back(0);
             continue;
+        case Token::End:
+            break;
         }
-        if (c == '=') {
-            if (++eqCount.back() > 1) return ERR_ILLEGAL_DS_NAME;
-            if (!points.back().empty()) return ERR_ILLEGAL_DS_NAME; // a type is never coded
-            types.back() = values.back();
-            values.back().clear();
-            raw.back().push_back('=');
-            continue;
-        }
-        if (c == '+') return ERR_ILLEGAL_DS_NAME; // multi-valued names are not supported
-        values.back().push_back(static_cast<char>(c));
-        raw.back().push_back(static_cast<char>(c));
+        comp.empty = false;
     }
     // Trailing empty components are the climbing dots.
     size_t n = raw.size();
-    while (n > 0 && raw[n - 1].empty()) {
+    while (n > 0 && raw[n - 1].empty) {
         --n;
         ++out.up;
     }
     if (n == 0) return ERR_ILLEGAL_DS_NAME; // nothing but dots
     if (out.absolute && out.up > 0) return ERR_ILLEGAL_DS_NAME;
+    out.parts.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        if (raw[k].empty()) return ERR_ILLEGAL_DS_NAME;
-        NameComponent comp;
-        if (eqCount[k] == 1) {
-            if (types[k].empty()) return ERR_ATTR_TYPE_EXPECTED;
-            if (!ValidTypeSyntax(types[k]) || !IsKnownType(types[k])) return ERR_ILLEGAL_DS_NAME;
-            comp.type = Upper(types[k]);
-        }
-        if (values[k].empty() && points[k].empty()) return ERR_ILLEGAL_DS_NAME;
-        if (!MakeValue(values[k], points[k], comp)) return ERR_ILLEGAL_DS_NAME;
-        out.parts.push_back(std::move(comp));
+        if (raw[k].empty) return ERR_ILLEGAL_DS_NAME;
+        if (NWDSCCODE rc = MakeComponent(raw[k], types, out.parts[k])) return rc;
     }
     return 0;
 }
+
+namespace {
+
+void AppendCodePoint(uint32_t cp, std::string& out) {
+    char code[16];
+    snprintf(code, sizeof code, "\\u{%04X}", static_cast<unsigned>(cp));
+    out += code;
+}
+
+// An ASCII character of a value as a name writes it; at says where it stands.
+void AppendAscii(char c, size_t at, size_t size, std::string& out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (IsControl(u)) {
+        AppendCodePoint(u, out); // never raw: a name is one line
+        return;
+    }
+    // A space at either end would be taken for padding.
+    bool edge = c == ' ' && (at == 0 || at + 1 == size);
+    if (c == '.' || c == '=' || c == '+' || c == '\\' || edge) out.push_back('\\');
+    out.push_back(c);
+}
+
+} // namespace
 
 std::string EscapeValue(std::string_view value) {
     std::string out;
@@ -212,8 +286,7 @@ std::string EscapeValue(std::string_view value) {
             ++i;
             continue;
         }
-        if (c == '.' || c == '=' || c == '+' || c == '\\') out.push_back('\\');
-        out.push_back(static_cast<char>(c));
+        AppendAscii(value[i], i, value.size(), out);
     }
     return out;
 }
@@ -224,47 +297,63 @@ bool ValueUtf8(const NameComponent& c, std::string& out) {
     return true;
 }
 
+bool NeedsCode(std::string_view utf8) {
+    bool lossy = false;
+    Utf8ToAnsi(utf8, &lossy);
+    return lossy || HoldsControl(utf8);
+}
+
 namespace {
 
 // A UTF-8 value as a name writes it: what the code page shows as itself, escaped as usual, and
 // every other character by its code point.
 std::string CodedValue(std::string_view utf8) {
     std::string out;
-    while (!utf8.empty()) {
-        char c = utf8[0];
+    size_t size = utf8.size();
+    for (size_t at = 0; at < size;) {
+        std::string_view rest = utf8.substr(at);
+        char c = rest[0];
         if (static_cast<unsigned char>(c) < 0x80) { // every code page shows ASCII as itself
-            if (c == '.' || c == '=' || c == '+' || c == '\\') out.push_back('\\');
-            out.push_back(c);
-            utf8.remove_prefix(1);
+            AppendAscii(c, at, size, out);
+            ++at;
             continue;
         }
         uint32_t cp = 0;
-        size_t n = Utf8SequenceLength(utf8, &cp);
+        size_t n = Utf8SequenceLength(rest, &cp);
         bool lossy = false;
-        std::string shown = Utf8ToAnsi(utf8.substr(0, n), &lossy);
-        utf8.remove_prefix(n);
-        if (!lossy) {
+        std::string shown = Utf8ToAnsi(rest.substr(0, n), &lossy);
+        at += n;
+        if (!lossy)
             out += EscapeValue(shown);
-        } else if (cp == 0xFFFFFFFF) {
+        else if (cp == 0xFFFFFFFF)
             out.push_back('?'); // no entry's value is broken UTF-8: there is nothing to write
-        } else {
-            char code[16];
-            snprintf(code, sizeof code, "\\u{%04X}", static_cast<unsigned>(cp));
-            out += code;
-        }
+        else
+            AppendCodePoint(cp, out);
     }
     return out;
+}
+
+void AppendValue(const NameComponent& c, bool typed, std::string& out) {
+    if (typed) {
+        out += c.type;
+        out.push_back('=');
+    }
+    out += c.coded ? CodedValue(c.value) : EscapeValue(c.value);
 }
 
 } // namespace
 
 std::string FormatComponent(const NameComponent& c, bool typed) {
     std::string out;
-    if (typed && !c.type.empty()) {
-        out = c.type;
-        out.push_back('=');
+    // The values of a multi-valued component are told apart by their types alone.
+    // An empty value is written by its type alone.
+    bool withType = !c.type.empty() &&
+                    (typed || c.keepType || !c.more.empty() || (c.value.empty() && !c.coded));
+    AppendValue(c, withType, out);
+    for (const NameComponent& v : c.more) {
+        out.push_back('+');
+        AppendValue(v, true, out);
     }
-    out += c.coded ? CodedValue(c.value) : EscapeValue(c.value);
     return out;
 }
 

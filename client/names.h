@@ -1,11 +1,13 @@
 // NDS names: dotted, leaf first, typed (CN=Bob.OU=Sales.O=Acme) or typeless (Bob.Sales.Acme),
 // with backslash escapes; a leading dot makes a name absolute, each trailing dot climbs one
 // level of the name context. \u{200B} writes a character by its code point, for the values the
-// code page cannot show.
+// code page cannot show and for control characters. A multi-valued component joins typed values
+// with '+' (CN=Bob+UID=bob).
 #pragma once
 
 #include "client/nwapi.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +15,16 @@
 namespace vesc {
 
 struct NameComponent {
+    NameComponent() = default;
+    NameComponent(std::string t, std::string v, bool isCoded = false)
+        : type(std::move(t)), value(std::move(v)), coded(isCoded) {}
+
     std::string type;   // upper case, empty when the name gave none
     std::string value;  // unescaped, ANSI; UTF-8 when coded
-    bool coded = false; // it holds a character the code page cannot show, written \u{...}
+    bool coded = false; // holds a character the code page cannot show or a control: \u{...}
+    // Written with its type in a typeless name too: its value alone names another entry.
+    bool keepType = false;
+    std::vector<NameComponent> more; // the further values of a multi-valued component, typed
 };
 
 struct ParsedName {
@@ -25,17 +34,33 @@ struct ParsedName {
     std::vector<NameComponent> parts; // leaf first
 };
 
-NWDSCCODE ParseName(std::string_view name, ParsedName& out);
+// The naming types a directory's names may carry: the usual ones, and those its entries showed.
+class NamingTypes {
+  public:
+    NamingTypes();
+    bool Has(std::string_view type) const;
+    // Ignored unless it is a type's name.
+    void Add(std::string_view type);
+    // Upper case, in order.
+    const std::set<std::string, std::less<>>& All() const { return types_; }
 
-// Naming attribute types the parser accepts: the standard ones and those a backend registered.
-bool IsKnownType(std::string_view type);
-void RegisterType(std::string_view type);
-// Every type IsKnownType accepts, upper case.
-std::vector<std::string> KnownTypes();
+  private:
+    std::set<std::string, std::less<>> types_;
+};
+
+// A name whose typed components carry one of the given types.
+NWDSCCODE ParseName(std::string_view name, const NamingTypes& types, ParsedName& out);
+// The same with the usual types alone.
+NWDSCCODE ParseName(std::string_view name, ParsedName& out);
 
 std::string EscapeValue(std::string_view value);
 // A component's value in UTF-8; false when it is ANSI the code page cannot convert.
 bool ValueUtf8(const NameComponent& c, std::string& out);
+// True when a value cannot be written as the code page shows it: some of its characters are
+// shown as '?', or it holds a control character.
+bool NeedsCode(std::string_view utf8);
+// A C0 control or DEL, which no line of text may hold raw.
+bool HoldsControl(std::string_view s);
 std::string FormatComponent(const NameComponent& c, bool typed);
 // Components leaf first, joined with dots.
 std::string FormatName(const std::vector<NameComponent>& parts, bool typed);

@@ -32,8 +32,8 @@ struct Iteration {
     NWDSCCODE deferred = 0;
     bool search = false;
     bool subordinates = false; // named by their own RDN, whatever the name context
-    // Entries whose names the code page shows with '?', kept for the end of the cursor
-    // (NextEntry), and what the cursor ended with.
+    // Entries whose names wait for their siblings, kept for the end of the cursor (NextEntry),
+    // and what the cursor ended with.
     std::vector<Entry*> held;
     size_t nextHeld = 0;
     bool drained = false;
@@ -118,7 +118,7 @@ NWDSCCODE CopyOut(const std::string& s, char* out) {
 template <class Fn> NWDSCCODE WithName(NWDSContextHandle h, const char* name, char* out, Fn&& fn) {
     return WithContext(h, {name, out}, [&](Context& ctx) -> NWDSCCODE {
         ParsedName p;
-        if (NWDSCCODE rc = ParseName(name, p)) return rc;
+        if (NWDSCCODE rc = ParseName(name, ctx.backend->Types(), p)) return rc;
         if (p.root) return CopyOut("[Root]", out);
         return fn(ctx, p);
     });
@@ -184,7 +184,7 @@ NWDSCCODE ContextEntry(Context& ctx, Entry*& out) {
 NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
     if (!name) return ERR_INVALID_REQUEST;
     ParsedName p;
-    NWDSCCODE rc = ParseName(name, p);
+    NWDSCCODE rc = ParseName(name, ctx.backend->Types(), p);
     if (rc) return rc;
     if (p.root) {
         out = ctx.backend->Root();
@@ -199,6 +199,24 @@ NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
         }
     }
     return Walk(ctx, start, p.parts, true, out);
+}
+
+// The components of a name that lead to known entries, as those entries' own components.
+void KeepNeededTypes(Context& ctx, ParsedName& p) {
+    Entry* at = ctx.backend->Root();
+    if (!p.absolute) {
+        if (ContextEntry(ctx, at)) return;
+        for (int k = 0; k < p.up && at; ++k)
+            at = at->parent;
+        if (!at) return;
+    }
+    for (size_t k = p.parts.size(); k-- > 0;) {
+        Entry* next = nullptr;
+        if (ctx.backend->FindChild(at, p.parts[k], k > 0, next) || !next) return;
+        if (ctx.backend->SettleName(next)) return;
+        p.parts[k] = next->Component();
+        at = next;
+    }
 }
 
 // The full typed form of a name (leaf first), with the directory's types where it knows the
@@ -236,7 +254,7 @@ NWDSCCODE Canonical(Context& ctx, const ParsedName& p, bool leafIsObject,
             if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;
         }
         if (next) {
-            parts[k].type = next->type;
+            parts[k] = next->Component(); // the directory's spelling
             at = next;
         } else {
             known = false;
@@ -254,15 +272,16 @@ NWDSCCODE Canonical(Context& ctx, const ParsedName& p, bool leafIsObject,
     return 0;
 }
 
-// The next entry of a listing. One whose name the code page shows with '?' waits for the end
-// while siblings may still come, so that its name is handed out coded when one of them shows the
-// same (Entry::Component), and not once as it shows and then never again.
-NWDSCCODE NextEntry(Iteration& it, Entry*& e) {
+// The next entry of a listing. One whose name may need its type once siblings come waits for
+// the end while they may still come (NameAwaitsSiblings), so that its name is handed out typed
+// when one of them shares its value, and not once without and then never again. What the end
+// has not settled the server is asked.
+NWDSCCODE NextEntry(Context& ctx, Iteration& it, Entry*& e) {
     while (!it.drained) {
         NWDSCCODE rc = it.cursor->Next(e);
         if (rc == ERR_TRANSPORT_FAILURE) return rc;
         if (rc == 0 && e) {
-            if (!e->Lossy() || !e->parent || e->parent->complete) return 0;
+            if (!NameAwaitsSiblings(e)) return 0;
             it.held.push_back(e);
             continue;
         }
@@ -270,7 +289,8 @@ NWDSCCODE NextEntry(Iteration& it, Entry*& e) {
         it.ended = rc;
     }
     e = it.nextHeld < it.held.size() ? it.held[it.nextHeld++] : nullptr;
-    return e ? 0 : it.ended;
+    if (e) return ctx.backend->SettleName(e);
+    return it.ended;
 }
 
 NWDSCCODE Fill(Context& ctx, Iteration& it, NWDSBuffer* buf, bool& finished) {
@@ -282,7 +302,7 @@ NWDSCCODE Fill(Context& ctx, Iteration& it, NWDSBuffer* buf, bool& finished) {
         Entry* e = it.pending;
         it.pending = nullptr;
         if (!e) {
-            NWDSCCODE rc = NextEntry(it, e);
+            NWDSCCODE rc = NextEntry(ctx, it, e);
             if (rc) {
                 // A lost server fails the listing at once; a limit comes after what it let by.
                 if (buf->count == 0 || rc == ERR_TRANSPORT_FAILURE) return rc;
@@ -293,6 +313,10 @@ NWDSCCODE Fill(Context& ctx, Iteration& it, NWDSBuffer* buf, bool& finished) {
         if (!e) {
             finished = true;
             return 0;
+        }
+        if (!it.subordinates) {
+            NWDSCCODE rc = ctx.backend->SettleName(e, it.context);
+            if (rc) return rc;
         }
         std::string name = it.subordinates ? FormatComponent(e->Component(), typed)
                                            : RelativeName(e, it.context, typed);
@@ -393,12 +417,6 @@ NWDSContextHandle Vesc_NWDSCreateContext(void) {
         return ERR_CONTEXT_CREATION;
     }
     auto ctx = std::make_unique<Context>();
-    ParsedName p;
-    if (ParseName(config.nameContext, p) != 0 || p.up > 0) {
-        Complain("name context '" + config.nameContext + "' is not a valid name");
-        return ERR_CONTEXT_CREATION;
-    }
-    ctx->nameContext = p.parts;
     ctx->treeName = config.treeName;
     ctx->classes = config.classes;
     ctx->backend = GetBackend(config, error);
@@ -406,6 +424,12 @@ NWDSContextHandle Vesc_NWDSCreateContext(void) {
         Complain(error);
         return ERR_CONTEXT_CREATION;
     }
+    ParsedName p;
+    if (ParseName(config.nameContext, ctx->backend->Types(), p) != 0 || p.up > 0) {
+        Complain("name context '" + config.nameContext + "' is not a valid name");
+        return ERR_CONTEXT_CREATION;
+    }
+    ctx->nameContext = p.parts;
     NWDSContextHandle h = S().nextContext++;
     S().contexts.emplace(h, std::move(ctx));
     return h;
@@ -427,6 +451,10 @@ NWDSCCODE Vesc_NWDSGetContext(NWDSContextHandle context, int key, void* value) {
             return 0;
         case DCK_NAME_CONTEXT: {
             if (ctx.nameContext.empty()) return CopyOut("[Root]", static_cast<char*>(value));
+            // A context the directory has is named as it spells it.
+            Entry* at = nullptr;
+            if (ContextEntry(ctx, at) == 0 && ctx.backend->SettleName(at) == 0)
+                return CopyOut(FullName(at, ctx.Typed()), static_cast<char*>(value));
             std::vector<NameComponent> parts = ctx.nameContext;
             if (ctx.Typed()) {
                 ParsedName p;
@@ -454,7 +482,7 @@ NWDSCCODE Vesc_NWDSSetContext(NWDSContextHandle context, int key, const void* va
         case DCK_NAME_CONTEXT: {
             const char* name = static_cast<const char*>(value);
             ParsedName p;
-            NWDSCCODE rc = ParseName(name, p);
+            NWDSCCODE rc = ParseName(name, ctx.backend->Types(), p);
             if (rc) return rc;
             if (p.up > 0) return ERR_ILLEGAL_DS_NAME; // a name context is always a full name
             ctx.nameContext = p.parts;
@@ -482,7 +510,9 @@ NWDSCCODE Vesc_NWDSCanonicalizeName(NWDSContextHandle context, const char* name,
 }
 
 NWDSCCODE Vesc_NWDSRemoveAllTypes(NWDSContextHandle context, const char* name, char* out) {
-    return WithName(context, name, out, [&](Context&, const ParsedName& p) {
+    return WithName(context, name, out, [&](Context& ctx, ParsedName& p) {
+        // The types a known entry's name cannot do without stay (Entry::Component).
+        KeepNeededTypes(ctx, p);
         std::string s = p.absolute ? "." : "";
         s += FormatName(p.parts, false);
         s.append(static_cast<size_t>(p.up), '.');
@@ -618,6 +648,7 @@ NWDSCCODE Vesc_NWDSReadObjectInfo(NWDSContextHandle context, const char* object,
         NWDSCCODE rc = Resolve(ctx, object, e);
         if (rc) return rc;
         if ((rc = ctx.backend->Refresh(e))) return rc;
+        if ((rc = ctx.backend->SettleName(e))) return rc;
         std::string full = FullName(e, ctx.Typed());
         if (full.size() > NW_MAX_DN_CHARS) return ERR_DN_TOO_LONG;
         if (distinguishedName) memcpy(distinguishedName, full.c_str(), full.size() + 1);

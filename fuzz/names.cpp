@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParsedName p;
     if (ParseName(name, p) != 0) return 0;
     for (const auto& c : p.parts)
-        if (c.value.empty() || (!c.type.empty() && !IsKnownType(c.type))) abort();
+        if ((c.value.empty() && c.type.empty()) || (!c.type.empty() && !NamingTypes().Has(c.type)))
+            abort();
     std::string again = Format(p);
     if (again.size() > NW_MAX_DN_CHARS) return 0; // escapes made it longer than a name may be
     ParsedName q;

@@ -133,14 +133,17 @@ NWDSCCODE LdapBackend::LookupChild(Entry* parent, const NameComponent& c, Entry*
     std::vector<Entry*> found;
     NWDSCCODE rc;
     if (!c.type.empty()) {
-        std::string dn = LdapTypeOf(c.type) + "=" + EscapeDnValue(value) + "," + parent->Dn();
+        std::string dn;
+        if (!ComponentRdn(c, dn)) return ERR_NO_SUCH_ENTRY;
+        dn.push_back(',');
+        dn += parent->Dn();
         rc = Search(dn, LDAP_SCOPE_BASE, kEveryObject, found, parent);
     } else {
         // Any naming type the directory has shown or the names accept: the value is the
         // entry's own, whatever attribute names it.
         std::string v = EscapeFilterValue(value);
         std::string f = "(|";
-        for (const std::string& t : KnownTypes()) {
+        for (const std::string& t : types_.All()) {
             f += '(';
             f += LdapTypeOf(t);
             f += '=';

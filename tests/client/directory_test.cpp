@@ -388,7 +388,10 @@ TEST_F(Directory, NamesAndClassesOfContainersNamedByAnyAttribute) {
         ASSERT_NE(it, typeless.objects.end()) << c.name;
         EXPECT_EQ(c.baseClass, it->baseClass) << c.name;
         EXPECT_EQ(c.container, (it->flags & DS_CONTAINER_ENTRY) != 0) << c.name;
-        EXPECT_EQ(c.typed, typed.objects[size_t(it - typeless.objects.begin())].name);
+        auto typedIt = std::find_if(typed.objects.begin(), typed.objects.end(),
+                                    [&](const Object& o) { return o.name == c.typed; });
+        ASSERT_NE(typedIt, typed.objects.end()) << c.typed;
+        EXPECT_EQ(c.baseClass, typedIt->baseClass) << c.typed;
         EXPECT_EQ(std::string(c.name) + ".Users.shapes", Read(c.name).name);
     }
     EXPECT_EQ("John Smith.Users.shapes", Read("CN=John Smith").name);
@@ -418,12 +421,14 @@ TEST_F(Directory, ChildrenSharingANameAreChosenByContainerThenType) {
         if (listedFirst) {
             Listing l = ReadAll(ctx_, "");
             ASSERT_EQ(0, l.rc);
-            EXPECT_EQ(3, std::count_if(l.objects.begin(), l.objects.end(),
-                                       [](const Object& o) { return o.name == "Twins"; }));
+            // Each under a name of its own: the first by rank takes the value.
+            for (const char* name : {"Twins", "OU=Twins", "L=Twins"})
+                EXPECT_EQ(1, std::count_if(l.objects.begin(), l.objects.end(),
+                                           [&](const Object& o) { return o.name == name; }));
         }
         // The typed name first, so that one of the three is known before the others.
         EXPECT_EQ("Locality", Read("L=Twins").baseClass) << listedFirst;
-        EXPECT_EQ("Inside.Twins.shapes", Read("Inside.Twins").name) << listedFirst;
+        EXPECT_EQ("Inside.OU=Twins.shapes", Read("Inside.Twins").name) << listedFirst;
         EXPECT_EQ("Organizational Role", Read("Twins").baseClass) << listedFirst;
         At("Twins.shapes");
         EXPECT_EQ((std::vector<std::string>{"Inside"}), Names(ReadAll(ctx_, ""))) << listedFirst;
@@ -468,7 +473,6 @@ TEST_F(Directory, RefusesBadNamesWithErrorCodes) {
         {"XY=Bob", ERR_ILLEGAL_DS_NAME},
         {"CN=Bob.QQ=Sales", ERR_ILLEGAL_DS_NAME},
         {"=Bob", ERR_ATTR_TYPE_EXPECTED},
-        {"CN=", ERR_ILLEGAL_DS_NAME},
         {"a..b", ERR_ILLEGAL_DS_NAME},
         {"a=b=c", ERR_ILLEGAL_DS_NAME},
         {".", ERR_ILLEGAL_DS_NAME},

@@ -69,8 +69,9 @@ TEST_F(Find, FindsByPartOfANameIgnoringCaseWithinTheBaseAndClasses) {
         {"[Root]", "ALICE t", {}, {"Alice Test.Users.shapes"}},
         {"[Root]", "user29999", {"User"}, {"user29999.Big"}},
         // The naming value under any type: cn=, ou= and l= siblings.
-        {"[Root]", "twins", {}, {"Twins.shapes", "Twins.shapes", "Twins.shapes"}},
-        {"[Root]", "twins", {"Locality"}, {"Twins.shapes"}},
+        // Siblings of one value: the first by rank takes it, the others keep their types.
+        {"[Root]", "twins", {}, {"L=Twins.shapes", "OU=Twins.shapes", "Twins.shapes"}},
+        {"[Root]", "twins", {"Locality"}, {"L=Twins.shapes"}},
         // A computer is a directory user but not a User.
         {"shapes", "ws0", {"User"}, {}},
         {"shapes", "ws0", {"Computer", "Group"}, {"WS01.Users.shapes"}},

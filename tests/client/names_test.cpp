@@ -14,8 +14,11 @@ std::string Show(const ParsedName& p) {
     std::string s = p.root ? "root" : p.absolute ? "abs" : "rel";
     s += '/';
     s += std::to_string(p.up);
-    for (const auto& c : p.parts)
+    for (const auto& c : p.parts) {
         s += "|" + c.type + ":" + c.value;
+        for (const auto& v : c.more)
+            s += "+" + v.type + ":" + v.value;
+    }
     return s;
 }
 
@@ -44,7 +47,13 @@ TEST(NdsNames, ParseIntoComponentsWithTypesEscapesAndDots) {
         {"QQ=Bob", ERR_ILLEGAL_DS_NAME, ""},
         {"C-N=Bob", ERR_ILLEGAL_DS_NAME, ""},
         {"=Bob", ERR_ATTR_TYPE_EXPECTED, ""},
-        {"CN=", ERR_ILLEGAL_DS_NAME, ""},
+        {"CN=", 0, "rel/0|CN:"}, // an empty value, which only a type can write
+        {"CN=Bob+UID=bob.Acme", 0, "rel/0|CN:Bob+UID:bob|:Acme"},
+        {"cn=Bob+uid=bob+ou=x", 0, "rel/0|CN:Bob+UID:bob+OU:x"},
+        {"CN=Bob+bob", ERR_ILLEGAL_DS_NAME, ""}, // the values of several are told by their types
+        {"Bob+UID=bob", ERR_ILLEGAL_DS_NAME, ""},
+        {"CN=Bob+", ERR_ILLEGAL_DS_NAME, ""},
+        {"CN=Bob+QQ=x", ERR_ILLEGAL_DS_NAME, ""},
         {"CN==x", ERR_ILLEGAL_DS_NAME, ""},
         {"a+b", ERR_ILLEGAL_DS_NAME, ""},
     };
@@ -61,9 +70,18 @@ TEST(NdsNames, ParseIntoComponentsWithTypesEscapesAndDots) {
 }
 
 TEST(NdsNames, EscapingRoundTrips) {
-    const char* values[] = {"plain", "J. Smith", "a=b", "1+1", "back\\slash", "..", "Z\xFCrich"};
-    for (const char* v : values) {
+    const std::string values[] = {"plain",       "J. Smith",
+                                  "a=b",         "1+1",
+                                  "back\\slash", "..",
+                                  "Z\xFCrich",   " lead",
+                                  "trail ",      " ",
+                                  "[Root]",      "tab\there",
+                                  "two\nlines",  std::string("nul\0x", 5)};
+    for (const std::string& v : values) {
         std::string name = FormatComponent({"CN", v}, true) + "." + FormatComponent({"", v}, false);
+        // A name is one line of text.
+        for (unsigned char c : name)
+            EXPECT_FALSE(c < 0x20 || c == 0x7F) << name;
         ParsedName p;
         ASSERT_EQ(0, ParseName(name, p)) << name;
         ASSERT_EQ(2u, p.parts.size()) << name;
@@ -97,7 +115,8 @@ TEST(NdsNames, CodePointsNameWhatTheCodePageCannotShow) {
         {932, "\x95\x5C\\u{0107}", 0, "\xE8\xA1\xA8\xC4\x87", true, "\x95\x5C\\u{0107}"},
         {1252, "\\u", 0, "u", false, "u"}, // a backslash before u alone still escapes it
         {1252, "\\u{}", ERR_ILLEGAL_DS_NAME, "", false, ""},
-        {1252, "\\u{0}", ERR_ILLEGAL_DS_NAME, "", false, ""},
+        {1252, "\\u{A}", 0, "\n", true, "\\u{000A}"}, // a control is never written raw
+        {65001, "a\\u{7F}", 0, "a\x7F", true, "a\\u{007F}"},
         {1252, "\\u{D800}", ERR_ILLEGAL_DS_NAME, "", false, ""},
         {1252, "\\u{110000}", ERR_ILLEGAL_DS_NAME, "", false, ""},
         {1252, "\\u{0000041}", ERR_ILLEGAL_DS_NAME, "", false, ""},

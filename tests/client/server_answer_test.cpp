@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -84,11 +85,12 @@ TEST(ServerAnswers, ClassesComeFromObjectClassInAnySpellingAndPlace) {
         {"none", "Top", false},
     };
     ASSERT_EQ(l.objects.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(l.objects[i].name, expected[i].name);
-        EXPECT_EQ(l.objects[i].baseClass, expected[i].baseClass) << expected[i].name;
-        EXPECT_EQ((l.objects[i].flags & DS_CONTAINER_ENTRY) != 0, expected[i].container)
-            << expected[i].name;
+    for (const Row& row : expected) {
+        auto o = std::find_if(l.objects.begin(), l.objects.end(),
+                              [&](const Object& x) { return x.name == row.name; });
+        ASSERT_NE(o, l.objects.end()) << row.name;
+        EXPECT_EQ(o->baseClass, row.baseClass) << row.name;
+        EXPECT_EQ((o->flags & DS_CONTAINER_ENTRY) != 0, row.container) << row.name;
     }
     NWDSFreeContext(ctx);
 }
