@@ -80,7 +80,7 @@ struct TreeMouse {
     int32_t mouseActive;                   // a left button press is being handled
     int32_t buttonClickActive;             // the owner is being told of a click on an expand button
     int32_t downX, downY;                  // where the button went down; downX -1: not down
-    uint32_t pendingClick;                 // the notification the button's release sends
+    uint32_t pendingClick;                 // the notification the button's release sends (TN_*)
     int32_t clickScrolled, clickScrolledY; // the press scrolled the view, and to where
     int32_t sweepActive;                   // the press sweeps a range
     int32_t autoScrollTimer, autoScrollUp; // the timer of a sweep past an edge, and its way
@@ -109,7 +109,9 @@ int32_t GetNextSelectedLine(HWND tree, int32_t line);
 TreeNode* GetFirstSelectedNode(HWND tree);
 TreeNode* GetNextSelectedNode(HWND tree, TreeNode* node);
 int IsLineSelected(HWND tree, int32_t line);
-int KeyMoveFocus(HWND tree, UINT event, int32_t target, UINT key);
+// Moves the focus to target as a cursor key does (the Shift range, the add mode or the sole
+// selection) and fills the event record for the key.
+int KeyMoveFocus(HWND tree, int32_t target, UINT key);
 int SetRangeLineState(HWND tree, int32_t line, int inRange);
 int MarkSweepLine(HWND tree, int32_t line, int inRange, UINT keys);
 void ResetRange(HWND tree, int32_t low, int32_t high, UINT keys);
@@ -127,7 +129,9 @@ int FollowRemovedLines(HWND tree, int32_t parentLine, int32_t count, int32_t sel
 void ForgetSelection(HWND tree);
 
 // ---- notifications
-int NotifyOwner(HWND tree, UINT event);
+// Sends notification (TN_SELCHANGE, TN_ACTIVATE or TN_RIGHTCLICK) to the parent with the event
+// record; other values send nothing.
+int NotifyOwner(HWND tree, UINT notification);
 TreeNode* GetEventNode(HWND tree);
 int IsEventNodeExpanded(HWND tree);
 // Fills the event record for a focus change (keyEvent 0) or a key move (keyEvent 1).

@@ -7,7 +7,7 @@ using namespace input;
 namespace {
 
 void MoveTo(HWND tree, const input::Parts& ti, int32_t target) {
-    KeyMoveFocus(tree, WM_LBUTTONDOWN, target, ti.keys->lastKeyDown);
+    KeyMoveFocus(tree, target, ti.keys->lastKeyDown);
 }
 
 void InvalidateAll(HWND tree) {
@@ -31,7 +31,7 @@ void BringToViewEdge(HWND tree, const input::Parts& ti, int32_t target) {
 }
 
 void Notify(HWND tree) {
-    NotifyOwner(tree, WM_LBUTTONDOWN);
+    NotifyOwner(tree, TN_SELCHANGE);
 }
 
 void Home(HWND tree, const input::Parts& ti) {
@@ -172,8 +172,8 @@ void Activate(HWND tree, const input::Parts& ti, UINT key) {
     const bool expanded = (node->flags & NODE_EXPANDED) != 0;
     if ((key == VK_ADD && expanded) || (key == VK_SUBTRACT && !expanded)) return;
     if (!FullyVisible(ti, ti.selection->focusLine)) ShowLineSubtree(tree, ti.selection->focusLine);
-    KeyMoveFocus(tree, WM_LBUTTONDBLCLK, ti.selection->focusLine, key);
-    NotifyOwner(tree, WM_LBUTTONDBLCLK);
+    FillSelectionEvent(tree, ti.selection->focusLine, 1, key);
+    NotifyOwner(tree, TN_ACTIVATE);
 }
 
 void SwitchAddMode(HWND tree, const input::Parts& ti) {

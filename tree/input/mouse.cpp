@@ -132,15 +132,15 @@ void LeftButtonHandler(HWND tree, UINT msg, WPARAM keys, LPARAM point) {
         const int32_t line = ti.scroll->topLine + y / ti.view->lineHeight;
         if (!FullyVisible(ti, line)) ScrollClickedLineIn(tree, ti, &y);
         ti.mouse->buttonClickActive = 1;
-        NotifyOwner(tree, WM_LBUTTONDBLCLK);
+        NotifyOwner(tree, TN_ACTIVATE);
         if (!(ti = StillThere(tree))) return;
         ti.mouse->buttonClickActive = 0;
         ti.mouse->mouseActive = 0;
         return;
     }
-    ti.mouse->pendingClick = msg;
+    ti.mouse->pendingClick = msg == WM_LBUTTONDBLCLK ? TN_ACTIVATE : TN_SELCHANGE;
     if (msg == WM_LBUTTONDBLCLK) {
-        NotifyOwner(tree, WM_LBUTTONDBLCLK);
+        NotifyOwner(tree, TN_ACTIVATE);
         if ((ti = StillThere(tree))) ti.mouse->mouseActive = 0;
         return;
     }

@@ -110,25 +110,14 @@ NotifyInfo* HitTestPoint(HWND tree, int x, int y) {
     return ti.notifyInfo;
 }
 
-int NotifyOwner(HWND tree, UINT event) {
+int NotifyOwner(HWND tree, UINT notification) {
     input::Parts ti = input::PartsOf(tree);
     if (!ti || !ti.notifyInfo) return 1;
     ti.notifyInfo->topLine = ti.scroll->topLine;
-    UINT message;
-    switch (event) {
-    case WM_LBUTTONDOWN:
-        message = TN_SELCHANGE;
-        break;
-    case WM_LBUTTONDBLCLK:
-        message = TN_ACTIVATE;
-        break;
-    case WM_RBUTTONDOWN:
-        message = TN_RIGHTCLICK;
-        break;
-    default:
+    if (notification != TN_SELCHANGE && notification != TN_ACTIVATE &&
+        notification != TN_RIGHTCLICK)
         return 1;
-    }
-    SendMessageA(GetParent(tree), message, (WPARAM)tree, (LPARAM)ti.notifyInfo);
+    SendMessageA(GetParent(tree), notification, (WPARAM)tree, (LPARAM)ti.notifyInfo);
     return 1;
 }
 

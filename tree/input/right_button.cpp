@@ -7,7 +7,7 @@ void RightButtonHandler(HWND tree, WPARAM keys, LPARAM point) {
     ti.mouse->mouseActive = 1;
     if (NotifyInfo* hit = HitTestPoint(tree, GET_X_LPARAM(point), GET_Y_LPARAM(point))) {
         hit->flags |= NF_RIGHTBUTTON;
-        NotifyOwner(tree, WM_RBUTTONDOWN);
+        NotifyOwner(tree, TN_RIGHTCLICK);
     }
     // the owner may have destroyed the control while it was being told
     if ((ti = input::StillThere(tree))) ti.mouse->mouseActive = 0;

@@ -24,7 +24,7 @@ int SetCurrentNode(HWND tree, TreeNode* node, int ensureVisible, int notify) {
         ShowLineSubtree(tree, line);
     ti.selection->anchorLine = -1;
     FillSelectionEvent(tree, line, 0, 0);
-    if (notify) NotifyOwner(tree, WM_LBUTTONDOWN);
+    if (notify) NotifyOwner(tree, TN_SELCHANGE);
     return 0;
 }
 
@@ -158,57 +158,55 @@ void MakeSoleSelection(HWND tree, int32_t target, int32_t old) {
     }
 }
 
-int KeyMoveFocus(HWND tree, UINT event, int32_t target, UINT key) {
+int KeyMoveFocus(HWND tree, int32_t target, UINT key) {
     input::Parts ti = input::PartsOf(tree);
     LineTable* table = ti.table;
     if (!ti || !ValidLine(ti, target)) return 0;
-    if (event != WM_LBUTTONDBLCLK) {
-        const int32_t old = ti.selection->focusLine;
-        ti.selection->focusLine = target;
-        const bool multiple = MultipleSelection(ti);
-        const bool shift = KeyHeld(VK_SHIFT);
-        if (multiple && shift) {
-            if (old != target && ValidLine(ti, old))
-                Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
-            if (ti.selection->anchorLine == -1) {
-                // Without a previous focus line the range starts at the target itself.
-                const int32_t from = ValidLine(ti, old) ? old : target;
-                ti.selection->anchorSelected = IsSelected(EntryAt(table, from)) ? 1 : 0;
-                ti.selection->anchorLine = ti.selection->rangeEnd = from;
-            }
-            if (target != ti.selection->rangeEnd) {
-                if (target > ti.selection->rangeEnd) {
-                    int s = ti.selection->anchorLine < ti.selection->rangeEnd ? 1 : 0;
-                    for (int32_t i = ti.selection->rangeEnd; i < target; ++i) {
-                        if (i == ti.selection->anchorLine) {
-                            SetRangeLineState(tree, i, ti.selection->anchorSelected != 0);
-                            s = !s;
-                        } else {
-                            SetRangeLineState(tree, i, s);
-                        }
-                    }
-                } else {
-                    int s = ti.selection->anchorLine > ti.selection->rangeEnd ? 1 : 0;
-                    for (int32_t i = ti.selection->rangeEnd; i > target; --i) {
-                        if (i == ti.selection->anchorLine) {
-                            SetRangeLineState(tree, i, ti.selection->anchorSelected != 0);
-                            s = !s;
-                        } else {
-                            SetRangeLineState(tree, i, s);
-                        }
+    const int32_t old = ti.selection->focusLine;
+    ti.selection->focusLine = target;
+    const bool multiple = MultipleSelection(ti);
+    const bool shift = KeyHeld(VK_SHIFT);
+    if (multiple && shift) {
+        if (old != target && ValidLine(ti, old))
+            Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
+        if (ti.selection->anchorLine == -1) {
+            // Without a previous focus line the range starts at the target itself.
+            const int32_t from = ValidLine(ti, old) ? old : target;
+            ti.selection->anchorSelected = IsSelected(EntryAt(table, from)) ? 1 : 0;
+            ti.selection->anchorLine = ti.selection->rangeEnd = from;
+        }
+        if (target != ti.selection->rangeEnd) {
+            if (target > ti.selection->rangeEnd) {
+                int s = ti.selection->anchorLine < ti.selection->rangeEnd ? 1 : 0;
+                for (int32_t i = ti.selection->rangeEnd; i < target; ++i) {
+                    if (i == ti.selection->anchorLine) {
+                        SetRangeLineState(tree, i, ti.selection->anchorSelected != 0);
+                        s = !s;
+                    } else {
+                        SetRangeLineState(tree, i, s);
                     }
                 }
-                ti.selection->rangeEnd = target;
-                SetRangeLineState(tree, target, ti.selection->anchorSelected != 0);
+            } else {
+                int s = ti.selection->anchorLine > ti.selection->rangeEnd ? 1 : 0;
+                for (int32_t i = ti.selection->rangeEnd; i > target; --i) {
+                    if (i == ti.selection->anchorLine) {
+                        SetRangeLineState(tree, i, ti.selection->anchorSelected != 0);
+                        s = !s;
+                    } else {
+                        SetRangeLineState(tree, i, s);
+                    }
+                }
             }
-        } else if (multiple && ti.selection->addMode) {
-            if (old != target && ValidLine(ti, old))
-                Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
-            Repaint(tree, ti, target, !IsSelected(EntryAt(table, target)));
-        } else {
-            ti.selection->anchorLine = -1;
-            MakeSoleSelection(tree, target, old);
+            ti.selection->rangeEnd = target;
+            SetRangeLineState(tree, target, ti.selection->anchorSelected != 0);
         }
+    } else if (multiple && ti.selection->addMode) {
+        if (old != target && ValidLine(ti, old))
+            Repaint(tree, ti, old, !IsSelected(EntryAt(table, old)));
+        Repaint(tree, ti, target, !IsSelected(EntryAt(table, target)));
+    } else {
+        ti.selection->anchorLine = -1;
+        MakeSoleSelection(tree, target, old);
     }
     FillSelectionEvent(tree, target, 1, key);
     return 1;
