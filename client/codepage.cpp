@@ -1,9 +1,11 @@
 #include "client/codepage.h"
 
 #include <atomic>
+#include <locale.h>
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
+#include <wctype.h>
 
 namespace vesc {
 namespace {
@@ -118,27 +120,12 @@ bool Invisible(uint32_t cp) {
            (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
-// The lower case of U+00C0..U+04FF where it is one code point of that range.
-uint32_t FoldTwoByte(uint32_t cp) {
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
-    if (cp >= 0x100 && cp <= 0x17F) {
-        bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-        if (cp == 0x130 || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return cp;
-        if (cp == 0x178) return 0xFF;
-        return oddUpper ? cp + (cp & 1) : cp | 1;
-    }
-    if (cp == 0x386) return 0x3AC;
-    if (cp >= 0x388 && cp <= 0x38A) return cp + 37;
-    if (cp == 0x38C) return 0x3CC;
-    if (cp == 0x38E || cp == 0x38F) return cp + 63;
-    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 32;
-    if (cp == 0x3C2) return 0x3C3; // final sigma
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-    if (cp == 0x4C0) return 0x4CF; // palochka, whose lower case is past the pairs after it
-    if (cp >= 0x460 && cp <= 0x4FF && !(cp >= 0x482 && cp <= 0x489))
-        return cp >= 0x4C1 && cp <= 0x4CE ? cp + (cp & 1) : cp | 1;
-    return cp;
+// Unicode's simple case folding as the C library's UTF-8 locale knows it: the lower case of the
+// upper case, so that final sigma meets sigma and a Cherokee letter meets its other case.
+uint32_t FoldCodePoint(uint32_t cp) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (!utf8) return cp;
+    return static_cast<uint32_t>(towlower_l(towupper_l(static_cast<wint_t>(cp), utf8), utf8));
 }
 
 } // namespace
@@ -278,6 +265,10 @@ std::string FoldAnsi(std::string_view ansi) {
             out[i] = static_cast<char>(c + 32);
         else if (latin && c >= 0xC0 && c <= 0xDE && c != 0xD7)
             out[i] = static_cast<char>(c + 32);
+        else if (latin && (c == 0x8A || c == 0x8C || c == 0x8E)) // Š Œ Ž
+            out[i] = static_cast<char>(c + 16);
+        else if (latin && c == 0x9F) // Ÿ
+            out[i] = static_cast<char>(0xFF);
         else if (!latin && c >= 0x80 && IsLeadByte(c) && i + 1 < out.size())
             ++i;
     }
@@ -286,20 +277,23 @@ std::string FoldAnsi(std::string_view ansi) {
 
 std::string FoldUtf8(std::string_view utf8) {
     std::string out(utf8);
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = 0; i < out.size();) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c + 32);
-        } else if (c >= 0xC3 && c <= 0xD3 && i + 1 < out.size()) {
-            // Two-byte letters of Latin-1, Latin Extended-A, Greek and Cyrillic: their lower
-            // case has two bytes as well.
-            unsigned char d = static_cast<unsigned char>(out[i + 1]);
-            if ((d & 0xC0) != 0x80) continue;
-            uint32_t cp = FoldTwoByte(static_cast<uint32_t>((c & 0x1F) << 6 | (d & 0x3F)));
-            out[i] = static_cast<char>(0xC0 | cp >> 6);
-            out[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
             ++i;
+            continue;
         }
+        uint32_t cp = 0;
+        size_t n = Utf8SequenceLength(std::string_view(out).substr(i), &cp);
+        // Folded in place: a fold of another length (Kelvin sign to k) is left out, so that
+        // two values that fold alike are still as long.
+        if (cp != 0xFFFFFFFF) {
+            std::string folded;
+            AppendUtf8(FoldCodePoint(cp), folded);
+            if (folded.size() == n) out.replace(i, n, folded);
+        }
+        i += n;
     }
     return out;
 }

@@ -29,7 +29,7 @@ bool IsValidUtf8(std::string_view s);
 bool AnsiToUtf8(std::string_view ansi, std::string& out);
 
 // Case folding used for name comparison: ASCII and the letters of CP1252; in UTF-8 (and in 65001)
-// also the two-byte letters of Latin Extended-A, Greek and Cyrillic.
+// every character whose simple case folding is as long in UTF-8.
 std::string FoldAnsi(std::string_view ansi);
 std::string FoldUtf8(std::string_view utf8);
 

@@ -1,5 +1,5 @@
-// The client's tables beyond Latin-1, against ICU: which characters are folded for name
-// comparison, and which are shown as '?' because they draw nothing.
+// The client's folding and its invisible characters beyond Latin-1, against ICU: which
+// characters compare alike in names, and which are shown as '?' because they draw nothing.
 #include "client/codepage.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +21,43 @@ std::string Hex(uint32_t cp) {
     return buf;
 }
 
-// Latin-1's letters, Latin Extended-A, modern Greek and Cyrillic: each folds to its simple case
-// folding wherever that has two bytes of UTF-8 too, and stays as it is otherwise.
-TEST(CodePageFolding, TwoByteLettersFoldAsUnicodeDoes) {
-    const std::pair<uint32_t, uint32_t> blocks[] = {
-        {0x00C0, 0x00FF}, {0x0100, 0x017F}, {0x0386, 0x03CE}, {0x0400, 0x04FF}};
-    for (auto [first, last] : blocks) {
-        for (uint32_t cp = first; cp <= last; ++cp) {
-            uint32_t folded =
-                static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
-            uint32_t want = folded >= 0x80 && folded < 0x800 ? folded : cp;
-            std::string text = "x" + Utf8(cp) + "Y";
-            EXPECT_EQ("x" + Utf8(want) + "y", FoldUtf8(text)) << Hex(cp);
+uint32_t Decode(const std::string& s) {
+    uint32_t cp = 0;
+    Utf8SequenceLength(s, &cp);
+    return cp;
+}
+
+// Every character is folded as Unicode's simple case folding has it, wherever that keeps its
+// length in UTF-8: two that fold alike fold to one form, and none folds into another's.
+TEST(CodePageFolding, EveryCharacterFoldsAsUnicodeDoes) {
+    for (uint32_t cp = 0x80; cp <= 0x1FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        uint32_t folded =
+            static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+        std::string mine = FoldUtf8(Utf8(cp));
+        EXPECT_EQ(Utf8(cp).size(), mine.size()) << Hex(cp);
+        EXPECT_EQ(folded, static_cast<uint32_t>(
+                              u_foldCase(static_cast<UChar32>(Decode(mine)), U_FOLD_CASE_DEFAULT)))
+            << Hex(cp) << " folds to " << Hex(Decode(mine));
+        if (Utf8(folded).size() == Utf8(cp).size()) {
+            EXPECT_EQ(FoldUtf8(Utf8(folded)), mine) << Hex(cp) << " and " << Hex(folded);
         }
+    }
+}
+
+// In 1252 the letters of the code page fold with their other case.
+TEST(CodePageFolding, The1252LettersFoldWithTheirOtherCase) {
+    ASSERT_EQ(1252, SetCodePage(1252));
+    for (int b = 0x41; b <= 0xFF; ++b) {
+        std::string ansi(1, static_cast<char>(b)), utf8;
+        if (!AnsiToUtf8(ansi, utf8) || utf8 == "?") continue;
+        uint32_t cp = Decode(utf8);
+        uint32_t folded =
+            static_cast<uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+        bool lossy = false;
+        std::string other = Utf8ToAnsi(Utf8(folded), &lossy);
+        if (lossy || other.size() != 1) continue; // a fold the code page cannot show
+        EXPECT_EQ(FoldAnsi(other), FoldAnsi(ansi)) << Hex(cp);
     }
 }
 

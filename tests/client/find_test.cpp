@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 using namespace vestest;
@@ -208,6 +209,78 @@ TEST_F(Find, MapsEveryHandedOutNameToItsEntry) {
     Identity("CN=nobody", ERR_NO_SUCH_ENTRY);
     EXPECT_EQ(ERR_INVALID_REQUEST, VesdirGetObjectIdentity(ctx_, "bob", nullptr));
 }
+
+#if !VES_TEST_LDAP
+// A find ignores the case of every script whose letters have one: Romanian's comma letters,
+// Vietnamese, Armenian, Georgian, Cherokee, Deseret, in 65001 and in 1252 (where the text is
+// what the code page has).
+TEST(FindInAnyCase, MatchesLettersOfEveryCasedScript) {
+    std::string ldif = Setting("VES_BINARY_DIR") + "/tests/client/cased_scripts.ldif";
+    const char* const people[] = {
+        "\xC8\x98tefan \xC8\x9Aurcanu",                     // Ștefan Țurcanu
+        "Nguy\xE1\xBB\x84N V\xC4\x82N",                     // NguyỄN VĂN
+        "\xD5\x80\xD5\xA1\xD5\xB5\xD5\xAF",                 // Հայկ
+        "\xE1\xB2\x9C\xE1\xB2\x98\xE1\xB2\x9D\xE1\xB2\x9D", // ᲜᲘᲝᲝ
+        "\xE1\x8F\xA3\xE1\x8E\xB3\xE1\x8E\xA9",             // ᏣᎳᎩ
+        "\xF0\x90\x90\x80\xF0\x90\x90\x81",                 // 𐐀𐐁
+        "\xC5\xA0"
+        "ef \xC5\x92uvre"}; // Šef Œuvre
+    {
+        std::ofstream out(ldif);
+        out << "dn: o=World\nobjectClass: organization\n\n";
+        for (const char* p : people)
+            out << "dn: cn=" << p << ",o=World\nobjectClass: inetOrgPerson\nsn: x\n\n";
+    }
+    struct Case {
+        int codePage;
+        const char* text;
+        const char* found; // the person, UTF-8
+    };
+    const Case cases[] = {
+        {65001, "\xC8\x99tefan", people[0]},                        // ștefan
+        {65001, "\xC8\x9Burcanu", people[0]},                       // țurcanu
+        {65001, "nguy\xE1\xBB\x85n v\xC4\x83n", people[1]},         // nguyễn văn
+        {65001, "\xD5\xB0\xD5\xA1\xD5\xB5", people[2]},             // հայ
+        {65001, "\xE1\x83\x9C\xE1\x83\x98\xE1\x83\x9D", people[3]}, // ნიო
+        {65001, "\xEA\xAE\xB3\xEA\xAE\x83", people[4]},             // ꮳꮃ
+        {65001, "\xF0\x90\x90\xA8\xF0\x90\x90\xA9", people[5]},     // 𐐨𐐩
+        {65001,
+         "\xC5\xA1"
+         "ef \xC5\x93uvre",
+         people[6]}, // šef œuvre
+        {1252,
+         "\x9A"
+         "ef \x9C"
+         "uvre",
+         people[6]}, // the same in 1252
+        {1252,
+         "\x8A"
+         "EF",
+         people[6]},
+    };
+    ClientEnv env({{"VESDIR_LDIF", ldif}, {"VESDIR_CONTEXT", "[Root]"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(0, NWInitUnicodeTables(1, c.codePage));
+        NWDSContextHandle ctx = NWDSCreateContext();
+        ASSERT_GT(ctx, 0);
+        SetFlags(ctx, true);
+        auto add = [](const char* name, const char*, void* data) -> int32_t {
+            static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        };
+        std::vector<std::string> names;
+        ASSERT_EQ(0, VesdirFindObjects(ctx, "[Root]", c.text, nullptr, 0, 0, add, &names, nullptr));
+        ASSERT_EQ(1u, names.size());
+        VesdirObjectIdentity id;
+        ASSERT_EQ(0, VesdirGetObjectIdentity(ctx, names[0].c_str(), &id));
+        EXPECT_EQ(std::string("cn=") + c.found + ",o=World", id.dn);
+        NWDSFreeContext(ctx);
+    }
+    NWInitUnicodeTables(1, 1252);
+    std::remove(ldif.c_str());
+}
+#endif
 
 #if VES_TEST_LDAP
 // Identifiers come with the results when asked for, and cost a request each when not (beside
