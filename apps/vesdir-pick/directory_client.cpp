@@ -27,8 +27,11 @@ bool DirectoryClient::Load(std::string& error) {
     findObjects = Proc<PFN_VesdirFindObjects>(m, "VesdirFindObjects");
     identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
     setConfig = Proc<PFN_VesdirSetConfig>(m, "VesdirSetConfig");
+    allocBuf = Proc<PFN_NWDSAllocBuf>(m, "NWDSAllocBuf");
+    freeBuf = Proc<PFN_NWDSFreeBuf>(m, "NWDSFreeBuf");
+    list = Proc<PFN_NWDSList>(m, "NWDSList");
     if (!createContext || !getContext || !setContext || !freeContext || !readObjectInfo ||
-        !findObjects || !identity || !setConfig) {
+        !findObjects || !identity || !setConfig || !allocBuf || !freeBuf || !list) {
         error = "the directory client lacks the find, identity and settings functions";
         FreeLibrary(m);
         return false;
@@ -79,6 +82,18 @@ bool DirectoryClient::IsContainer(const std::string& name) {
     Object_Info_T info;
     return readObjectInfo(context, name.c_str(), full, &info) == 0 &&
            (info.objectFlags & DS_CONTAINER_ENTRY) != 0;
+}
+
+int32_t DirectoryClient::ListTop() {
+    pBuf_T buffer = nullptr;
+    int32_t rc = allocBuf(NW_DEFAULT_BUFFER_SIZE, &buffer);
+    if (rc) return rc;
+    int32_t iteration = NW_NO_MORE_ITERATIONS;
+    do
+        rc = list(context, "[Root]", &iteration, buffer);
+    while (rc == 0 && iteration != NW_NO_MORE_ITERATIONS);
+    freeBuf(buffer);
+    return rc;
 }
 
 int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::string& text,

@@ -21,6 +21,9 @@ struct DirectoryClient {
     PFN_VesdirFindObjects findObjects = nullptr;
     PFN_VesdirGetObjectIdentity identity = nullptr;
     PFN_VesdirSetConfig setConfig = nullptr;
+    PFN_NWDSAllocBuf allocBuf = nullptr;
+    PFN_NWDSFreeBuf freeBuf = nullptr;
+    PFN_NWDSList list = nullptr;
 
     // Loads the module and finds its functions.
     bool Load(std::string& error);
@@ -31,6 +34,9 @@ struct DirectoryClient {
     void Close();
     // True when name is a container the directory still has.
     bool IsContainer(const std::string& name);
+    // Lists the top of the tree to its end, as opening it would: 0 when the directory answers,
+    // else the client's code.
+    int32_t ListTop();
 };
 
 struct FoundObject {

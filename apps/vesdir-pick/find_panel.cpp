@@ -54,11 +54,16 @@ void OpenResult(Picker& p) {
 
 } // namespace
 
-void RunFind(Picker& p) {
+int32_t RunFind(Picker& p) {
     std::string text = FindFieldText(p.findField);
-    if (text.empty() || !OpenClient(p)) {
+    if (text.empty()) {
+        SetNote(p, "Type a text to find");
         MessageBeep(0);
-        return;
+        return 0;
+    }
+    if (!OpenClient(p)) {
+        MessageBeep(0);
+        return ERR_CONTEXT_CREATION;
     }
     bool more = false;
     int32_t rc = FindObjects(p.client, p.findBelow ? CurrentContainer(p) : "[Root]", text,
@@ -66,12 +71,12 @@ void RunFind(Picker& p) {
     if (rc) {
         SetNote(p, "The find failed (" + std::to_string(rc) + ")");
         MessageBeep(0);
-        return;
+        return rc;
     }
     if (p.found.empty()) {
         SetNote(p, "Nothing found");
         MessageBeep(0);
-        return;
+        return 0;
     }
     std::vector<std::string> lines;
     for (const FoundObject& f : p.found)
@@ -82,6 +87,7 @@ void RunFind(Picker& p) {
     SetNote(p, more ? "The first " + std::to_string(lines.size()) + " found; more match: find less"
                     : std::to_string(lines.size()) + (lines.size() == 1 ? " object" : " objects") +
                           " found");
+    return 0;
 }
 
 void OnFindCommand(Picker& p, int id, int code) {

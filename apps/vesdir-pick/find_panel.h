@@ -4,6 +4,7 @@
 
 #include "apps/vesdir-pick/picker.h"
 
-void RunFind(Picker& p);
+// The find field's text found and shown; 0, or the client's code when the find failed.
+int32_t RunFind(Picker& p);
 // WM_COMMAND from the find field (id ID_FIND), its results (ID_RESULTS) or the scope button.
 void OnFindCommand(Picker& p, int id, int code);

@@ -89,9 +89,21 @@ void AnswerBoxesHeadless(Picker& p) {
 int RunHeadless(Picker& p) {
     const Options& o = *p.options;
     Drain(p); // paints the bar with the selection
+    // A start at the top reads nothing from the directory: whether it answers at all is asked
+    // here, so that a directory that cannot be read is no snapshot of a working one.
+    int32_t failed = 0;
+    std::string name;
+    int cls = -1;
+    if (!p.boxes && !LineName(p.browser, 1, &name, &cls) && OpenClient(p) &&
+        (failed = p.client.ListTop()))
+        std::fprintf(stderr, "vesdir-pick: the top of the tree cannot be listed (%d)\n",
+                     (int)failed);
     if (o.finding) {
         SetFindFieldText(p.findField, o.find);
-        RunFind(p);
+        if (int32_t rc = RunFind(p)) {
+            std::fprintf(stderr, "vesdir-pick: the find failed (%d)\n", (int)rc);
+            failed = rc;
+        }
         Drain(p);
     }
     if (o.snapshot.empty()) {
@@ -112,5 +124,5 @@ int RunHeadless(Picker& p) {
         std::fprintf(stderr, "vesdir-pick: the start showed an error box\n");
         return 2;
     }
-    return 0;
+    return failed ? 2 : 0;
 }

@@ -13,8 +13,8 @@ namespace {
 const char* const kUsage =
     "usage: vesdir-pick [options]\n"
     "Shows a directory tree and prints the full names of the objects picked, one per line.\n"
-    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start (with --snapshot and\n"
-    "--find also: an error box was shown).\n"
+    "Exit status: 0 picked, 1 cancelled, 2 the browser could not start or the directory could\n"
+    "not be read (with --snapshot or --find also: an error box was shown, or the find failed).\n"
     "A value follows its option or an equals sign: --context Sales.Acme, --context=Sales.Acme.\n"
     "\n"
     "Directory (default: the sample directory shipped with the client):\n"
@@ -92,7 +92,12 @@ const OptionRow kOptions[] = {
     {"context", true, [](Options& o, const char* v) { return o.context = v, true; }},
     {"tree", true, [](Options& o, const char* v) { return o.tree = v, true; }},
     {"no-remember", false, [](Options& o, const char*) { return o.noRemember = true; }},
-    {"find", true, [](Options& o, const char* v) { return o.find = v, o.finding = true; }},
+    {"find", true,
+     [](Options& o, const char* v) {
+         o.find = v;
+         o.finding = true;
+         return *v || Refuse("--find: the text to find is empty");
+     }},
     {"format", true,
      [](Options& o, const char* v) {
          return ParseOutputFormat(v, &o.format) ||

@@ -228,6 +228,41 @@ find_top)
     printf 'Umbrella\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+find_past_limit)
+    # A result in a container of more objects than the tree's lines, past them: the library's
+    # box says so, the picker says which was not opened, and OK picks nothing else.
+    {
+        printf 'version: 1\n\ndn: o=Big\nobjectClass: organization\no: Big\n\n'
+        for i in $(seq 1 33000); do
+            printf 'dn: cn=u%s,o=Big\nobjectClass: inetOrgPerson\ncn: u%s\nsn: x\n\n' "$i" "$i"
+        done
+    } >"$work/big.ldif"
+    start_picker --ldif "$work/big.ldif" --no-remember
+    key slash
+    xdotool type --window "$wid" --delay 40 u9999
+    key Return
+    shot results
+    click $((tx + 40)) $((ty + 8))
+    for _ in $(seq 100); do
+        grep -q 'was not opened' "$work/err" && break
+        # The library's box of the line limit, a window of its own: Return is its OK.
+        box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Control Error!".*/\1/p')
+        if [ -n "$box" ]; then
+            xdotool windowfocus --sync "$box" 2>/dev/null
+            xdotool key Return
+        fi
+        sleep 0.2
+    done
+    grep -qF 'u9999.Big was not opened: its container holds more objects than' "$work/err" ||
+        fail "no word on the result past the lines"
+    shot refused
+    click_ok
+    sleep 0.5
+    kill -0 "$ppid_" 2>/dev/null || fail "OK picked something"
+    key Escape
+    : >"$work/want"
+    finish 1 "$work/want"
+    ;;
 remember)
     # A pick in Gone.Home is where the next run starts, without --context and unless told not
     # to; once Gone is deleted, the configured context (the top) again.
