@@ -225,6 +225,26 @@ NWDSCCODE BindRefusal(const Config& c, int rc, const std::string& diag, const st
     return mapped == ERR_INVALID_REQUEST ? ERR_FAILED_AUTHENTICATION : mapped;
 }
 
+NWDSCCODE BaseRefusal(const Config& c, int rc, const std::string& diag, std::string& said) {
+    if (IsTransport(rc)) {
+        said = c.uri + ": the connection was lost reading the base (" + Reason(rc, diag) + ")";
+        return ERR_TRANSPORT_FAILURE;
+    }
+    const std::string base = "the base DN '" + c.base + "'";
+    if (rc == LDAP_NO_SUCH_OBJECT) {
+        said = base + " does not exist on " + c.uri;
+        return ERR_NO_SUCH_ENTRY;
+    }
+    if (rc == LDAP_SUCCESS || rc == LDAP_INSUFFICIENT_ACCESS) {
+        bool anonymous = c.bindDn.empty() && c.saslMech.empty();
+        said = base + " on " + c.uri + " cannot be read by this bind" +
+               (anonymous ? Then(Remedy::kBind) : "");
+        return ERR_NO_ACCESS;
+    }
+    said = SearchRefusal(c, rc, diag.c_str());
+    return MapResult(rc);
+}
+
 std::string TlsRefusal(const Config& c, TlsFinding f, const std::string& diag) {
     while (!f.text.empty() && (f.text.back() == ' ' || f.text.back() == '.'))
         f.text.pop_back();

@@ -27,6 +27,9 @@ std::string SearchRefusal(const Config& c, int rc, const char* diag);
 // mechanism wanted that it was not given ("" when it wanted nothing).
 NWDSCCODE BindRefusal(const Config& c, int rc, const std::string& diag, const std::string& asked,
                       std::string& said);
+// A base search of the configured base that found nothing (rc the search's result): what to
+// say and the code the connection fails with.
+NWDSCCODE BaseRefusal(const Config& c, int rc, const std::string& diag, std::string& said);
 // A TLS handshake that failed, told from the client's own probe of the server (f).
 std::string TlsRefusal(const Config& c, TlsFinding f, const std::string& diag);
 

@@ -121,6 +121,7 @@ NWDSCCODE Connection::Open() {
     if (rc == 0) ReadAhead(ld);
     if (rc == 0) rc = Bind(ld);
     if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
+    if (rc == 0) rc = CheckBase(ld);
     if (rc) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         return rc;
@@ -134,6 +135,25 @@ void Connection::Close() {
     NoSigpipe quiet; // closing TLS writes its alert to a connection that may be gone
     if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
     ld_ = nullptr;
+}
+
+// A base the server does not have, or does not show this bind, would be listed as an empty
+// tree (some servers answer a paged search of a missing base with success): it is read first.
+NWDSCCODE Connection::CheckBase(LDAP* ld) {
+    char noAttributes[] = LDAP_NO_ATTRS;
+    char* attrs[] = {noAttributes, nullptr};
+    timeval tv{config_.timeoutSeconds, 0};
+    LDAPMessage* res = nullptr;
+    CountRequest();
+    int rc = ldap_search_ext_s(ld, config_.base.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs,
+                               0, nullptr, nullptr, &tv, 1, &res);
+    bool found = rc == LDAP_SUCCESS && ldap_count_entries(ld, res) > 0;
+    ldap_msgfree(res);
+    if (found) return 0;
+    std::string said;
+    NWDSCCODE code = BaseRefusal(config_, rc, Diagnostic(ld), said);
+    Complain(said);
+    return code;
 }
 
 // Connecting before anything is asked puts the TLS handshake of ldaps:// here, where its

@@ -39,6 +39,7 @@ class Connection {
   private:
     NWDSCCODE Reach(LDAP* ld);
     NWDSCCODE Bind(LDAP* ld); // bind.cpp
+    NWDSCCODE CheckBase(LDAP* ld);
 
     const Config& config_;
     std::string secret_; // the bind password, wiped when the connection goes

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The picker on the test domain, headless: what it lists and how it names it, over ldaps://
-# checked against the domain's CA.
+# checked against the domain's CA; a start refused anonymously or on a base the domain lacks.
 set -eu
 # shellcheck source=tests/ad/picker_common.sh
 . "$(dirname "$0")/picker_common.sh"
@@ -31,4 +31,14 @@ set -e
 [ "$status" = 2 ] || { echo "an anonymous start gave status $status"; cat "$work/err"; exit 1; }
 grep -q 'lets no anonymous client read it: bind with --bind DN --password-file FILE' "$work/err" ||
     { echo "no advice to bind:"; cat "$work/err"; exit 1; }
+# A base the domain does not have: the start fails, and says so.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base DC=wrong,DC=test \
+    --bind "$VES_AD_BINDDN" --password-file "$VES_AD_PASSWORD_FILE" --context Sales --snapshot "$work/wrong.png" \
+    >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" = 2 ] || { echo "a start on a missing base gave status $status"; cat "$work/err"; exit 1; }
+grep -qxF "vesdir client: the base DN 'DC=wrong,DC=test' does not exist on $VES_AD_LDAPS" "$work/err" &&
+    grep -q '^\[MessageBox\] .*-601' "$work/err" || { echo "no word on the missing base:"; cat "$work/err"; exit 1; }
 echo "the picker lists the domain as expected"

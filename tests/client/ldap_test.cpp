@@ -173,6 +173,46 @@ TEST(Ldap, ASaslMechanismThatWantsAPasswordFailsWithoutOne) {
     EXPECT_TRUE(Has(said, "the SASL mechanism PLAIN asks for a")) << said;
 }
 
+// A base the server does not have, or does not let this bind read, fails the connection with
+// a word on which it is; listed, it would be an empty tree.
+TEST(Ldap, ABaseThatIsMissingOrHiddenIsSaidSo) {
+    const std::string base = Setting("VES_SLAPD_BASE"), uri = Setting("VES_SLAPD_URI");
+    const std::string vault = "ou=Vault,ou=Accounts," + base;
+    const std::map<std::string, std::string> manager{
+        {"VESDIR_BINDDN", "cn=manager," + base}, {"VESDIR_PASSWORD_FILE", Dir() + "/manager.pw"}};
+    struct Case {
+        std::string base;
+        bool bound;
+        NWDSCCODE rc;
+        std::string said; // after "vesdir client: ", empty for nothing
+    } const cases[] = {
+        {"dc=wrong,dc=test", false, ERR_NO_SUCH_ENTRY,
+         "the base DN 'dc=wrong,dc=test' does not exist on " + uri},
+        {"ou=Nope," + base, true, ERR_NO_SUCH_ENTRY,
+         "the base DN 'ou=Nope," + base + "' does not exist on " + uri},
+        {vault, false, ERR_NO_ACCESS,
+         "the base DN '" + vault + "' on " + uri +
+             " cannot be read by this bind; the server lets no anonymous client read it: bind "
+             "with --bind DN --password-file FILE (binddn, password_file) or --sasl GSSAPI "
+             "(sasl_mech)"},
+        {vault, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + (c.bound ? " bound" : " anonymous"));
+        std::map<std::string, std::string> vars{{"VESDIR_BASE", c.base},
+                                                {"VESDIR_CONTEXT", "[Root]"}};
+        if (c.bound) vars.insert(manager.begin(), manager.end());
+        ClientEnv env(Vars(vars));
+        testing::internal::CaptureStderr();
+        Opened o;
+        ASSERT_GT(o.ctx, 0);
+        Listing l = ReadAll(o.ctx, "");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.rc, l.rc);
+        EXPECT_EQ(c.said.empty() ? "" : "vesdir client: " + c.said + "\n", said);
+    }
+}
+
 // cn=manager,dc=strict,dc=test may bind only over TLS.
 TEST(Ldap, ASimpleBindRefusedForWantOfTlsSaysHowToGetIt) {
     std::map<std::string, std::string> strict{{"VESDIR_BINDDN", "cn=manager,dc=strict,dc=test"},
