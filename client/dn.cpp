@@ -34,8 +34,9 @@ std::string Lower(std::string_view s) {
 
 } // namespace
 
-bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly, bool* notUtf8) {
     out.clear();
+    if (notUtf8) *notUtf8 = false;
     size_t i = 0;
     auto skipSpaces = [&] {
         while (i < dn.size() && dn[i] == ' ')
@@ -101,7 +102,10 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly) {
         }
         ava.value.resize(keep);
         // An empty value is a value; one that is not UTF-8 once unescaped names nothing.
-        if (!ava.ber && !IsValidUtf8(ava.value)) return false;
+        if (!ava.ber && !IsValidUtf8(ava.value)) {
+            if (notUtf8) *notUtf8 = true;
+            return false;
+        }
         rdns.back().push_back(std::move(ava));
         if (i >= dn.size()) break;
         if (dn[i] == '+') {
@@ -213,6 +217,28 @@ std::string NormalizeDn(const std::vector<Rdn>& rdns) {
     for (size_t r = 0; r < rdns.size(); ++r) {
         if (r) out.push_back(',');
         AppendNormalizedRdn(out, rdns[r]);
+    }
+    return out;
+}
+
+std::string PrintableDn(std::string_view dn) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    while (!dn.empty()) {
+        uint32_t cp = 0;
+        size_t n = Utf8SequenceLength(dn, &cp);
+        unsigned char c = static_cast<unsigned char>(dn[0]);
+        if (cp == 0xFFFFFFFF || c < 0x20 || c == 0x7F) {
+            for (size_t k = 0; k < n; ++k) {
+                unsigned char b = static_cast<unsigned char>(dn[k]);
+                out.push_back('\\');
+                out.push_back(hex[b >> 4]);
+                out.push_back(hex[b & 15]);
+            }
+        } else {
+            out.append(dn.substr(0, n));
+        }
+        dn.remove_prefix(n);
     }
     return out;
 }

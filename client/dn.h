@@ -17,7 +17,11 @@ using Rdn = std::vector<Ava>;
 // Leaf first. False for a malformed name. With leafOnly, stops after the first RDN.
 // A hex digit's value, or -1.
 int HexDigit(char c);
-bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly = false);
+// *notUtf8, when given, is set when the name is refused because a value is not UTF-8.
+bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly = false,
+             bool* notUtf8 = nullptr);
+// A name as a line of a message: bytes that are no UTF-8 character, and controls, as \XX.
+std::string PrintableDn(std::string_view dn);
 std::string EscapeDnValue(std::string_view value);
 std::string FormatDn(const std::vector<Rdn>& rdns);
 // A key that compares names the way a directory does: types and values folded.

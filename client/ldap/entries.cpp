@@ -1,5 +1,6 @@
 // The entries of what the server sends: a message's name and classes read in place, and the
 // entry made or updated where its name puts it.
+#include "client/complain.h"
 #include "client/dn.h"
 #include "client/ldap/backend.h"
 #include "client/service.h"
@@ -75,7 +76,14 @@ Entry* LdapBackend::Make(LDAPMessage* m, int scope, Entry* parent,
 Entry* LdapBackend::Place(std::string_view dn, const std::string& classKey, Entry* parent,
                           bool* tooLong) {
     std::vector<Rdn> rdns;
-    if (!ParseDn(dn, rdns, parent != nullptr) || rdns.empty()) return nullptr;
+    bool notUtf8 = false;
+    if (!ParseDn(dn, rdns, parent != nullptr, &notUtf8) || rdns.empty()) {
+        // No name could lead back to it: it is left out, and not in silence.
+        if (notUtf8)
+            Complain(config_.uri + ": the entry '" + PrintableDn(dn) +
+                     "' is left out: its name is not UTF-8");
+        return nullptr;
+    }
     if (rdns[0][0].value.size() > kMaxNameValue) {
         if (tooLong) *tooLong = true;
         return nullptr;

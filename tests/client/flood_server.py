@@ -15,8 +15,13 @@ finds the organization; a one-level search under it answers as the mode says:
   chars N --char HEX         one user whose cn is N times the character of code point HEX
   minssf 0                   refuses every bind with a name and every search as a server with
                              a security strength floor does (389's nsslapd-minssf)
+  names 0                    entries whose names only a server that keeps them apart could
+                             send (two RDNs that differ in case alone, an empty value, a NUL, a
+                             newline) and two whose DNs are not UTF-8; base searches find each,
+                             and connections are served one after another until --life ends
 """
 import argparse
+import re
 import signal
 import socket
 import sys
@@ -109,7 +114,28 @@ def search_fields(r, content):
     return base, scope[0], int.from_bytes(limit, "big", signed=True)
 
 
+NAMES = [b"cn=Bob", b"cn=BOB", b"cn=", b"cn=nul\\00x", b"cn=evil\nAdmin", b"cn=\\E2\\41",
+         b"cn=\xff\xfe"]
+
+
+def unescaped(dn):
+    return re.sub(rb"\\([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), dn)
+
+
+def names_entry(msgid, rdn):
+    return entry(msgid, rdn + b"," + BASE, [(b"objectClass", [b"inetOrgPerson"])])
+
+
 def answer(conn, args, msgid, base, scope, limit, searches):
+    if args.mode == "names" and scope == 0 and base.lower() != BASE.lower():
+        # The exact name first, then one that differs in case, as a server that keeps both would.
+        dns = [rdn + b"," + BASE for rdn in NAMES]
+        hit = ([dn for dn in dns if unescaped(dn) == unescaped(base)] or
+               [dn for dn in dns if unescaped(dn).lower() == unescaped(base).lower()])
+        if hit:
+            conn.sendall(names_entry(msgid, hit[0][:-len(BASE) - 1]))
+        conn.sendall(done(msgid, 0 if hit else 32))
+        return
     if scope == 0:
         if base.lower() == BASE.lower():
             conn.sendall(entry(msgid, BASE, [(b"objectClass", [b"organization"]), (b"o", [b"Flood"])]))
@@ -153,6 +179,8 @@ def answer(conn, args, msgid, base, scope, limit, searches):
         conn.sendall(entry(msgid, b"cn=" + value + b",o=Flood",
                            [(b"objectClass", [b"inetOrgPerson"]), (b"cn", [value])]) +
                      done(msgid, 0))
+    elif args.mode == "names":
+        conn.sendall(b"".join(names_entry(msgid, rdn) for rdn in NAMES) + done(msgid, 0))
     elif args.mode == "dn":
         conn.sendall(user(msgid, 0))
         name = b"cn=" + (b"%c" % (ord("a") + searches % 26)) * args.size + b",o=Flood"
@@ -165,36 +193,39 @@ def serve(args):
     lsock.bind(("127.0.0.1", 0))
     lsock.listen(4)
     print(lsock.getsockname()[1], flush=True)
-    conn, _ = lsock.accept()
-    conn.settimeout(args.life)
-    r = Reader(conn)
     searches = 0
-    try:
-        while True:
-            msgid, op, content = r.message()
-            if op == 0x60:
-                _, _version, at = r.tlv(content, 0)
-                _, name, _ = r.tlv(content, at)
-                refused = args.mode == "minssf" and name
-                conn.sendall(done(msgid, 53, 0x61, MIN_SSF) if refused else done(msgid, 0, 0x61))
-            elif op == 0x63 and args.mode == "minssf":
-                conn.sendall(done(msgid, 53, 0x65, MIN_SSF))
-            elif op == 0x63:
-                base, scope, limit = search_fields(r, content)
-                answer(conn, args, msgid, base, scope, limit, searches)
-                if scope == 1:
-                    searches += 1
-            elif op == 0x42:
-                break
-    except (EOFError, OSError):
-        pass  # the client went away, or stopped reading
-    conn.close()
+    while True:
+        conn, _ = lsock.accept()
+        conn.settimeout(args.life)
+        r = Reader(conn)
+        try:
+            while True:
+                msgid, op, content = r.message()
+                if op == 0x60:
+                    _, _version, at = r.tlv(content, 0)
+                    _, name, _ = r.tlv(content, at)
+                    refused = args.mode == "minssf" and name
+                    conn.sendall(done(msgid, 53, 0x61, MIN_SSF) if refused else done(msgid, 0, 0x61))
+                elif op == 0x63 and args.mode == "minssf":
+                    conn.sendall(done(msgid, 53, 0x65, MIN_SSF))
+                elif op == 0x63:
+                    base, scope, limit = search_fields(r, content)
+                    answer(conn, args, msgid, base, scope, limit, searches)
+                    if scope == 1:
+                        searches += 1
+                elif op == 0x42:
+                    break
+        except (EOFError, OSError):
+            pass  # the client went away, or stopped reading
+        conn.close()
+        if args.mode != "names":
+            break
     lsock.close()
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars", "minssf"])
+    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars", "minssf", "names"])
     p.add_argument("size", type=int)
     p.add_argument("--ignore-limit", action="store_true")
     p.add_argument("--char", default="61")

@@ -89,6 +89,8 @@ TEST(NdsNames, EscapingRoundTrips) {
         EXPECT_EQ("CN", p.parts[0].type);
         EXPECT_EQ(v, p.parts[1].value);
     }
+    // An empty value is written by its type alone, in a typeless name too.
+    EXPECT_EQ("CN=.Acme", FormatName({{"CN", ""}, {"", "Acme"}}, false));
 }
 
 // \u{...} writes a character by its code point; a component stays ANSI when the code page

@@ -1,6 +1,7 @@
 // Answers in shapes slapd never sends, from flood_server.py on loopback, listed through the entry
 // points in this process.
 #include "client_support.h"
+#include "include/vesdir32.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,53 @@ TEST(ServerAnswers, AMinimumSecurityStrengthNotMetSaysHowToProtectTheConnection)
         NWDSFreeContext(ctx);
     }
     unlink(pw);
+}
+
+// Names only a server that keeps them apart sends: each listed under a name of its own that
+// leads back to it in a directory that has read nothing yet, typeless and typed; the entries
+// whose DNs are not UTF-8 are left out, and standard error says which and why.
+TEST(ServerAnswers, NamesOnlyAServerThatKeepsThemApartSendsLeadBackToTheirEntries) {
+    Server server({"names", "0"});
+    ASSERT_TRUE(server.Up());
+    ClientEnv env({{"VESDIR_URI", server.Uri()}, {"VESDIR_BASE", "o=Flood"}});
+    struct Row {
+        const char* name;
+        const char* typed;
+        std::string dn;
+    } const rows[] = {
+        {"Bob", "CN=Bob", "cn=Bob,o=Flood"},
+        {"BOB", "CN=BOB", "cn=BOB,o=Flood"},
+        {"CN=", "CN=", "cn=,o=Flood"},
+        {"nul\\u{0000}x", "CN=nul\\u{0000}x", "cn=nul\\00x,o=Flood"},
+        {"evil\\u{000A}Admin", "CN=evil\\u{000A}Admin", "cn=evil\\0AAdmin,o=Flood"},
+    };
+    NWDSContextHandle lister = NWDSCreateContext();
+    ASSERT_GT(lister, 0);
+    SetFlags(lister, true);
+    testing::internal::CaptureStderr();
+    Listing l = ReadAll(lister, "");
+    std::string said = testing::internal::GetCapturedStderr();
+    NWDSFreeContext(lister);
+    EXPECT_EQ(0, l.rc);
+    std::vector<std::string> want;
+    for (const Row& r : rows)
+        want.push_back(r.name);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, Names(l));
+    for (const char* left : {"cn=\\E2\\41,o=Flood", "cn=\\FF\\FE,o=Flood"})
+        EXPECT_NE(std::string::npos, said.find(left)) << said;
+    EXPECT_NE(std::string::npos, said.find("not UTF-8")) << said;
+    for (const Row& r : rows) {
+        for (const char* name : {r.name, r.typed}) {
+            Vesc_DropCachedDirectories();
+            NWDSContextHandle ctx = NWDSCreateContext();
+            ASSERT_GT(ctx, 0);
+            SetFlags(ctx, true);
+            VesdirObjectIdentity id{};
+            EXPECT_EQ(0, VesdirGetObjectIdentity(ctx, name, &id)) << name;
+            EXPECT_EQ(r.dn, id.dn) << name;
+            EXPECT_STREQ(r.name, id.name) << name;
+            NWDSFreeContext(ctx);
+        }
+    }
 }
