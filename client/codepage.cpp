@@ -1,5 +1,6 @@
 #include "client/codepage.h"
 
+#include <array>
 #include <atomic>
 #include <locale.h>
 #include <cerrno>
@@ -122,10 +123,21 @@ bool Invisible(uint32_t cp) {
 
 // Unicode's simple case folding as the C library's UTF-8 locale knows it: the lower case of the
 // upper case, so that final sigma meets sigma and a Cherokee letter meets its other case.
-uint32_t FoldCodePoint(uint32_t cp) {
+uint32_t LibraryFold(uint32_t cp) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (!utf8) return cp;
     return static_cast<uint32_t>(towlower_l(towupper_l(static_cast<wint_t>(cp), utf8), utf8));
+}
+
+// The two-byte characters, the letters of most names beyond ASCII, from a table made once.
+uint32_t FoldCodePoint(uint32_t cp) {
+    static const std::array<uint32_t, 0x800> twoByte = [] {
+        std::array<uint32_t, 0x800> t{};
+        for (uint32_t c = 0; c < t.size(); ++c)
+            t[c] = LibraryFold(c);
+        return t;
+    }();
+    return cp < twoByte.size() ? twoByte[cp] : LibraryFold(cp);
 }
 
 } // namespace
@@ -288,9 +300,10 @@ std::string FoldUtf8(std::string_view utf8) {
         size_t n = Utf8SequenceLength(std::string_view(out).substr(i), &cp);
         // Folded in place: a fold of another length (Kelvin sign to k) is left out, so that
         // two values that fold alike are still as long.
-        if (cp != 0xFFFFFFFF) {
+        uint32_t to = cp != 0xFFFFFFFF ? FoldCodePoint(cp) : cp;
+        if (to != cp) {
             std::string folded;
-            AppendUtf8(FoldCodePoint(cp), folded);
+            AppendUtf8(to, folded);
             if (folded.size() == n) out.replace(i, n, folded);
         }
         i += n;
