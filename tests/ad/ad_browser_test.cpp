@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <map>
+#include <set>
 
 using namespace browser_test;
 
@@ -164,6 +166,53 @@ TEST_F(ActiveDirectory, TypelessAndTypedPathsThroughCnContainers) {
         EXPECT_GE(h.LineOf("CN=Administrator.CN=Users"), 2);
         EXPECT_TRUE(Seen().boxes.empty());
     }
+}
+
+// OU=Support holds the unit and the group Helpdesk: each line's name leads, through the
+// client's identity in a directory that has read nothing yet, to its own entry.
+TEST_F(ActiveDirectory, AUnitAndAGroupOfOneNameEachLeadToTheirOwnEntry) {
+    UseDomain("Support");
+    HMODULE net = LoadLibraryA("NETWIN32.DLL");
+    ASSERT_TRUE(net);
+    auto create = reinterpret_cast<NWDSContextHandle (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(net, "NWDSCreateContext")));
+    auto release = reinterpret_cast<NWDSCCODE (*)(NWDSContextHandle)>(
+        reinterpret_cast<void*>(GetProcAddress(net, "NWDSFreeContext")));
+    auto identity = reinterpret_cast<PFN_VesdirGetObjectIdentity>(
+        reinterpret_cast<void*>(GetProcAddress(net, "VesdirGetObjectIdentity")));
+    // the client library's own hook, which the module does not export
+    void* client = dlopen("libvesclient.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(client);
+    auto forget = reinterpret_cast<void (*)()>(dlsym(client, "Vesc_DropCachedDirectories"));
+    ASSERT_TRUE(create && release && identity && forget);
+    Host h;
+    h.Start(0);
+    const std::string base = Fixture()["VES_AD_BASE"];
+    const std::map<std::string, std::pair<std::string, LRESULT>> want{
+        {"OU=Helpdesk.Support", {"ou=Helpdesk,ou=Support," + base, kUnit}},
+        {"Helpdesk.Support", {"cn=Helpdesk,ou=Support," + base, kGroup}},
+    };
+    std::vector<Line> lines = h.Lines();
+    ASSERT_EQ(lines.size(), 2 + want.size());
+    std::set<std::string> ids;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        auto it = want.find(lines[i].name);
+        ASSERT_NE(it, want.end()) << lines[i].name;
+        EXPECT_EQ(lines[i].result, it->second.second) << lines[i].name;
+        forget();
+        NWDSContextHandle ctx = create();
+        ASSERT_GT(ctx, 0);
+        VesdirObjectIdentity id{};
+        EXPECT_EQ(identity(ctx, ("." + lines[i].name).c_str(), &id), 0) << lines[i].name;
+        EXPECT_EQ(id.dn, it->second.first);
+        ids.insert(id.id);
+        release(ctx);
+    }
+    EXPECT_EQ(ids.size(), want.size());
+    EXPECT_EQ(ids.count(""), 0u);
+    EXPECT_TRUE(Seen().boxes.empty());
+    dlclose(client);
+    FreeLibrary(net);
 }
 
 TEST_F(ActiveDirectory, UsersWithoutComputersAndComputersWithUsersLeftOut) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --find and --format on the test domain: the objectGUID in its usual text form, checked against
 # the bytes ldapsearch reads; the DN, JSON, a computer apart from users, the domain's own
-# containers as units.
+# containers as units, a unit and a group of one name.
 set -eu
 # shellcheck source=tests/ad/picker_common.sh
 . "$(dirname "$0")/picker_common.sh"
@@ -10,15 +10,20 @@ find_() {
     env -u DISPLAY "$picker" --ldap "$VES_AD_LDAPS" --base "$VES_AD_BASE" --bind "$VES_AD_BINDDN" \
         --password-file "$VES_AD_PASSWORD_FILE" --find "$@" 2>"$work/err"
 }
+# The objectGUID of DN as ldapsearch reads it, in its text form: the first three fields
+# little-endian, the rest as they come.
+guid_of() {
+    local b
+    b=($(LDAPTLS_CACERT=$VES_AD_CACERT ldapsearch -LLL -o ldif-wrap=no -H "$VES_AD_LDAPS" \
+        -D "$VES_AD_BINDDN" -y "$VES_AD_PASSWORD_FILE" -b "$1" -s base objectGUID |
+        sed -n 's/^objectGUID:: //p' | base64 -d | od -An -tx1 -v))
+    [ ${#b[@]} = 16 ] || { echo "ldapsearch gave no objectGUID for $1" >&2; exit 1; }
+    local g="{${b[3]}${b[2]}${b[1]}${b[0]}-${b[5]}${b[4]}-${b[7]}${b[6]}-${b[8]}${b[9]}-${b[10]}${b[11]}${b[12]}${b[13]}${b[14]}${b[15]}}"
+    echo "${g^^}"
+}
 dn=$(find_ 'alice tes' --class User --format dn)
 check "the DN" "cn=Alice Test,ou=Sales,$VES_AD_BASE" "$dn"
-# The GUID's bytes: the first three fields little-endian, the rest as they come.
-b=($(LDAPTLS_CACERT=$VES_AD_CACERT ldapsearch -LLL -o ldif-wrap=no -H "$VES_AD_LDAPS" \
-    -D "$VES_AD_BINDDN" -y "$VES_AD_PASSWORD_FILE" -b "$dn" -s base objectGUID |
-    sed -n 's/^objectGUID:: //p' | base64 -d | od -An -tx1 -v))
-[ ${#b[@]} = 16 ] || { echo "ldapsearch gave no objectGUID"; exit 1; }
-guid="{${b[3]}${b[2]}${b[1]}${b[0]}-${b[5]}${b[4]}-${b[7]}${b[6]}-${b[8]}${b[9]}-${b[10]}${b[11]}${b[12]}${b[13]}${b[14]}${b[15]}}"
-guid=${guid^^}
+guid=$(guid_of "$dn")
 check "the objectGUID" "$guid" "$(find_ 'alice tes' --class User --format uuid)"
 check "JSON" "{\"name\":\"Alice Test.Sales\",\"typed\":\"CN=Alice Test.OU=Sales\",\"dn\":\"$dn\",\"uuid\":\"$guid\",\"class\":\"User\"}" \
     "$(find_ 'alice tes' --class User --format json)"
@@ -29,6 +34,14 @@ for name in LostAndFound 'NTDS Quotas' Infrastructure FileLinks DFSR-GlobalSetti
     check "the class of $name" '"class":"Organizational Unit"}' \
         "$(find_ "$name" --format json | grep -o '"class":.*')"
 done
+# A unit and a group of one name in one container: two objects, each named and identified as
+# its own entry.
+group="cn=Helpdesk,ou=Support,$VES_AD_BASE" unit="ou=Helpdesk,ou=Support,$VES_AD_BASE"
+check "the unit and the group named Helpdesk" "$(sort <<JSON
+{"name":"Helpdesk.Support","typed":"CN=Helpdesk.OU=Support","dn":"$group","uuid":"$(guid_of "$group")","class":"Group"}
+{"name":"OU=Helpdesk.Support","typed":"OU=Helpdesk.OU=Support","dn":"$unit","uuid":"$(guid_of "$unit")","class":"Organizational Unit"}
+JSON
+)" "$(find_ helpdesk --format json | sort)"
 set +e
 find_ sales-pc --class User >/dev/null
 status=$?

@@ -304,6 +304,28 @@ LDIF
     sed -i '/^dn: ou=Gone/,$d' "$work/home.ldif"
     [ "$(snap | grep -F '*')" = "[Root]  *" ] || fail "a deleted container was not left: $(snap)"
     ;;
+two_lines)
+    # Lines 2 and 3 (level 2, below the start container): each picked alone, then both, print
+    # the lines of the file $VES_E2E_WANT (line 2's object first), each its own object.
+    want=${VES_E2E_WANT:?the file of what the two lines print}
+    # OK, as Return would open a container
+    start_picker "$@"
+    click "$(text_x 2)" "$(line_y 2)"
+    click_ok
+    head -n 1 "$want" >"$work/want"
+    finish 0 "$work/want"
+    start_picker "$@"
+    click "$(text_x 2)" "$(line_y 3)"
+    click_ok
+    tail -n 1 "$want" >"$work/want"
+    finish 0 "$work/want"
+    start_picker --multiple "$@"
+    click "$(text_x 2)" "$(line_y 2)"
+    click "$(text_x 2)" "$(line_y 3)" ctrl
+    shot both
+    click_ok
+    finish 0 "$want"
+    ;;
 *)
     fail "unknown scenario"
     ;;
