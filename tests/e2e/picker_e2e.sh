@@ -267,24 +267,7 @@ remember)
     # A pick in Gone.Home is where the next run starts, without --context and unless told not
     # to; once Gone is deleted, the configured context (the top) again.
     export XDG_STATE_HOME=$work/state
-    cat >"$work/home.ldif" <<'LDIF'
-dn: o=Home
-objectClass: organization
-o: Home
-
-dn: ou=Kept,o=Home
-objectClass: organizationalUnit
-ou: Kept
-
-dn: ou=Gone,o=Home
-objectClass: organizationalUnit
-ou: Gone
-
-dn: cn=Ben,ou=Gone,o=Home
-objectClass: inetOrgPerson
-cn: Ben
-sn: Ben
-LDIF
+    cp "$(dirname "$0")/../picker/data/home.ldif" "$work/home.ldif"
     # Another directory's line stays; this one's earlier line gives way to the new one.
     state=$XDG_STATE_HOME/vesdir32/last-containers
     home="ldif $(realpath "$work/home.ldif")"

@@ -8,35 +8,14 @@ set -eu
 picker=$1
 uri=$2
 base=$3
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_STATE_HOME=$work/state
 state=$XDG_STATE_HOME/vesdir32/last-containers
 mkdir -p "$(dirname "$state")" "$work/sub"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-cat >"$work/a.ldif" <<'LDIF'
-dn: o=Home
-objectClass: organization
-o: Home
-
-dn: ou=Kept,o=Home
-objectClass: organizationalUnit
-ou: Kept
-
-dn: cn=Kim,ou=Kept,o=Home
-objectClass: inetOrgPerson
-cn: Kim
-sn: Kim
-
-dn: ou=Gone,o=Home
-objectClass: organizationalUnit
-ou: Gone
-
-dn: cn=Ben,ou=Gone,o=Home
-objectClass: inetOrgPerson
-cn: Ben
-sn: Ben
-LDIF
+cp "$here/data/home.ldif" "$work/a.ldif"
 cp "$work/a.ldif" "$work/b.ldif"
 ln -s "$work/a.ldif" "$work/sub/link.ldif"
 a="ldif $(realpath "$work/a.ldif")"
