@@ -149,6 +149,15 @@ bool Apply(Config& c, const std::string& key, const std::string& value, const st
     } else if (key == "codepage") {
         if (!ParseInt(value, 1, 65001, c.codePage))
             return bad("expected a code page number, got '" + value + "'");
+    } else if (key == "referrals") {
+        if (value == "follow")
+            c.referrals = Referrals::kFollow;
+        else if (value == "report")
+            c.referrals = Referrals::kReport;
+        else if (value == "ignore")
+            c.referrals = Referrals::kIgnore;
+        else
+            return bad("expected follow, report or ignore, got '" + value + "'");
     } else if (key == "class") {
         std::string e;
         if (!AddClassRules(c, value, e)) return bad(e);
@@ -232,7 +241,8 @@ std::string Config::Fingerprint() const {
     return ldifPath + "\n" + uri + "\n" + base + "\n" + bindDn + "\n" + passwordFile + "\n" +
            saslMech + "\n" + (startTls ? "1" : "0") + (tlsVerify ? "1" : "0") + caCert + "\n" +
            tlsCert + "\n" + tlsKey + "\n" + std::to_string(timeoutSeconds) + "/" +
-           std::to_string(pageSize) + "\n" + classes.Fingerprint();
+           std::to_string(pageSize) + "/" + std::to_string(static_cast<int>(referrals)) + "\n" +
+           classes.Fingerprint();
 }
 
 std::string DataDirectory() {
@@ -284,10 +294,10 @@ bool LoadConfig(Config& out, std::string& error) {
         error = "VESDIR_LDIF and VESDIR_URI are both set: choose one directory";
         return false;
     }
-    static const char* keys[] = {"ldif",      "uri",      "base",       "binddn",  "password_file",
-                                 "sasl_mech", "starttls", "tls_verify", "cacert",  "tls_cert",
-                                 "tls_key",   "tree",     "context",    "timeout", "pagesize",
-                                 "codepage",  "class"};
+    static const char* keys[] = {"ldif",      "uri",       "base",       "binddn",  "password_file",
+                                 "sasl_mech", "starttls",  "tls_verify", "cacert",  "tls_cert",
+                                 "tls_key",   "tree",      "context",    "timeout", "pagesize",
+                                 "codepage",  "referrals", "class"};
     for (const char* key : keys) {
         std::string var = "VESDIR_";
         for (const char* k = key; *k; ++k)

@@ -9,6 +9,13 @@
 
 namespace vesc {
 
+// What the LDAP backend does with a server's referrals and continuation references.
+enum class Referrals {
+    kFollow, // asks the server referred to, with the same bind and TLS settings
+    kReport, // shows a referral as a container that does not open, and says where it leads
+    kIgnore, // leaves it out, and says so
+};
+
 struct Config {
     std::string ldifPath;     // LDIF backend
     std::string uri;          // LDAP backend
@@ -25,6 +32,7 @@ struct Config {
     int timeoutSeconds = 10;
     int pageSize = 1000; // 0: no paged results control
     int codePage = 1252; // what NWLlocaleconv reports
+    Referrals referrals = Referrals::kFollow;
     ClassMap classes;
 
     std::string Fingerprint() const;

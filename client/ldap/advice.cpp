@@ -263,3 +263,40 @@ std::string TlsRefusal(const Config& c, TlsFinding f, const std::string& diag) {
 }
 
 } // namespace vesc
+
+namespace vesc {
+
+std::string ReferralSetting(Referrals mode) {
+    return mode == Referrals::kIgnore   ? "referrals = ignore"
+           : mode == Referrals::kReport ? "referrals = report"
+                                        : "referrals = follow";
+}
+
+std::string ReferralNotFollowed(const std::string& dn, const std::string& url,
+                                const std::string& why) {
+    return dn + ": the referral to " + url + " is not followed (" + why + ")";
+}
+
+std::string ReferralShown(const std::string& dn, const std::string& url, Referrals mode) {
+    if (mode == Referrals::kIgnore)
+        return dn + ", a referral to " + url + ", is left out (" + ReferralSetting(mode) + ")";
+    return dn + " is a referral to " + url + "; not followed (" + ReferralSetting(mode) + ")";
+}
+
+std::string ReferralClosed(const std::string& dn, const std::string& url, Referrals mode) {
+    return dn + " is a referral to " + url + " and does not open" +
+           (mode == Referrals::kFollow ? "" : " (" + ReferralSetting(mode) + ")");
+}
+
+std::string ContinuationNotFollowed(const std::string& base, const std::string& url,
+                                    const std::string& why) {
+    return "the search below " + base + " goes on at " + url + "; not followed (" + why + ")";
+}
+
+std::string ReferredElsewhere(const std::string& dn, const std::string& uri,
+                              const std::vector<std::string>& urls) {
+    return uri + ": the server refers " + dn + " to " + (urls.empty() ? "?" : urls[0]) +
+           "; not followed";
+}
+
+} // namespace vesc

@@ -8,6 +8,7 @@
 
 #include <ldap.h>
 #include <string>
+#include <vector>
 
 namespace vesc {
 
@@ -34,5 +35,21 @@ NWDSCCODE BaseRefusal(const Config& c, int rc, const std::string& diag, std::str
 std::string TlsRefusal(const Config& c, TlsFinding f, const std::string& diag);
 
 bool UsesTls(const Config& c);
+
+} // namespace vesc
+
+namespace vesc {
+
+// What became of a referral (referrals.cpp); dn is the referral entry's or the search's base.
+std::string ReferralNotFollowed(const std::string& dn, const std::string& url,
+                                const std::string& why);
+std::string ReferralShown(const std::string& dn, const std::string& url, Referrals mode);
+std::string ReferralClosed(const std::string& dn, const std::string& url, Referrals mode);
+std::string ContinuationNotFollowed(const std::string& base, const std::string& url,
+                                    const std::string& why);
+std::string ReferredElsewhere(const std::string& dn, const std::string& uri,
+                              const std::vector<std::string>& urls);
+// "referrals = report" and the like.
+std::string ReferralSetting(Referrals mode);
 
 } // namespace vesc

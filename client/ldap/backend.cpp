@@ -3,6 +3,8 @@
 #include "client/backends.h"
 #include "client/dn.h"
 #include "client/find.h"
+#include "client/complain.h"
+#include "client/ldap/advice.h"
 #include "client/ldap/cursor.h"
 
 namespace vesc {
@@ -10,6 +12,21 @@ namespace {
 
 // The tree holds 32,767 lines: one object more tells a listing that its container was cut.
 constexpr int kListingLimit = 32768;
+
+// A subtree search's filter that also lets the referral entries in its scope come, whose
+// targets may hold what it looks for (they are handed out only when they match).
+std::string WithReferrals(const std::string& filter) {
+    return "(|" + filter + "(objectClass=referral))";
+}
+
+// The listing of a referral that does not open.
+class NoEntries : public Cursor {
+  public:
+    NWDSCCODE Next(Entry*& out) override {
+        out = nullptr;
+        return 0;
+    }
+};
 
 } // namespace
 
@@ -38,8 +55,12 @@ bool LdapBackend::Init(const Config& c, std::string& error) {
 
 NWDSCCODE LdapBackend::Refresh(Entry* e) {
     if (e == root_) return 0;
+    SearchRequest where;
+    NWDSCCODE rc = Route(e, where, true);
+    if (rc) return rc;
+    where.parent = e->parent;
     std::vector<Entry*> found;
-    NWDSCCODE rc = Search(e->Dn(), LDAP_SCOPE_BASE, kEveryObject, found, e->parent);
+    rc = Search(where, LDAP_SCOPE_BASE, kEveryObject, found);
     if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
     if (rc == 0 && found.empty()) {
         e->gone = true;
@@ -60,8 +81,14 @@ NWDSCCODE LdapBackend::Open(Entry* base, int scope, const Filter* filter,
     r.scope = scope == DS_SEARCH_ENTRY     ? LDAP_SCOPE_BASE
               : scope == DS_SEARCH_SUBTREE ? LDAP_SCOPE_SUBTREE
                                            : LDAP_SCOPE_ONELEVEL;
-    r.baseDn = base->Dn();
+    if (Route(base, r, r.scope == LDAP_SCOPE_BASE)) {
+        Complain(
+            ReferralClosed(r.anchor->Dn(), referrals_[r.anchor].urls.front(), config_.referrals));
+        out = std::make_unique<NoEntries>();
+        return 0;
+    }
     r.parent = r.scope == LDAP_SCOPE_BASE ? base->parent : base;
+    if (r.scope == LDAP_SCOPE_SUBTREE) r.filter = WithReferrals(r.filter);
     r.limit = kListingLimit;
     auto cur = std::make_unique<LdapCursor>(*this, std::move(r));
     NWDSCCODE rc = cur->Start();
@@ -77,9 +104,14 @@ NWDSCCODE LdapBackend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>
     more = false;
     SearchRequest r;
     if (!FindLdapFilter(q, config_.classes, r.filter)) return ERR_NO_SUCH_ATTRIBUTE;
-    r.baseDn = base->Dn();
+    if (Route(base, r, false)) {
+        Complain(
+            ReferralClosed(r.anchor->Dn(), referrals_[r.anchor].urls.front(), config_.referrals));
+        return 0;
+    }
     r.parent = base;
     r.scope = LDAP_SCOPE_SUBTREE;
+    r.filter = WithReferrals(r.filter);
     r.extra = {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"};
     if (q.identity) r.extra.insert(r.extra.end(), {"entryUUID", "objectGUID"});
     LdapCursor cur(*this, std::move(r));
@@ -103,7 +135,7 @@ NWDSCCODE LdapBackend::Identity(Entry* e, std::string& out) {
     out.clear();
     if (KnownIdentity(*e, out)) return 0;
     SearchRequest r;
-    r.baseDn = e->Dn();
+    if (NWDSCCODE rc = Route(e, r, true)) return rc;
     r.parent = e->parent;
     r.filter = kEveryObject;
     r.extra = {"entryUUID", "objectGUID"};
@@ -115,11 +147,14 @@ NWDSCCODE LdapBackend::Identity(Entry* e, std::string& out) {
     return 0;
 }
 
-NWDSCCODE LdapBackend::Search(const std::string& base, int scope, const std::string& filter,
-                              std::vector<Entry*>& found, Entry* parent) {
+NWDSCCODE LdapBackend::Search(const SearchRequest& where, int scope, const std::string& filter,
+                              std::vector<Entry*>& found) {
     SearchRequest r;
-    r.baseDn = base;
-    r.parent = parent;
+    r.link = where.link;
+    r.baseDn = where.baseDn;
+    r.parent = where.parent;
+    r.anchor = where.anchor;
+    r.anchorDepth = where.anchorDepth;
     r.scope = scope;
     r.filter = filter;
     r.paged = false;
@@ -131,13 +166,15 @@ NWDSCCODE LdapBackend::LookupChild(Entry* parent, const NameComponent& c, Entry*
     std::string value;
     if (!ValueUtf8(c, value)) return ERR_NO_SUCH_ENTRY;
     std::vector<Entry*> found;
-    NWDSCCODE rc;
+    SearchRequest where;
+    NWDSCCODE rc = Route(parent, where, false);
+    if (rc) return rc;
+    where.parent = parent;
     if (!c.type.empty()) {
         std::string dn;
         if (!ComponentRdn(c, dn)) return ERR_NO_SUCH_ENTRY;
-        dn.push_back(',');
-        dn += parent->Dn();
-        rc = Search(dn, LDAP_SCOPE_BASE, kEveryObject, found, parent);
+        where.baseDn = dn + "," + where.baseDn;
+        rc = Search(where, LDAP_SCOPE_BASE, kEveryObject, found);
     } else {
         // Any naming type the directory has shown or the names accept: the value is the
         // entry's own, whatever attribute names it.
@@ -151,7 +188,7 @@ NWDSCCODE LdapBackend::LookupChild(Entry* parent, const NameComponent& c, Entry*
             f += ')';
         }
         f += ")";
-        rc = Search(parent->Dn(), LDAP_SCOPE_ONELEVEL, f, found, parent);
+        rc = Search(where, LDAP_SCOPE_ONELEVEL, f, found);
         if (rc == 0) {
             if (parent->lookedUp.size() >= 64) parent->lookedUp.clear();
             parent->lookedUp.push_back(LookupKey(c));

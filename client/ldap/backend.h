@@ -8,9 +8,13 @@
 #include "client/config.h"
 #include "client/directory.h"
 #include "client/ldap/connection.h"
+#include "client/ldap/cursor.h"
 
 #include <ldap.h>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vesc {
@@ -26,27 +30,66 @@ class LdapBackend : public Backend {
     NWDSCCODE Identity(Entry* e, std::string& out) override;
 
     const Config& Settings() const { return config_; }
-    Connection& Link() { return connection_; }
 
-    // The entry of one message the server sent, made or updated under parent (the base's parent
-    // for a base search, the base for a one-level one, found from the name for a subtree one),
-    // with the attributes asked for besides (entries.cpp). tooLong is set for a naming value no
-    // name can hold.
-    Entry* Make(LDAPMessage* m, int scope, Entry* parent, const std::vector<std::string>* extra,
-                bool* tooLong);
+    // The entry of one message the server sent, made or updated under the request's parent (the
+    // base's parent for a base search, the base for a one-level one, found from the name below
+    // the anchor for a subtree one), with the attributes asked for besides (entries.cpp).
+    // tooLong is set for a naming value no name can hold.
+    Entry* Make(LDAPMessage* m, const SearchRequest& r, bool* tooLong);
+
+    // ---- referrals (referrals.cpp)
+    // Whether an entry of an answer is handed out: a referral is chased, told of or left out as
+    // the settings say; a followed one met by a subtree search adds the search of its target.
+    bool Admit(Entry* e, const SearchRequest& r, std::vector<SearchRequest>& more);
+    // A continuation reference in an answer: a one-level search's becomes an entry of the page,
+    // a subtree search's the search of its target, or it is told of.
+    void Referenced(LDAPMessage* m, const SearchRequest& r, std::vector<Entry*>& page,
+                    std::vector<SearchRequest>& more);
 
   protected:
     NWDSCCODE LookupChild(Entry* parent, const NameComponent& c, Entry*& out) override;
 
   private:
+    // A referral entry's target as chased: where requests about it and below it go.
+    struct Target {
+        enum State { kUnchased, kFollowed, kRefused };
+        std::vector<std::string> urls; // the entry's ref values
+        State state = kUnchased;
+        Connection* link = nullptr;
+        std::string dn;       // the target's name on that server
+        std::string classKey; // the target's classes
+        bool told = false;    // what became of it was said
+    };
+    // A server referred to, with the settings it is asked with.
+    struct Remote {
+        explicit Remote(const Config& c) : config(c), link(config) {}
+        Config config;
+        Connection link;
+    };
+
     // One unpaged search whose entries are adopted under parent: names and base entries.
-    NWDSCCODE Search(const std::string& base, int scope, const std::string& filter,
-                     std::vector<Entry*>& found, Entry* parent);
-    Entry* Place(std::string_view dn, const std::string& classKey, Entry* parent, bool* tooLong);
+    NWDSCCODE Search(const SearchRequest& where, int scope, const std::string& filter,
+                     std::vector<Entry*>& found);
+    Entry* Place(std::string_view dn, const std::string& classKey, Entry* parent, Entry* anchor,
+                 size_t anchorDepth, bool* tooLong);
+
+    // Fills in where requests go (the server, the name there, the anchor) about e itself or
+    // below it; ERR_NO_SUCH_ENTRY where a referral on the way is not followed (r.anchor).
+    NWDSCCODE Route(Entry* e, SearchRequest& r, bool itself);
+    // Chases a referral entry's target, hop by hop.
+    Target& Chase(Entry* e);
+    // The connection to the server of an LDAP URL, or null (said why).
+    Connection* RemoteFor(const std::string& url, std::string& dn);
+    // The entry stands for the name of a continuation reference: placed under parent.
+    Entry* ReferenceEntry(const std::string& url, Entry* parent);
+    // The referral entry e is or lies below, or null.
+    Entry* ReferralAbove(Entry* e, int* hops);
 
     Config config_;
     Connection connection_{config_};
     size_t baseDepth_ = 0; // components of the base's name
+    std::unordered_map<const Entry*, Target> referrals_;
+    std::map<std::string, std::unique_ptr<Remote>> remotes_; // by scheme://host:port
 };
 
 } // namespace vesc

@@ -31,6 +31,8 @@ class Connection {
     NWDSCCODE Open();
     void Close();
     LDAP* Handle() const { return ld_; }
+    const Config& Settings() const { return config_; }
+    const std::string& Uri() const { return config_.uri; }
     // Which connection the handle is, for what belongs to one (a paging cookie).
     uint64_t Generation() const { return generation_; }
 

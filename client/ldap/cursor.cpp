@@ -31,6 +31,7 @@ NWDSCCODE LdapCursor::Next(Entry*& out) {
             if (done_) {
                 NWDSCCODE rc = after_;
                 after_ = 0;
+                if (rc == 0 && NextSearch()) continue;
                 // Every child came: names under it need not be asked for any more.
                 if (rc == 0 && request_.scope == LDAP_SCOPE_ONELEVEL &&
                     request_.filter == kEveryObject)
@@ -38,13 +39,38 @@ NWDSCCODE LdapCursor::Next(Entry*& out) {
                 return rc;
             }
             NWDSCCODE rc = FetchPage();
+            if (rc && followed_) {
+                // what a referral's server did not give is left out, the rest still comes
+                Complain("the entries below " + request_.baseDn + " on " + request_.link->Uri() +
+                         " are left out (error " + std::to_string(rc) + ")");
+                after_ = 0;
+                continue;
+            }
             if (rc) return rc;
         }
         Entry* e = page_[next_++];
+        if (!request_.probe && !backend_.Admit(e, request_, more_)) continue;
         if (request_.exact && !FilterMatches(*request_.exact, *e)) continue;
         out = e;
         return 0;
     }
+}
+
+bool LdapCursor::NextSearch() {
+    if (more_.empty()) return false;
+    Abandon();
+    request_ = std::move(more_.back());
+    more_.pop_back();
+    followed_ = true;
+    ber_memfree(cookie_.bv_val);
+    cookie_ = {0, nullptr};
+    started_ = done_ = false;
+    after_ = 0;
+    connection_ = 0;
+    received_ = pages_ = 0;
+    page_.clear();
+    next_ = 0;
+    return true;
 }
 
 NWDSCCODE LdapCursor::Drain(std::vector<Entry*>& found) {
@@ -61,7 +87,7 @@ NWDSCCODE LdapCursor::Drain(std::vector<Entry*>& found) {
 // and the search sent once more; lost later, the search fails.
 NWDSCCODE LdapCursor::ReadPage() {
     NoSigpipe quiet;
-    Connection& link = backend_.Link();
+    Connection& link = *request_.link;
     const Config& config = backend_.Settings();
     if (started_ && (connection_ != link.Generation() || !link.Handle()))
         return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
@@ -96,6 +122,8 @@ NWDSCCODE LdapCursor::ReadPage() {
                 break;
             }
             if (r == LDAP_RES_SEARCH_RESULT) break;
+            if (r == LDAP_RES_SEARCH_REFERENCE && !request_.probe)
+                backend_.Referenced(m, request_, page_, more_);
             bool more = r != LDAP_RES_SEARCH_ENTRY || Take(m);
             ldap_msgfree(m);
             m = nullptr;
@@ -146,10 +174,15 @@ bool LdapCursor::Take(LDAPMessage* m) {
     Entry* e = nullptr;
     if (request_.limit > 0 && received_ >= request_.limit) {
         cut = ERR_SIZE_LIMIT_EXCEEDED; // a server that ignores the size limit too
+    } else if (request_.probe) {
+        ++received_;
+        ReadEntry(request_.link->Handle(), m, nullptr, &request_.probe->classKey,
+                  &request_.probe->refs, nullptr);
+        request_.probe->found = true;
     } else {
         ++received_;
         bool tooLong = false;
-        e = backend_.Make(m, request_.scope, request_.parent, &request_.extra, &tooLong);
+        e = backend_.Make(m, request_, &tooLong);
         // an entry no name can hold is not kept: its error ends the listing
         if (tooLong) cut = ERR_DN_TOO_LONG;
     }
@@ -166,12 +199,29 @@ bool LdapCursor::Take(LDAPMessage* m) {
 // The end of an answer: its result (said on standard error when it is a refusal) and the
 // cookie of the next page when one is asked for.
 NWDSCCODE LdapCursor::Ended(LDAPMessage* res, bool paging) {
-    LDAP* ld = backend_.Link().Handle();
+    LDAP* ld = request_.link->Handle();
     int rc = LDAP_SUCCESS;
     char* diag = nullptr;
+    char** referrals = nullptr;
     LDAPControl** ctrls = nullptr;
-    int prc = ldap_parse_result(ld, res, &rc, nullptr, &diag, nullptr, &ctrls, 0);
+    int prc = ldap_parse_result(ld, res, &rc, nullptr, &diag, &referrals, &ctrls, 0);
     if (prc != LDAP_SUCCESS) rc = prc;
+    if (rc == LDAP_REFERRAL) {
+        std::vector<std::string> urls;
+        for (char** u = referrals; u && *u; ++u)
+            urls.push_back(*u);
+        ldap_memvfree(reinterpret_cast<void**>(referrals));
+        ldap_memfree(diag);
+        ldap_controls_free(ctrls);
+        if (request_.probe) {
+            request_.probe->referrals = urls;
+            return 0;
+        }
+        // Below a referral entry the client did not meet on its way down.
+        Complain(ReferredElsewhere(request_.baseDn, request_.link->Uri(), urls));
+        return ERR_NO_SUCH_ENTRY;
+    }
+    ldap_memvfree(reinterpret_cast<void**>(referrals));
     if (paging) {
         ber_memfree(cookie_.bv_val);
         cookie_ = {0, nullptr};
@@ -180,7 +230,7 @@ NWDSCCODE LdapCursor::Ended(LDAPMessage* res, bool paging) {
         ber_int_t estimate = 0;
         if (pc) ldap_parse_pageresponse_control(ld, pc, &estimate, &cookie_);
     }
-    std::string said = SearchRefusal(backend_.Settings(), rc, diag);
+    std::string said = SearchRefusal(request_.link->Settings(), rc, diag);
     if (!said.empty()) Complain(said);
     ldap_memfree(diag);
     ldap_controls_free(ctrls);
@@ -191,7 +241,7 @@ NWDSCCODE LdapCursor::Ended(LDAPMessage* res, bool paging) {
 // or an administrative limit / unwilling to perform without any entry sent.
 bool LdapCursor::RefusesPaging(LDAPMessage* result) {
     int rc = LDAP_SUCCESS;
-    if (ldap_parse_result(backend_.Link().Handle(), result, &rc, nullptr, nullptr, nullptr, nullptr,
+    if (ldap_parse_result(request_.link->Handle(), result, &rc, nullptr, nullptr, nullptr, nullptr,
                           0) != LDAP_SUCCESS)
         return false;
     return rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION || rc == LDAP_ADMINLIMIT_EXCEEDED ||
@@ -202,20 +252,24 @@ bool LdapCursor::RefusesPaging(LDAPMessage* result) {
 
 // Sends the search of the first or next page.
 int LdapCursor::Send(bool paging) {
-    Connection& link = backend_.Link();
+    Connection& link = *request_.link;
     LDAP* ld = link.Handle();
     const Config& config = backend_.Settings();
+    // Referral objects come as entries (their ref values read), where the server knows the
+    // control; one that does not sends continuation references instead.
+    LDAPControl manageDsaIt{const_cast<char*>(LDAP_CONTROL_MANAGEDSAIT), {0, nullptr}, 0};
     LDAPControl* page = nullptr;
-    LDAPControl* ctrls[2] = {nullptr, nullptr};
+    LDAPControl* ctrls[3] = {&manageDsaIt, nullptr, nullptr};
     if (paging) {
         int rc = ldap_create_page_control(ld, config.pageSize, &cookie_, 1, &page);
         if (rc != LDAP_SUCCESS) return rc;
-        ctrls[0] = page;
+        ctrls[1] = page;
     }
-    // objectClass, whether the entry holds others, and what is asked for besides
+    // objectClass, ref, whether the entry holds others, and what is asked for besides
     static char objectClass[] = "objectClass";
+    static char ref[] = "ref";
     static char hasSubordinates[] = "hasSubordinates";
-    std::vector<char*> attrs{objectClass, hasSubordinates};
+    std::vector<char*> attrs{objectClass, ref, hasSubordinates};
     for (std::string& a : request_.extra)
         attrs.push_back(a.data());
     attrs.push_back(nullptr);
@@ -223,8 +277,7 @@ int LdapCursor::Send(bool paging) {
     int msgid = -1;
     CountRequest();
     int rc = ldap_search_ext(ld, request_.baseDn.c_str(), request_.scope, request_.filter.c_str(),
-                             attrs.data(), 0, paging ? ctrls : nullptr, nullptr, &tv,
-                             request_.limit, &msgid);
+                             attrs.data(), 0, ctrls, nullptr, &tv, request_.limit, &msgid);
     if (page) ldap_control_free(page);
     if (rc == LDAP_SUCCESS) {
         pending_ = msgid;
@@ -238,14 +291,14 @@ int LdapCursor::Send(bool paging) {
 // prepares it while the client hands out the current one.
 void LdapCursor::Prefetch() {
     NoSigpipe quiet;
-    Connection& link = backend_.Link();
+    Connection& link = *request_.link;
     if (!link.Handle() || connection_ != link.Generation() || cookie_.bv_len == 0) return;
     Send(true);
 }
 
 void LdapCursor::Abandon() {
     NoSigpipe quiet;
-    Connection& link = backend_.Link();
+    Connection& link = *request_.link;
     if (pending_ >= 0 && link.Handle() && connection_ == link.Generation())
         ldap_abandon_ext(link.Handle(), pending_, nullptr, nullptr);
     pending_ = -1;

@@ -13,13 +13,29 @@
 
 namespace vesc {
 
+class Connection;
 class LdapBackend;
 
 constexpr char kEveryObject[] = "(objectClass=*)";
 
+// What a base search of a referral's target found (referrals.cpp), instead of an entry made.
+struct ReferralProbe {
+    bool found = false;
+    std::string classKey;               // its object classes, one a line
+    std::vector<std::string> refs;      // its ref values, when it is a referral itself
+    std::vector<std::string> referrals; // where the server referred the search instead
+};
+
 struct SearchRequest {
-    std::string baseDn;
-    Entry* parent = nullptr; // where base and one-level entries are adopted
+    Connection* link = nullptr; // the server asked
+    std::string baseDn;         // on that server
+    Entry* parent = nullptr;    // where base and one-level entries are adopted
+    // The entry the server's names are placed under for a subtree search (the root, or the
+    // referral whose target the base is), and how many components of their names stand for it.
+    Entry* anchor = nullptr;
+    size_t anchorDepth = 0;
+    ReferralProbe* probe = nullptr;
+    int hops = 0; // continuation references followed to come here
     int scope = LDAP_SCOPE_BASE;
     std::string filter;
     // Asked for besides objectClass and kept in the entries' attributes (a find's names).
@@ -29,6 +45,14 @@ struct SearchRequest {
     int limit = 0;     // entries taken at most (0: any number)
     bool paged = true; // with the paged results control, where the server takes it
 };
+
+// The DN, object classes (one a line), ref values and whether it holds others (hasSubordinates)
+// of an entry message, each when asked for.
+void ReadEntry(LDAP* ld, LDAPMessage* m, std::string* dn, std::string* classKey,
+               std::vector<std::string>* refs, bool* holds);
+
+// classKey (ReadEntry's) holds the object class, in any case.
+bool HasClass(const std::string& classKey, const char* name);
 
 class LdapCursor : public Cursor {
   public:
@@ -44,6 +68,8 @@ class LdapCursor : public Cursor {
 
   private:
     NWDSCCODE FetchPage();
+    // Moves on to the next search of a referral's target the answer led to; false when none.
+    bool NextSearch();
     NWDSCCODE ReadPage();
     int Send(bool paging);
     void Prefetch();
@@ -54,6 +80,8 @@ class LdapCursor : public Cursor {
 
     LdapBackend& backend_;
     SearchRequest request_;
+    std::vector<SearchRequest> more_; // the targets of referrals met, searched after this one
+    bool followed_ = false;           // the search is one a referral led to
     berval cookie_{0, nullptr};
     bool started_ = false; // a request was sent, on connection_
     bool done_ = false;

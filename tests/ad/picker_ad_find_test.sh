@@ -47,4 +47,18 @@ find_ sales-pc --class User >/dev/null
 status=$?
 set -e
 check "a computer is no user" 1 "$status"
+# The domain answers a subtree search with continuation references to its other partitions:
+# each is said on standard error, whether it is followed or not.
+said() { # said SETTING PATTERN: the find's standard error under referrals = SETTING holds PATTERN
+    VESDIR_REFERRALS=$1 find_ partitions >/dev/null || true
+    grep -qE "$2" "$work/err" || { printf 'referrals = %s: wanted /%s/ in:\n' "$1" "$2"; cat "$work/err"; exit 1; }
+}
+ref="ldaps?://[^ ]+/CN=Configuration,$VES_AD_BASE"
+# Followed, the partition's CN=Partitions is found, or why not is said (its host name, the
+# domain's, may not resolve here).
+found=$(find_ partitions || true)
+[ "$found" = Partitions.Configuration ] || grep -q "CN=Configuration,$VES_AD_BASE" "$work/err" ||
+    { echo "the Configuration partition was neither searched nor said to be left out"; cat "$work/err"; exit 1; }
+said report "vesdir client: the search below $VES_AD_BASE goes on at $ref; not followed \(referrals = report\)"
+said ignore "vesdir client: the search below $VES_AD_BASE goes on at $ref; not followed \(referrals = ignore\)"
 echo "find and formats on the domain work as expected"

@@ -55,7 +55,7 @@ class ClientEnv {
         "VESDIR_BINDDN",    "VESDIR_PASSWORD_FILE", "VESDIR_STARTTLS", "VESDIR_TLS_VERIFY",
         "VESDIR_CACERT",    "VESDIR_TREE",          "VESDIR_CONTEXT",  "VESDIR_TIMEOUT",
         "VESDIR_PAGESIZE",  "VESDIR_CODEPAGE",      "VESDIR_CLASSMAP", "VESDIR_PASSWORD",
-        "VESDIR_SASL_MECH", "VESDIR_TLS_CERT",      "VESDIR_TLS_KEY"};
+        "VESDIR_SASL_MECH", "VESDIR_TLS_CERT",      "VESDIR_TLS_KEY",  "VESDIR_REFERRALS"};
     std::map<std::string, std::string> saved_;
 };
 
