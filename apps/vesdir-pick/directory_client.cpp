@@ -130,6 +130,7 @@ bool ConfigureClient(DirectoryClient& c, const Options& o, std::string& error) {
         {"tls_cert", o.tlsCert},
         {"tls_key", o.tlsKey},
         {"starttls", o.startTls ? "yes" : ""},
+        {"referrals", o.referrals},
         {"context", o.context},
         {"tree", o.tree},
         // The client hands names out in the platform's code page.

@@ -27,6 +27,9 @@ const char* const kUsage =
     "                         EXTERNAL (ldapi://, or a client certificate); no password is read\n"
     "  --starttls             use StartTLS on an ldap:// connection\n"
     "  --tls-cert FILE        a client certificate for TLS, with --tls-key FILE (its private key)\n"
+    "  --referrals HOW        follow (default: ask the server referred to, with the same bind),\n"
+    "                         report (show a referral as a container that does not open) or\n"
+    "                         ignore (leave it out); what is not followed is said on stderr\n"
     "What to show:\n"
     "  --class NAME           show only objects of class NAME (repeatable), e.g. User, Group\n"
     "  --typed                show typed names (OU=Sales.O=Acme) instead of Sales.Acme\n"
@@ -86,6 +89,12 @@ const OptionRow kOptions[] = {
     {"tls-cert", true, [](Options& o, const char* v) { return o.tlsCert = v, true; }},
     {"tls-key", true, [](Options& o, const char* v) { return o.tlsKey = v, true; }},
     {"starttls", false, [](Options& o, const char*) { return o.startTls = true; }},
+    {"referrals", true,
+     [](Options& o, const char* v) {
+         o.referrals = v;
+         return o.referrals == "follow" || o.referrals == "report" || o.referrals == "ignore" ||
+                Refuse("--referrals is follow, report or ignore");
+     }},
     {"class", true, [](Options& o, const char* v) { return o.classes.push_back(v), true; }},
     {"typed", false, [](Options& o, const char*) { return o.typed = true; }},
     {"multiple", false, [](Options& o, const char*) { return o.multiple = true; }},

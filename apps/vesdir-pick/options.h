@@ -16,6 +16,7 @@ struct Options {
     std::string saslMech;     // a SASL bind instead of a simple one
     std::string tlsCert, tlsKey;
     bool startTls = false;
+    std::string referrals; // follow, report or ignore; empty: the client's setting
     // What to show.
     std::vector<std::string> classes; // empty: every object
     bool typed = false;

@@ -34,6 +34,7 @@ done <<'TABLE'
 --codepage 65001x|--codepage is a code page number
 --codepage=437|code page 437
 --format=bogus|--format is name, typed, dn, uuid or json
+--referrals sometimes|--referrals is follow, report or ignore
 --colour|unknown option --colour
 --typed=yes|--typed takes no value
 stray|unexpected argument stray
