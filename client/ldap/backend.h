@@ -62,7 +62,7 @@ class LdapBackend : public Backend {
     };
     // A server referred to, with the settings it is asked with.
     struct Remote {
-        explicit Remote(const Config& c) : config(c), link(config) {}
+        explicit Remote(const Config& c) : config(c), link(config, false) {}
         Config config;
         Connection link;
     };

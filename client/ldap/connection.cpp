@@ -121,7 +121,7 @@ NWDSCCODE Connection::Open() {
     if (rc == 0) ReadAhead(ld);
     if (rc == 0) rc = Bind(ld);
     if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
-    if (rc == 0) rc = CheckBase(ld);
+    if (rc == 0 && checkBase_) rc = CheckBase(ld);
     if (rc) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         return rc;

@@ -20,7 +20,10 @@ void CountRequest();
 
 class Connection {
   public:
-    explicit Connection(const Config& config) : config_(config) {}
+    // checkBase: the configured base is read once bound (not on a server a referral names,
+    // which holds another part of the tree).
+    explicit Connection(const Config& config, bool checkBase = true)
+        : config_(config), checkBase_(checkBase) {}
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -44,6 +47,7 @@ class Connection {
     NWDSCCODE CheckBase(LDAP* ld);
 
     const Config& config_;
+    bool checkBase_;
     std::string secret_; // the bind password, wiped when the connection goes
     LDAP* ld_ = nullptr;
     uint64_t generation_ = 0;

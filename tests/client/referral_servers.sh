@@ -3,8 +3,9 @@
 #   referral_servers.sh start DIR PORT   o=Home on ldap://127.0.0.1:PORT/, o=Lab on PORT+1
 #   referral_servers.sh stop DIR
 # o=Home refers ou=Remote and ou=Private to o=Lab, and ou=Loop to o=Lab's ou=Loop, which refers
-# back. ou=Private,o=Lab is readable by cn=reader,o=Home alone (password DIR/reader.pw), a name
-# both servers know; in o=Lab, ou=Deeper,ou=Remote refers back to o=Home's ou=Local.
+# back. ou=Private,o=Lab is readable by cn=reader,o=Readers alone (password DIR/reader.pw), a
+# name both servers know (and the only one: o=Lab does not hold o=Home); in o=Lab,
+# ou=Deeper,ou=Remote refers back to o=Home's ou=Local.
 set -euo pipefail
 PATH=$PATH:/usr/sbin
 die() { echo "referral_servers.sh: $*" >&2; exit 1; }
@@ -19,7 +20,7 @@ conf() { # name suffix... -> DIR/name.conf
         echo "modulepath /usr/lib/ldap"
         echo "moduleload back_mdb"
         echo "access to attrs=userPassword by anonymous auth by * none"
-        echo "access to dn.subtree=\"ou=Private,o=Lab\" by dn.exact=\"cn=reader,o=Home\" read by * none"
+        echo "access to dn.subtree=\"ou=Private,o=Lab\" by dn.exact=\"cn=reader,o=Readers\" read by * none"
         echo "access to * by * read"
         for suffix in "$@"; do
             local db=$dir/$name-${suffix#o=}
@@ -32,9 +33,9 @@ conf() { # name suffix... -> DIR/name.conf
 ou() { printf 'dn: %s\nobjectClass: organizationalUnit\nou: %s\n\n' "$1" "$2"; }
 person() { printf 'dn: cn=%s,%s\nobjectClass: inetOrgPerson\ncn: %s\nsn: %s\n\n' "$1" "$2" "$1" "$1"; }
 referral() { printf 'dn: %s\nobjectClass: referral\nobjectClass: extensibleObject\nou: %s\nref: %s\n\n' "$1" "$2" "$3"; }
-home() {
-    printf 'dn: o=Home\nobjectClass: organization\no: Home\n\n'
-    printf 'dn: cn=reader,o=Home\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\n'
+readers() {
+    printf 'dn: o=Readers\nobjectClass: organization\no: Readers\n\n'
+    printf 'dn: cn=reader,o=Readers\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\n'
     printf 'cn: reader\nuserPassword: %s\n\n' "$hash"
 }
 
@@ -72,10 +73,10 @@ start)
     head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$dir/reader.pw"
     umask 022
     hash=$(slappasswd -s "$(cat "$dir/reader.pw")")
-    conf home o=Home
-    conf lab o=Lab o=Home
+    conf home o=Home o=Readers
+    conf lab o=Lab o=Readers
     {
-        home
+        printf 'dn: o=Home\nobjectClass: organization\no: Home\n\n'
         ou "ou=Local,o=Home" Local
         person Alice "ou=Local,o=Home"
         referral "ou=Remote,o=Home" Remote "$lab/ou=Remote,o=Lab"
@@ -91,10 +92,11 @@ start)
         person Secret "ou=Private,o=Lab"
         referral "ou=Loop,o=Lab" Loop "ldap://127.0.0.1:$port/ou=Loop,o=Home"
     } > "$dir/lab.ldif"
-    home > "$dir/lab-home.ldif"
+    readers > "$dir/readers.ldif"
     slapadd -q -f "$dir/home.conf" -b o=Home -l "$dir/home.ldif"
+    slapadd -q -f "$dir/home.conf" -b o=Readers -l "$dir/readers.ldif"
     slapadd -q -f "$dir/lab.conf" -b o=Lab -l "$dir/lab.ldif"
-    slapadd -q -f "$dir/lab.conf" -b o=Home -l "$dir/lab-home.ldif"
+    slapadd -q -f "$dir/lab.conf" -b o=Readers -l "$dir/readers.ldif"
     serve home "$port"
     serve lab "$((port + 1))"
     ;;

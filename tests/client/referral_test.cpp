@@ -1,6 +1,6 @@
 // Referrals between two servers (referral_servers.sh): o=Home refers ou=Remote, ou=Private and
 // ou=Loop to o=Lab, whose ou=Deeper,ou=Remote refers back to o=Home's ou=Local and whose ou=Loop
-// refers back to o=Home's ou=Loop; ou=Private,o=Lab is readable by cn=reader,o=Home alone.
+// refers back to o=Home's ou=Loop; ou=Private,o=Lab is readable by cn=reader,o=Readers alone.
 #include "client_support.h"
 #include "include/vesdir32.h"
 
@@ -22,7 +22,7 @@ std::map<std::string, std::string> Vars(const char* mode, bool bind) {
         {"VESDIR_URI", Home()}, {"VESDIR_BASE", "o=Home"}, {"VESDIR_TIMEOUT", "5"}};
     if (mode) v["VESDIR_REFERRALS"] = mode;
     if (bind) {
-        v["VESDIR_BINDDN"] = "cn=reader,o=Home";
+        v["VESDIR_BINDDN"] = "cn=reader,o=Readers";
         v["VESDIR_PASSWORD_FILE"] = std::string(VES_TEST_REFERRAL_DIR) + "/reader.pw";
     }
     return v;
@@ -66,12 +66,7 @@ TEST(Referrals, ListingsFollowReportOrLeaveThemOut) {
         Texts said; // each said on standard error
     };
     const Case cases[] = {
-        {nullptr,
-         false,
-         "",
-         0,
-         {"Local", "Loop", "Private", "Remote", "reader"},
-         {kLoopSaid, kPrivateSaid}},
+        {nullptr, false, "", 0, {"Local", "Loop", "Private", "Remote"}, {kLoopSaid, kPrivateSaid}},
         {"follow", false, "Remote", 0, {"Bob", "Deeper"}, {}},
         {"follow", false, "Deeper.Remote", 0, {"Alice"}, {}},
         {"follow", false, "Loop", 0, {}, {kLoopSaid}},
@@ -81,7 +76,7 @@ TEST(Referrals, ListingsFollowReportOrLeaveThemOut) {
          false,
          "",
          0,
-         {"Local", "Loop", "Private", "Remote", "reader"},
+         {"Local", "Loop", "Private", "Remote"},
          {"ou=Remote,o=Home is a referral to " + Lab() +
           "ou=Remote,o=Lab; not followed (referrals = report)"}},
         {"report",
@@ -95,7 +90,7 @@ TEST(Referrals, ListingsFollowReportOrLeaveThemOut) {
          false,
          "",
          0,
-         {"Local", "reader"},
+         {"Local"},
          {"ou=Remote,o=Home, a referral to " + Lab() +
               "ou=Remote,o=Lab, is left out (referrals = ignore)",
           "ou=Loop,o=Home, a referral to " + Lab() +

@@ -22,7 +22,7 @@ expect() {
     [ -z "$said" ] || grep -qF -- "vesdir client: $said" "$work/err" ||
         fail "$*: stderr is $(cat "$work/err"), expected $said"
 }
-bind=(--bind cn=reader,o=Home --password-file "$servers/reader.pw")
+bind=(--bind cn=reader,o=Readers --password-file "$servers/reader.pw")
 remote="ou=Remote,o=Home is a referral to ${lab}ou=Remote,o=Lab"
 expect 0 $'Bob.Remote\n' "" --find bob
 expect 0 $'Bob.Remote\n' "" --find bob --referrals follow
