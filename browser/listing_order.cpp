@@ -1,16 +1,36 @@
 // The listing's ordering: a treap in sibling order whose subtrees know their greatest key, so
 // that "the first sibling with a greater key" and "the sibling at position k" take O(log n).
 #include "browser/listing_order.h"
+#include "platform/vesplat.h"
 #include "frame/frame.h"
 #include "tree/input/input.h"
 
 #include <algorithm>
 #include <cstring>
 
+// Names of ASCII letters, digits and spaces alone: their bytes with A to Z folded order them as
+// the code page's collation does, unless the locale orders ASCII letters otherwise. Other names
+// are ordered by the collation itself (lstrcmpiA), so that an accented capital sorts beside its
+// letter and 65001 follows the Unicode collation algorithm.
+bool OrderedByBytes(const char* name) {
+    if (!PlatAsciiNamesCollateAsBytes()) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+              *p == ' '))
+            return false;
+    return true;
+}
+
 int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nameB) {
     if (orderA != orderB) return orderA < orderB ? -1 : 1;
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(nameA ? nameA : "");
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(nameB ? nameB : "");
+    if (!nameA) nameA = "";
+    if (!nameB) nameB = "";
+    if (!OrderedByBytes(nameA) || !OrderedByBytes(nameB)) {
+        const int r = lstrcmpiA(nameA, nameB);
+        return (r > 0) - (r < 0);
+    }
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(nameA);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(nameB);
     for (;; ++a, ++b) {
         unsigned ca = *a, cb = *b;
         if (ca >= 'A' && ca <= 'Z') ca += 32;
@@ -32,6 +52,12 @@ ListingOrder::~ListingOrder() {
 }
 
 bool ListingOrder::Greater(int32_t a, int32_t b) const {
+    if (!items_[a].byBytes || !items_[b].byBytes) {
+        const unsigned char oa = (unsigned char)names_[items_[a].keyOffset];
+        const unsigned char ob = (unsigned char)names_[items_[b].keyOffset];
+        if (oa != ob) return oa > ob;
+        return lstrcmpiA(NameOf(a), NameOf(b)) > 0;
+    }
     const unsigned char* ka = reinterpret_cast<const unsigned char*>(names_ + items_[a].keyOffset);
     const unsigned char* kb = reinterpret_cast<const unsigned char*>(names_ + items_[b].keyOffset);
     while (*ka && *ka == *kb)
@@ -200,6 +226,8 @@ int ListingOrder::Add(const char* name, const ObjectData& data, int32_t picture,
     }
     key[1 + length] = 0;
     nameUsed_ += (uint32_t)length + 2;
+    it.byBytes = OrderedByBytes(names_ + it.nameOffset);
+    allByBytes_ = allByBytes_ && it.byBytes;
     it.data = data;
     it.picture = picture;
     it.button = container ? button : -1;
@@ -313,6 +341,11 @@ uint8_t ByteOf(const SortEntry& e, int k) {
 // sixteen-byte prefixes, visiting only the bytes that differ somewhere, then the rare runs of
 // equal prefixes of longer keys by the whole key. False when its memory cannot be had.
 bool ListingOrder::SortByKey(int32_t* sequence, int32_t n) const {
+    if (!allByBytes_) { // the keys' bytes do not give the order: a comparison sort
+        std::stable_sort(sequence, sequence + n,
+                         [this](int32_t a, int32_t b) { return Greater(b, a); });
+        return true;
+    }
     auto* entries =
         static_cast<SortEntry*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SortEntry) * 2 * n));
     if (!entries) return false;

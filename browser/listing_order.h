@@ -43,6 +43,7 @@ class ListingOrder {
         int32_t button;
         uint8_t disabled;
         uint8_t inherit;
+        uint8_t byBytes; // the key's bytes order the name (OrderedByBytes)
         int32_t left, right;
         uint32_t priority;
         int32_t size;
@@ -70,9 +71,10 @@ class ListingOrder {
     int32_t levelLimited_;
     Item* items_ = nullptr;
     int32_t count_ = 0, itemCapacity_ = 0;
-    int32_t placed_ = 0;  // items in sibling order so far
-    int32_t leftOut_ = 0; // items dropped as past the lines left
-    bool failed_ = false; // memory ran out while dropping items
+    int32_t placed_ = 0;     // items in sibling order so far
+    int32_t leftOut_ = 0;    // items dropped as past the lines left
+    bool failed_ = false;    // memory ran out while dropping items
+    bool allByBytes_ = true; // every item's key orders it by its bytes: SortByKey's radix sort
     char* names_ = nullptr;
     uint32_t nameUsed_ = 0, nameCapacity_ = 0;
     int32_t root_ = -1;
@@ -91,5 +93,7 @@ class ListingOrder {
 };
 
 // The key order of FindInsertPosition: class order value, then the names with A to Z folded to
-// lower case, byte by byte as unsigned values.
+// lower case, byte by byte as unsigned values, where both are OrderedByBytes; else by lstrcmpiA.
 int CompareObjectKeys(int orderA, const char* nameA, int orderB, const char* nameB);
+// Whether a name is ordered by its bytes with A to Z folded (else by lstrcmpiA).
+bool OrderedByBytes(const char* name);

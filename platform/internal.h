@@ -78,6 +78,14 @@ uint32_t UpperCase(uint32_t cp);
 uint32_t FoldCase(uint32_t cp);
 // The base letter of a Latin, Greek or Cyrillic letter with a mark, and the first mark (0: none).
 uint32_t Decompose(uint32_t cp, uint32_t* mark);
+
+// ---- kernel/unicode_collation.cpp: 65001's order by the Unicode collation algorithm (ICU).
+// <0, 0 or >0; hyphen and apostrophe count for nothing.
+int CollateUnicode(const char* a, const char* b, bool caseSensitive);
+// Whether the collator orders ASCII letters, digits and spaces as the root order does, so that
+// names of them alone may be compared by the code page's own table.
+bool CollatorKeepsAsciiOrder();
+
 // Counts an allocation attempt; false when the injected failure says this one fails.
 bool AllocationAllowed();
 bool BitmapLoadAllowed();

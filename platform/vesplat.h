@@ -110,8 +110,11 @@ typedef struct PlatResource {
 } PlatResource;
 typedef const PlatResource* (*PlatResourcesProc)(size_t* count);
 
-/* ---- code page for the ANSI functions: 1252 (default) or 932. */
+/* ---- code page for the ANSI functions: 1252 (default), 932 or 65001. */
 void PlatSetCodePage(UINT codePage);
+/* Whether lstrcmpiA orders names of ASCII letters, digits and spaces alone as their bytes with
+ * A to Z folded: FALSE in 65001 when the process's locale orders ASCII letters otherwise. */
+BOOL PlatAsciiNamesCollateAsBytes(void);
 
 /* ---- system colours back to the classic scheme (no WM_SYSCOLORCHANGE). */
 void PlatResetSysColors(void);

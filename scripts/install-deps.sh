@@ -5,7 +5,7 @@ pkgs=(build-essential cmake pkg-config dpkg-dev groff-base libgtest-dev libgmock
       libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libicu-dev libpng-dev
       libsdl2-dev libldap-dev libsasl2-dev libgnutls28-dev
       slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-wqy-zenhei
-      fonts-noto-core fonts-noto-color-emoji clang libclang-rt-14-dev
+      fonts-noto-core fonts-noto-color-emoji locales clang libclang-rt-14-dev
       samba-ad-dc samba winbind krb5-user ldb-tools libsasl2-modules-gssapi-mit iproute2)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -255,16 +255,34 @@ std::vector<std::pair<size_t, uint32_t>> Ignorables(LPCSTR s) {
     return out;
 }
 
+// Letters, digits, spaces, hyphens and apostrophes of ASCII alone: the names that the table
+// orders as the Unicode collation algorithm's root order does.
+bool PlainAscii(LPCSTR s) {
+    for (const BYTE* p = reinterpret_cast<const BYTE*>(s); *p; ++p) {
+        const BYTE c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == ' ' || c == '-' || c == '\''))
+            return false;
+    }
+    return true;
+}
+
 // Level by level, each level only when all before it tie, so most comparisons end in the first.
+// In 65001 names beyond plain ASCII go to the Unicode collation algorithm.
 int Collate(LPCSTR a, LPCSTR b, bool caseSensitive) {
     a = a ? a : "";
     b = b ? b : "";
     // The same bytes tie at every level; walking them all three times is the slowest answer.
     if (std::strcmp(a, b) == 0) return 0;
-    if (int r = CompareLevel(a, b, [](const Weight& w) { return w.primary; })) return r;
-    if (int r = CompareLevel(a, b, [](const Weight& w) { return w.accent; })) return r;
-    if (caseSensitive)
-        if (int r = CompareLevel(a, b, [](const Weight& w) { return w.upper; })) return r;
+    if (g_codePage == CP_UTF8 &&
+        !(PlainAscii(a) && PlainAscii(b) && plat::CollatorKeepsAsciiOrder())) {
+        if (int r = plat::CollateUnicode(a, b, caseSensitive)) return r;
+    } else {
+        if (int r = CompareLevel(a, b, [](const Weight& w) { return w.primary; })) return r;
+        if (int r = CompareLevel(a, b, [](const Weight& w) { return w.accent; })) return r;
+        if (caseSensitive)
+            if (int r = CompareLevel(a, b, [](const Weight& w) { return w.upper; })) return r;
+    }
     auto ia = Ignorables(a), ib = Ignorables(b);
     if (ia != ib) return ia < ib ? -1 : 1;
     return 0;
@@ -308,6 +326,10 @@ void PlatSetCodePage(UINT codePage) {
 }
 UINT GetACP(void) {
     return g_codePage;
+}
+
+BOOL PlatAsciiNamesCollateAsBytes(void) {
+    return g_codePage != CP_UTF8 || plat::CollatorKeepsAsciiOrder() ? TRUE : FALSE;
 }
 
 BOOL IsDBCSLeadByte(BYTE c) {

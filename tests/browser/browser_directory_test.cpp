@@ -451,3 +451,71 @@ TEST_F(BrowserDirectory, AServersSizeLimitIsItsErrorNotTheLineLimit) {
     EXPECT_TRUE(Seen().closeReasons.empty());
 }
 #endif
+
+// Names in French, Polish, German, Swedish and Turkish (tests/browser/data/world_names.ldif,
+// listed shuffled) come in the collation's order: in 65001 the Unicode collation algorithm's,
+// each accented or stroked letter beside its base letter and the Turkish dotless ı a letter of
+// its own after i; in 1252 the Latin-1 ones alike, accented capitals beside their letters.
+TEST_F(BrowserDirectory, NamesInManyLanguagesComeInTheCollationsOrder) {
+    struct Case {
+        UINT codePage;
+        std::vector<std::string> order;
+    } cases[] = {
+        {CP_UTF8,
+         {"\xC3\x85ngstr\xC3\xB6m",
+          "\xC3\x84rger",
+          "\xC3\x85sa",
+          "Berg",
+          "\xC3\x89lodie",
+          "\xC3\x89mile",
+          "Eva",
+          "Ilgaz",
+          "\xC4\xB0lker",
+          "I\xC5\x9F\xC4\xB1k",
+          "\xC4\xB1lg\xC4\xB1n",
+          "Jale",
+          "Lech",
+          "\xC5\x81ukasz",
+          "Mueller",
+          "M\xC3\xBCller",
+          "Muster",
+          "\xC3\x96zil",
+          "\xC5\x9Awi\xC4\x99tek",
+          "Tomasz",
+          "\xC5\xBB"
+          "aneta",
+          "Zo\xC3\xA9"}},
+        {1252,
+         {"\xC5ngstr\xF6m", "\xC4rger", "\xC5sa", "Berg", "\xC9lodie", "\xC9mile", "Eva", "Jale",
+          "Lech", "Mueller", "M\xFCller", "Muster", "\xD6zil", "Tomasz", "Zo\xE9"}},
+    };
+    std::map<std::string, std::string> v{{"VESDIR_CONTEXT", "World"}};
+    v["VESDIR_BASE"] = "dc=shapes," + Setting("VES_SLAPD_BASE", BROWSER_TEST_SLAPD_BASE);
+    if (!BROWSER_TEST_LDAP)
+        v["VESDIR_LDIF"] =
+            std::string(BROWSER_TEST_SOURCE_DIR) + "/tests/browser/data/world_names.ldif";
+    // the code page as a host sets it, for the platform and the client
+    HMODULE loc = LoadLibraryA("LOCWIN32.DLL");
+    ASSERT_TRUE(loc);
+    auto init = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(
+        reinterpret_cast<void*>(GetProcAddress(loc, "NWInitUnicodeTables")));
+    ASSERT_TRUE(init);
+    for (const Case& c : cases) {
+        PlatSetCodePage(c.codePage);
+        ASSERT_EQ(init(1, (int32_t)c.codePage), 0);
+        UseDirectory(v);
+        Host h;
+        h.Start(0);
+        std::vector<std::string> shown;
+        for (const std::string& name : h.Names()) {
+            const std::string leaf = Leaf(name);
+            if (std::find(c.order.begin(), c.order.end(), leaf) != c.order.end())
+                shown.push_back(leaf);
+        }
+        EXPECT_EQ(shown, c.order) << "code page " << c.codePage;
+        EXPECT_TRUE(Seen().boxes.empty());
+    }
+    PlatSetCodePage(1252);
+    init(1, 1252);
+    FreeLibrary(loc);
+}

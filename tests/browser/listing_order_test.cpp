@@ -198,7 +198,9 @@ TEST(BrowserListingOrder, OnePassMatchesOneByOneOnRandomContainers) {
     }
 }
 
-TEST(BrowserListingOrder, KeysFoldOnlyAsciiLettersAndCompareBytesUnsigned) {
+// Names of ASCII letters, digits and spaces: A to Z folded, then byte by byte; others by the
+// code page's collation (1252 here), an accented capital beside its letter.
+TEST(BrowserListingOrder, KeysFoldAsciiLettersAndFollowTheCollationBeyond) {
     struct Case {
         int orderA;
         const char* a;
@@ -207,9 +209,20 @@ TEST(BrowserListingOrder, KeysFoldOnlyAsciiLettersAndCompareBytesUnsigned) {
         int sign;
     };
     const Case cases[] = {
-        {6, "Alice", 6, "bob", -1}, {6, "alice", 6, "ALICE", 0}, {6, "Zed", 12, "Abe", -1},
-        {6, "a_", 6, "aZ", -1},     {6, "\xe9", 6, "z", 1},      {6, "\xc9", 6, "\xe9", -1},
-        {6, "ab", 6, "a", 1},       {2, "zz", 3, "aa", -1},      {16, "", 16, "", 0},
+        {6, "Alice", 6, "bob", -1},
+        {6, "alice", 6, "ALICE", 0},
+        {6, "Zed", 12, "Abe", -1},
+        {6, "a_", 6, "aZ", -1},
+        {6, "\xe9", 6, "z", -1},
+        {6, "\xc9", 6, "\xe9", 0},
+        {6, "ab", 6, "a", 1},
+        {2, "zz", 3, "aa", -1},
+        {16, "", 16, "", 0},
+        {6, "\xc9milie", 6, "Eva", -1},
+        {6, "\xc4rger", 6, "Bauer", -1},
+        {6, "Zo\xeb", 6, "zulu", -1},
+        {6, "User 10", 6, "User 9", -1},
+        {2, "\xc9quipe R&D", 6, "Alice", -1},
     };
     for (const Case& c : cases) {
         int r = CompareObjectKeys(c.orderA, c.a, c.orderB, c.b);

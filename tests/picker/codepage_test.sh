@@ -10,17 +10,18 @@ run() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u VESDIR_CODEPAGE "$@" --ldif "$names" \
         --snapshot "$work/shot.png"
 }
-# The listing's order: A to Z folded, then byte by byte, which in UTF-8 is code point order.
+# The listing's order in UTF-8: the Unicode collation algorithm's, so Łukasz is an L and each
+# script's letters follow the Latin ones.
 run "$picker" --context Names.World >"$work/out"
 diff -u - "$work/out" <<'END'
 [Root]
   World
     Names  *
       Adam
+      Łukasz
       Mark
       Zoë
       zulu
-      Łukasz
       Ελένη
       Дмитрий
       営業部

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -306,3 +309,65 @@ TEST_F(PlatGdiCodePage65001, CaseMappingKeepsEveryCharacterInPlace) {
 }
 
 } // namespace
+
+// Names as French, Polish, German, Swedish and Turkish write them, in the order of the Unicode
+// collation algorithm's root (each list ascending): an accented letter beside its base letter,
+// whatever its case.
+TEST_F(PlatGdiCodePage65001, NamesOrderByTheUnicodeCollationAlgorithm) {
+    const std::vector<std::vector<const char*>> orders = {
+        {"\xC3\x89lodie", "Eva", "Workstations", "Zo\xC3\xA9"},       // Élodie Eva … Zoé
+        {"\xC3\x89quipe R&D", "Workstations"},                        // Équipe R&D
+        {"cote", "cot\xC3\xA9", "c\xC3\xB4te", "c\xC3\xB4t\xC3\xA9"}, // cote coté côte côté
+        {"Lech", "\xC5\x81ukasz", "Marek", "Zo\xC3\xAB"},             // Łukasz beside L
+        {"\xC5\x9Awi\xC4\x99tek", "Tomasz",
+         "\xC5\xBB"
+         "aneta"},                                       // Świętek Tomasz Żaneta
+        {"Mueller", "M\xC3\xBCller", "Muster"},          // Müller as u with a mark
+        {"\xC3\x84rger", "Bauer", "\xC3\x96zil", "Zeh"}, // Ärger Bauer Özil Zeh
+        {"\xC3\x85ngstr\xC3\xB6m", "Berg", "Zorn"},      // Ångström beside A
+        {"Istanbul", "\xC4\xB0stanbul", "Izmir"},        // İ is I with a dot above
+        {"iyi", "\xC4\xB1\x6C\xC4\xB1k", "jale"},        // ı has a letter of its own
+    };
+    for (const auto& order : orders)
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            EXPECT_LT(lstrcmpiA(order[i], order[i + 1]), 0) << order[i] << " < " << order[i + 1];
+            EXPECT_GT(lstrcmpiA(order[i + 1], order[i]), 0) << order[i + 1] << " > " << order[i];
+            EXPECT_LT(lstrcmpA(order[i], order[i + 1]), 0) << order[i] << " < " << order[i + 1];
+        }
+    // case alone: equal ignoring it, lower case first with it
+    const char* cased[][2] = {{"\xC3\xA9lodie", "\xC3\x89LODIE"},
+                              {"\xC5\x82ukasz", "\xC5\x81UKASZ"},
+                              {"\xC3\xA5sa", "\xC3\x85SA"}};
+    for (auto& c : cased) {
+        EXPECT_EQ(lstrcmpiA(c[0], c[1]), 0) << c[0] << " " << c[1];
+        EXPECT_LT(lstrcmpA(c[0], c[1]), 0) << c[0] << " " << c[1];
+    }
+}
+
+// The process's LC_COLLATE, when it names a locale, chooses the tailoring: Danish puts aa (å)
+// after z, even in names of ASCII letters alone, and Turkish ı before i. The locales are
+// compiled into a folder of the test's own.
+TEST_F(PlatGdiCodePage65001, TheProcessLocaleTailorsTheOrder) {
+    const std::string dir = "/tmp/ves-locales-" + std::to_string(getpid());
+    struct Case {
+        const char *locale, *source, *before, *after;
+    } cases[] = {
+        {"da_DK.UTF-8", "da_DK", "Zorn", "Aarhus"},
+        {"tr_TR.UTF-8", "tr_TR", "\xC4\xB1\x6C\xC4\xB1k", "iyi"},
+    };
+    for (const Case& c : cases) {
+        const std::string make = "localedef -c -i " + std::string(c.source) + " -f UTF-8 " + dir +
+                                 "/" + c.locale + " 2>/dev/null";
+        ASSERT_EQ(std::system(("mkdir -p " + dir + " && " + make).c_str()), 0) << c.locale;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    for (const Case& c : cases) {
+        ASSERT_NE(std::setlocale(LC_COLLATE, c.locale), nullptr) << c.locale;
+        EXPECT_LT(lstrcmpiA(c.before, c.after), 0)
+            << c.locale << ": " << c.before << " " << c.after;
+        std::setlocale(LC_COLLATE, "C");
+        EXPECT_GT(lstrcmpiA(c.before, c.after), 0) << "root: " << c.before << " " << c.after;
+    }
+    unsetenv("LOCPATH");
+    std::system(("rm -rf " + dir).c_str());
+}
