@@ -6,24 +6,34 @@
 
 namespace {
 
+// Byte for byte: two siblings may differ in case or compose alike and still be two objects.
+bool SameText(const char* nodeText, const char* text, int length) {
+    if (!nodeText || lstrlenA(nodeText) != length) return false;
+    int i = 0;
+    while (i < length && nodeText[i] == text[i])
+        ++i;
+    return i == length;
+}
+
 // A node whose text is the component [text, text + length).
 TreeNode* ChildNamed(HWND tree, TreeNode* parent, const char* text, int length) {
-    for (TreeNode* c = GetFirstChild(tree, parent); c; c = GetNextSibling(tree, c)) {
-        const char* t = GetNodeText(tree, c);
-        if (t && lstrlenA(t) == length) {
-            int i = 0;
-            while (i < length && t[i] == text[i])
-                ++i;
-            if (i == length) return c;
-        }
-    }
+    for (TreeNode* c = GetFirstChild(tree, parent); c; c = GetNextSibling(tree, c))
+        if (SameText(GetNodeText(tree, c), text, length)) return c;
     return nullptr;
+}
+
+// What the user could open: the top, or a container that is not disabled.
+bool Openable(HWND tree, TreeNode* node) {
+    auto* data = static_cast<const ObjectData*>(GetNodeData(tree, node));
+    if (!data) return GetParentNode(tree, node) == nullptr;
+    return (data->objectFlags & DS_CONTAINER_ENTRY) && !IsNodeDisabled(tree, node);
 }
 
 // A container shown by the start path holds that path alone: it is listed afresh, as the user
 // would close and open it, once a name leads elsewhere.
 TreeNode* ListedChildNamed(HWND tree, TreeNode* parent, const char* text, int length) {
     if (TreeNode* c = ChildNamed(tree, parent, text, length)) return c;
+    if (!Openable(tree, parent)) return nullptr;
     if (GetFirstChild(tree, parent)) RemoveChildNodes(tree, parent);
     // What a listing that fails before it starts left out is not this one's.
     if (BrowserInstance* b = GetBrowserInstance(GetParent(tree))) b->leftOut = 0;
@@ -57,7 +67,7 @@ TreeNode* OpenDownTo(HWND tree, BrowserInstance* b, const char* name, LRESULT* f
     TreeNode* node = GetLineNode(tree, 0); // [Root]
     int starts[NW_MAX_DN_CHARS + 1], lengths[NW_MAX_DN_CHARS + 1], parts = 0;
     if (!node || !b->started || !name || !*name || lstrlenA(name) > NW_MAX_DN_CHARS) return nullptr;
-    if (lstrcmpA(name, GetNodeText(tree, node)) == 0) return node;
+    if (SameText(GetNodeText(tree, node), name, lstrlenA(name))) return node;
     if (!SplitName(name, starts, lengths, &parts)) return nullptr;
     for (int c = parts - 1; c >= 0 && node; --c)
         node = ListedChildNamed(tree, node, name + starts[c], lengths[c]);

@@ -174,6 +174,8 @@ TEST_F(BrowserDirectory, SelectNameOpensThePathAndSelectsTheObjectAlone) {
         {"Sales.Acme", 0, "Nobody.Sales.Acme", BROWSE_NAME_NOTSHOWN},
         {"Sales.Acme", 0, "bob.Nowhere.Acme", BROWSE_NAME_NOTSHOWN},
         {"Sales.Acme", 0, "BOB.Sales.Acme", BROWSE_NAME_NOTSHOWN},
+        // An object is not opened as if it were a container.
+        {"Sales.Acme", 0, "x.bob.Sales.Acme", BROWSE_NAME_NOTSHOWN},
         {"Sales.Acme", 0, "bob..Acme", BROWSE_NAME_BAD},
         {"Sales.Acme", 0, "", BROWSE_NAME_BAD},
     };
@@ -189,6 +191,8 @@ TEST_F(BrowserDirectory, SelectNameOpensThePathAndSelectsTheObjectAlone) {
         if (c.failure) {
             EXPECT_EQ(line, c.failure) << c.name;
             EXPECT_EQ(h.Send(AMT_GETSELCOUNT), 0) << c.name;
+            EXPECT_EQ(Seen().beeps, 0) << c.name;
+            EXPECT_TRUE(Seen().boxes.empty()) << c.name;
             continue;
         }
         ASSERT_GE(line, 0) << c.name;
