@@ -16,6 +16,7 @@ namespace {
 const bool kFontSet =
     pinned_fonts::Pin({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                        "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+                       "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf",
                        "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"});
 
 golden::Image FromCanvas(const Canvas& cv) {
@@ -31,7 +32,7 @@ struct Line {
     const char* text; // UTF-8
 };
 
-// Hebrew, Arabic, Latin beside Hebrew in either paragraph direction, Devanagari, emoji with
+// Hebrew, Arabic, Latin beside Hebrew in either paragraph direction, Devanagari, Thai, emoji with
 // a skin tone and a flag, and a letter with a combining accent.
 const Line kLines[] = {
     {"hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"},
@@ -41,6 +42,7 @@ const Line kLines[] = {
     {"hebrew_latin", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D Sales"},
     {"devanagari", "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
                    "\xE0\xA4\xA6\xE0\xA5\x81\xE0\xA4\xA8\xE0\xA4\xBF\xE0\xA4\xAF\xE0\xA4\xBE"},
+    {"thai", "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"},
     {"emoji", "ok \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},
     {"combining", "Jose\xCC\x81 Zoe\xCC\x88"},
 };
