@@ -4,7 +4,6 @@
 #include "browser/listing_order.h"
 #include "frame/frame.h"
 #include "tree/input/input.h"
-#include "tree/window/window.h"
 
 namespace {
 

@@ -108,11 +108,11 @@ inline int LineLevel(const LineEntry* e) {
 // ---- the content's state (a part of the window's record)
 
 struct TreeContent {
-    int32_t lineCount;      // lines in the line table
-    int32_t lineBlockCount; // line blocks allocated
-    uint32_t rootFlags;     // the sort flags of the top level, which has no node
-    int32_t rootCount;      // nodes on level 0
-    TreeNode* rootLastChild;
+    int32_t lineCount;       // lines in the line table
+    int32_t lineBlockCount;  // line blocks allocated
+    uint32_t rootFlags;      // the sort flags of the top level, which has no node
+    int32_t rootCount;       // nodes on level 0
+    TreeNode* rootLastChild; // the last of them
     // Child-mode insertions one after the other under one parent go where the last one ended,
     // without looking for the end of the parent's subtree again.
     int32_t appendLine;       // the line after the last one appended; -1: nothing to go on

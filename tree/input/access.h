@@ -74,6 +74,16 @@ inline void DeselectEntry(const input::Parts& ti, LineEntry* e) {
     if (ti.selection->selectedCount == 0) ti.selection->firstSelectedLine = -1;
 }
 
+// The ends of the range between the anchor and rangeEnd, whichever way it runs.
+inline int32_t RangeLow(const Parts& ti) {
+    const TreeSelection* s = ti.selection;
+    return s->anchorLine < s->rangeEnd ? s->anchorLine : s->rangeEnd;
+}
+inline int32_t RangeHigh(const Parts& ti) {
+    const TreeSelection* s = ti.selection;
+    return s->anchorLine < s->rangeEnd ? s->rangeEnd : s->anchorLine;
+}
+
 // How the painter must draw a line while a range may be swept over it.
 inline int RangeLookUnselected(const input::Parts& ti, const LineEntry* e) {
     if (e->state & LINE_INRANGE) return ti.selection->anchorSelected == 0;

@@ -51,10 +51,10 @@ struct NotifyInfo {
 // ---- the interaction's state (parts of the window's record)
 
 struct TreeScroll {
-    int32_t topLine;    // the first line shown
-    int32_t maxTopLine; // the last line that can be first
-    int32_t hScrollPos, hScrollMax;
-    int32_t scrollBarShown[2]; // horizontal, vertical
+    int32_t topLine;                // the first line shown
+    int32_t maxTopLine;             // the last line that can be first
+    int32_t hScrollPos, hScrollMax; // horizontal position and range, in character columns
+    int32_t scrollBarShown[2];      // horizontal, vertical
     // set while UpdateScrollBars runs, and a nested call's request for another pass
     int32_t scrollBarsUpdating;
     int32_t scrollBarsAgain;
@@ -63,15 +63,15 @@ struct TreeScroll {
 struct TreeSelection {
     int32_t focusLine;         // -1: none
     int32_t firstSelectedLine; // -1 with nothing selected, else at or before the first selected
-    int32_t selectedCount;
-    int32_t anchorLine;      // where a Shift range starts; -1: none
-    int32_t rangeEnd;        // where it ends now
-    uint32_t anchorSelected; // the state a range gives its lines: the anchor's own
-    int32_t addMode;         // Shift+F8: the focus moves without selecting
+    int32_t selectedCount;     // lines with LINE_SELECTED
+    int32_t anchorLine;        // where a Shift range starts; -1: none
+    int32_t rangeEnd;          // where it ends now
+    uint32_t anchorSelected;   // the state a range gives its lines: the anchor's own
+    int32_t addMode;           // Shift+F8: the focus moves without selecting
 };
 
 struct TreeKeyboard {
-    int32_t hasFocus;
+    int32_t hasFocus;     // the window has the keyboard focus
     uint32_t lastKeyDown; // the virtual key of the last WM_KEYDOWN
     int32_t navKeyDown;   // a navigation key is down (until WM_KEYUP)
 };

@@ -36,10 +36,8 @@ void ScrollClickedLineIn(HWND tree, const input::Parts& ti, int* y) {
 void DropSweptMarks(HWND tree, const input::Parts& ti) {
     LineTable* table = ti.table;
     if (!table || ti.selection->anchorLine == -1) return;
-    int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd ? ti.selection->anchorLine
-                                                                   : ti.selection->rangeEnd;
-    int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd ? ti.selection->rangeEnd
-                                                                   : ti.selection->anchorLine;
+    int32_t lo = RangeLow(ti);
+    int32_t hi = RangeHigh(ti);
     if (lo < 0) lo = 0;
     for (int32_t i = lo; i <= hi && i < ti.content->lineCount; ++i) {
         LineEntry* e = EntryAt(table, i);
@@ -80,12 +78,8 @@ int ClickSelect(HWND tree, UINT msg, UINT keys, int x, int y) {
                     Repaint(tree, ti, line, RangeLookUnselected(ti, EntryAt(table, line)));
                 } else {
                     ti.selection->anchorSelected = 1;
-                    const int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd
-                                           ? ti.selection->anchorLine
-                                           : ti.selection->rangeEnd;
-                    const int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd
-                                           ? ti.selection->rangeEnd
-                                           : ti.selection->anchorLine;
+                    const int32_t lo = RangeLow(ti);
+                    const int32_t hi = RangeHigh(ti);
                     ResetRange(tree, lo, hi, keys);
                     ExtendRangeToPoint(tree, keys, x, y);
                 }
@@ -180,12 +174,8 @@ void TrackMouse(HWND tree, UINT keys) {
         } else if (msg.message == WM_LBUTTONUP) {
             StopAutoScroll(tree, ti);
             if (ti.selection->anchorLine != -1) {
-                const int32_t lo = ti.selection->anchorLine < ti.selection->rangeEnd
-                                       ? ti.selection->anchorLine
-                                       : ti.selection->rangeEnd;
-                const int32_t hi = ti.selection->anchorLine < ti.selection->rangeEnd
-                                       ? ti.selection->rangeEnd
-                                       : ti.selection->anchorLine;
+                const int32_t lo = RangeLow(ti);
+                const int32_t hi = RangeHigh(ti);
                 CommitRange(tree, lo, hi, x, y);
             }
             released = true;

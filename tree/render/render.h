@@ -39,39 +39,38 @@ struct ButtonDef {
 // ---- the view's state (a part of the window's record)
 
 struct TreeView {
-    uint32_t style;      // the window's style, TREE_STYLE_* bits included
-    int32_t disabled;    // drawn as disabled (WM_ENABLE)
-    int32_t clientWidth; // the client area, from WM_SIZE
-    int32_t clientHeight;
-    int32_t visibleLineSpan; // whole lines in the client area less one
+    uint32_t style;                    // the window's style, TREE_STYLE_* bits included
+    int32_t disabled;                  // drawn as disabled (WM_ENABLE)
+    int32_t clientWidth, clientHeight; // the client area, from WM_SIZE
+    int32_t visibleLineSpan;           // whole lines in the client area less one
 
-    HFONT font;         // the host's font (WM_SETFONT); null for the system font
-    int32_t charWidth;  // the font's average character width
-    int32_t textHeight; // its height and external leading
-    int32_t lineHeight;
+    HFONT font;               // the host's font (WM_SETFONT); null for the system font
+    int32_t charWidth;        // the font's average character width
+    int32_t textHeight;       // its height and external leading
+    int32_t lineHeight;       // the text's height plus 2 or the tallest slot, even for dotted lines
     int32_t textTop;          // text's offset from the line's top
     int32_t levelIndent;      // per level, and the button column's width
     int32_t levelIndentFixed; // set by the host, so a font change keeps it
     int32_t textGap;          // between the last picture and the text
     int32_t textEndGap;       // after the text, inside the highlight
-    PictureSlot slots[4];
+    PictureSlot slots[4];     // the four picture columns before the text
     int32_t slotsWidth, slotsHeight; // of all slots together
 
-    HBRUSH backgroundBrush;
-    HBRUSH highlightBrush;
-    COLORREF lineColor[3]; // the connector lines' colours (one for all after SetLineColor)
-    HBRUSH lineBrush[3];
-    int32_t grayTextUsable; // COLOR_GRAYTEXT differs from the text and the background
-    HBITMAP dotBitmap;      // the dotted connector's pattern and its brush
-    HBRUSH dotBrush;
+    HBRUSH backgroundBrush;      // COLOR_WINDOW
+    HBRUSH highlightBrush;       // COLOR_HIGHLIGHT
+    COLORREF lineColor[3];       // the connector lines' colours (one for all after SetLineColor)
+    HBRUSH lineBrush[3];         // solid brushes of lineColor
+    int32_t grayTextUsable;      // COLOR_GRAYTEXT differs from the text and the background
+    HBITMAP dotBitmap;           // the dotted connector's pattern
+    HBRUSH dotBrush;             // the brush made from it
     int32_t noHighlightPictures; // the highlight leaves the pictures out
-    HBITMAP minusBitmap;         // the built-in expand buttons
-    HBITMAP plusBitmap;
+    HBITMAP minusBitmap;         // the built-in button of an expanded node
+    HBITMAP plusBitmap;          // and of a collapsed one
 
     PictureDef* pictures; // the picture table, pictureCount entries
-    int32_t pictureCount;
-    ButtonDef* buttons; // the button table, buttonCount entries
-    int32_t buttonCount;
+    int32_t pictureCount; // entries in the table
+    ButtonDef* buttons;   // the button table, buttonCount entries
+    int32_t buttonCount;  // entries in the table
 };
 
 // resource numbers of the control's own bitmaps

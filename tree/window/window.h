@@ -18,11 +18,11 @@
 
 // The window's record: the parts each folder of the control writes, side by side.
 struct TreeInstance {
-    HWND window;
+    HWND window;            // the tree window itself
     NotifyInfo* notifyInfo; // what the owner reads in a notification, made with the window
-    TreeContent content;
-    TreeView view;
-    TreeScroll scroll;
+    TreeContent content;    // tree/content
+    TreeView view;          // tree/render
+    TreeScroll scroll;      // tree/input, as the three below
     TreeSelection selection;
     TreeKeyboard keys;
     TreeMouse mouse;
