@@ -73,6 +73,7 @@ class ContentTree : public ::testing::Test {
         ti->view.visibleLineSpan = kVisibleLines - 1;
         ti->selection.focusLine = ti->selection.firstSelectedLine = ti->selection.anchorLine =
             ti->content.appendLine = ti->mouse.downX = -1;
+        ti->lines = table;
         SetWindowLongA(tree, TREE_SLOT_LINES, reinterpret_cast<LONG_PTR>(table));
         SetWindowLongA(tree, TREE_SLOT_INSTANCE, reinterpret_cast<LONG_PTR>(ti));
     }

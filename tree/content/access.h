@@ -72,6 +72,11 @@ inline int32_t SubtreeEnd(const content::Parts& ti, const LineTable* table, int3
     return i;
 }
 
+// AddChildNodes sorts the children of a sorting parent, and all of them when the top level sorts.
+inline bool SortsChildrenOf(const Parts& ti, const TreeNode* parent) {
+    return (parent && (parent->flags & NODE_SORTED)) || (ti.content->rootFlags & NODE_SORTED);
+}
+
 // Moves count entries from line from to line to (the ranges may overlap, in either direction,
 // across block boundaries) and gives every moved node its new line.
 void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);

@@ -117,7 +117,11 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
     if (dc) ReleaseDC(tree, dc);
     ClearLeftOut(defs, added, asked);
 
-    FollowInsertedLines(tree, i, added, oldCount > 0);
+    // Lines added behind everything the focus, the range and the scroll point at move none of
+    // them, which spares the usual append a call.
+    const TreeSelection* s = ti.selection;
+    if (s->focusLine >= i || s->anchorLine >= i || s->rangeEnd >= i || ti.scroll->topLine > i)
+        FollowInsertedLines(tree, i, added, oldCount > 0);
     if (!siblingMode) ti.content->appendLine = i + added;
 
     if (added < n) {

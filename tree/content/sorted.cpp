@@ -119,16 +119,13 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
 int AddChildNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     content::Parts ti = content::PartsOf(tree);
     if (!ti) return TREE_ERR_BADPARAM;
-    if (SortsChildren(tree, parent)) return AddSortedNodes(tree, parent, count, defs);
+    if (content::SortsChildrenOf(ti, parent)) return AddSortedNodes(tree, parent, count, defs);
     return content::InsertLinesIn(tree, ti, 0, parent, 0, count, defs);
 }
 
 int SortsChildren(HWND tree, TreeNode* parent) {
     content::Parts ti = content::PartsOf(tree);
-    return (parent && (parent->flags & NODE_SORTED)) ||
-                   (ti && (ti.content->rootFlags & NODE_SORTED))
-               ? 1
-               : 0;
+    return ti && content::SortsChildrenOf(ti, parent) ? 1 : 0;
 }
 
 int SetSorted(HWND tree, TreeNode* node, int descendants) {

@@ -98,6 +98,7 @@ LRESULT CreateTreeState(HWND tree, const CREATESTRUCTA* create) {
     SetWindowLongA(tree, TREE_SLOT_LINES, reinterpret_cast<LONG_PTR>(lines));
     SetWindowLongA(tree, TREE_SLOT_INSTANCE, reinterpret_cast<LONG_PTR>(ti));
     ti->window = tree;
+    ti->lines = lines;
     ti->view.style = create ? static_cast<uint32_t>(create->style)
                             : static_cast<uint32_t>(GetWindowLongA(tree, GWL_STYLE));
     ti->notifyInfo = notify;
@@ -132,6 +133,7 @@ void DestroyTreeState(HWND tree) {
     DeleteDrawingObjects(ti);
     FreeLocked(GetLineTable(tree));
     SetWindowLongA(tree, TREE_SLOT_LINES, 0);
+    ti->lines = nullptr;
     if (ti->notifyInfo) HeapFree(GetProcessHeap(), 0, ti->notifyInfo);
     ti->notifyInfo = nullptr;
     if (ti->view.pictures) HeapFree(GetProcessHeap(), 0, ti->view.pictures);

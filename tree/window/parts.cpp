@@ -5,15 +5,13 @@
 
 content::Parts content::PartsOf(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return {};
-    return {table, &ti->content, &ti->view, &ti->scroll, &ti->selection, &ti->mouse};
+    if (!ti || !ti->lines) return {};
+    return {ti->lines, &ti->content, &ti->view, &ti->scroll, &ti->selection, &ti->mouse};
 }
 
 input::Parts input::PartsOf(HWND tree) {
     TreeInstance* ti = GetTreeInstance(tree);
-    LineTable* table = GetLineTable(tree);
-    if (!ti || !table) return {};
-    return {table,          &ti->content, &ti->view,  &ti->scroll,
+    if (!ti || !ti->lines) return {};
+    return {ti->lines,      &ti->content, &ti->view,  &ti->scroll,
             &ti->selection, &ti->keys,    &ti->mouse, ti->notifyInfo};
 }

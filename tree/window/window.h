@@ -19,6 +19,7 @@
 // The window's record: the parts each folder of the control writes, side by side.
 struct TreeInstance {
     HWND window;            // the tree window itself
+    LineTable* lines;       // slot 0's line table, here too so that one slot lookup finds all
     NotifyInfo* notifyInfo; // what the owner reads in a notification, made with the window
     TreeContent content;    // tree/content
     TreeView view;          // tree/render
