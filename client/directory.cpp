@@ -209,9 +209,13 @@ void IndexNames(Entry* parent) {
 bool SharesShownValue(const Entry* e) {
     Entry* parent = e->parent;
     IndexNames(parent);
-    auto [first, last] = parent->childByName.equal_range(FoldAnsi(e->Ansi()));
-    for (auto it = first; it != last; ++it)
+    // Equal keys stand together: the first other one tells, however many share the value
+    // (equal_range would walk them all).
+    std::string key = FoldAnsi(e->Ansi());
+    for (auto it = parent->childByName.find(key); it != parent->childByName.end(); ++it) {
+        if (it->first != key) break;
         if (it->second != e && !it->second->gone) return true;
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "client/codepage.h"
 #include "client/dn.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -260,16 +261,30 @@ void AppendCodePoint(uint32_t cp, std::string& out) {
     out += code;
 }
 
+// Bytes a name never holds as they are: controls, and the marks of its syntax.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = true;
+    t[0x7F] = true;
+    for (unsigned char c : std::string_view(".=+\\"))
+        t[c] = true;
+    return t;
+}();
+
 // An ASCII character of a value as a name writes it; at says where it stands.
+bool NeedsEscape(char c, size_t at, size_t size) {
+    // A space at either end would be taken for padding.
+    return kEscaped[static_cast<unsigned char>(c)] || (c == ' ' && (at == 0 || at + 1 == size));
+}
+
 void AppendAscii(char c, size_t at, size_t size, std::string& out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (IsControl(u)) {
         AppendCodePoint(u, out); // never raw: a name is one line
         return;
     }
-    // A space at either end would be taken for padding.
-    bool edge = c == ' ' && (at == 0 || at + 1 == size);
-    if (c == '.' || c == '=' || c == '+' || c == '\\' || edge) out.push_back('\\');
+    if (NeedsEscape(c, at, size)) out.push_back('\\');
     out.push_back(c);
 }
 
@@ -279,15 +294,20 @@ std::string EscapeValue(std::string_view value) {
     std::string out;
     out.reserve(value.size() + 4);
     if (IsRootName(value)) out.push_back('\\'); // an object of that name is not the top
+    // Runs of characters that need no escape are appended whole.
+    size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(value[i]);
         if (IsLeadByte(c) && i + 1 < value.size()) {
-            out.append(value.substr(i, 2));
             ++i;
             continue;
         }
+        if (!NeedsEscape(value[i], i, value.size())) continue;
+        out.append(value.data() + run, i - run);
         AppendAscii(value[i], i, value.size(), out);
+        run = i + 1;
     }
+    out.append(value.data() + run, value.size() - run);
     return out;
 }
 
