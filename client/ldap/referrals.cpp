@@ -196,6 +196,11 @@ NWDSCCODE LdapBackend::Route(Entry* e, SearchRequest& r, bool itself) {
 bool LdapBackend::Admit(Entry* e, const SearchRequest& r, std::vector<SearchRequest>& more) {
     auto it = referrals_.find(e);
     if (it == referrals_.end()) return true;
+    // A name's lookup (unpaged) takes the entry as it is: its target is chased when the entry
+    // is listed or opened, not for every name looked up beside it.
+    if (!r.paged && config_.referrals == Referrals::kFollow &&
+        it->second.state == Target::kUnchased)
+        return true;
     Target& t = Chase(e);
     if (config_.referrals != Referrals::kFollow && !t.told) {
         Complain(ReferralShown(e->Dn(), t.urls.front(), config_.referrals));
