@@ -203,20 +203,27 @@ NWDSCCODE Resolve(Context& ctx, const char* name, Entry*& out) {
 
 // The components of a name that lead to known entries, as those entries' own components.
 void KeepNeededTypes(Context& ctx, ParsedName& p) {
+    auto walk = [&](Entry* at) {
+        for (size_t k = p.parts.size(); k-- > 0;) {
+            Entry* next = nullptr;
+            if (ctx.backend->FindChild(at, p.parts[k], k > 0, next) || !next) return k;
+            if (ctx.backend->SettleName(next)) return k;
+            p.parts[k] = next->Component();
+            at = next;
+        }
+        return p.parts.size();
+    };
     Entry* at = ctx.backend->Root();
-    if (!p.absolute) {
-        if (ContextEntry(ctx, at)) return;
-        for (int k = 0; k < p.up && at; ++k)
-            at = at->parent;
-        if (!at) return;
+    if (p.absolute) {
+        walk(at);
+        return;
     }
-    for (size_t k = p.parts.size(); k-- > 0;) {
-        Entry* next = nullptr;
-        if (ctx.backend->FindChild(at, p.parts[k], k > 0, next) || !next) return;
-        if (ctx.backend->SettleName(next)) return;
-        p.parts[k] = next->Component();
-        at = next;
-    }
+    if (ContextEntry(ctx, at)) return;
+    for (int k = 0; k < p.up && at; ++k)
+        at = at->parent;
+    // A host may hand a full name without its leading dot (its own name context, to show its
+    // path): one that leads nowhere from the context is tried from the top.
+    if (at && walk(at) + 1 == p.parts.size() && p.up == 0) walk(ctx.backend->Root());
 }
 
 // The full typed form of a name (leaf first), with the directory's types where it knows the

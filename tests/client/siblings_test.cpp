@@ -203,6 +203,9 @@ TEST_F(Siblings, NamesHandedBackCarryTheDirectorysSpelling) {
     EXPECT_STREQ("CN=Tech.OU=Helpdesk.OU=Siblings.DC=shapes", out);
     ASSERT_EQ(0, NWDSSetContext(ctx, DCK_NAME_CONTEXT, "ou=HELPDESK.siblings.Shapes"));
     EXPECT_EQ("OU=Helpdesk.Siblings.shapes", GetNameContext(ctx));
+    // The browser hands its context's full name without the leading dot, to show its path.
+    ASSERT_EQ(0, NWDSRemoveAllTypes(ctx, "OU=Helpdesk.OU=Siblings.DC=shapes", out));
+    EXPECT_STREQ("OU=Helpdesk.Siblings.shapes", out);
     SetFlags(ctx, false);
     EXPECT_EQ("OU=Helpdesk.OU=Siblings.DC=shapes", GetNameContext(ctx));
 }
