@@ -209,8 +209,10 @@ TEST_F(Directory, CanonicalisesWithTheDirectorysTypes) {
 
 TEST_F(Directory, RemovesTypesKeepingEscapesAndDots) {
     const char* cases[][2] = {
-        {"CN=Bob.OU=Sales.O=Acme", "Bob.Sales.Acme"},
-        {"Bob.Sales.Acme", "Bob.Sales.Acme"},
+        // A name of an entry the directory has comes back in its spelling (cn=bob).
+        {"CN=Bob.OU=Sales.O=Acme", "bob.Sales.Acme"},
+        {"Bob.Sales.Acme", "bob.Sales.Acme"},
+        {"CN=Nobody.OU=Sales.O=Acme", "Nobody.Sales.Acme"},
         {".CN=J\\. Random.O=Acme", ".J\\. Random.Acme"},
         {"CN=Bob..", "Bob.."},
         {"[Root]", "[Root]"},
