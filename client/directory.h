@@ -121,6 +121,10 @@ class Backend {
     // Objects below base whose name holds the query's text (find.cpp); the default walks what
     // is known, which for an LDIF file is everything.
     virtual NWDSCCODE Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more);
+    // Objects below base a typed name stands for by a whole value (resolve.cpp); the default
+    // walks what is known.
+    virtual NWDSCCODE ResolveTypedName(Entry* base, const FindQuery& q, std::vector<Entry*>& out,
+                                       bool& more);
     // The entry's stable identifier (identity.cpp), empty when the directory keeps none.
     virtual NWDSCCODE Identity(Entry* e, std::string& out);
 

@@ -49,7 +49,8 @@ bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, std::string& ou
     return true;
 }
 
-NWDSCCODE Backend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) {
+void CollectBelow(Entry* base, size_t limit, const std::function<bool(const Entry&)>& matches,
+                  std::vector<Entry*>& out, bool& more) {
     out.clear();
     more = false;
     std::vector<Entry*> stack(base->children.rbegin(), base->children.rend());
@@ -57,19 +58,22 @@ NWDSCCODE Backend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& ou
         Entry* e = stack.back();
         stack.pop_back();
         if (e->gone) continue;
-        if (FindMatches(*e, q)) {
-            if (out.size() == q.limit) {
+        if (matches(*e)) {
+            if (out.size() == limit) {
                 more = true;
-                return 0;
+                return;
             }
             out.push_back(e);
         }
         stack.insert(stack.end(), e->children.rbegin(), e->children.rend());
     }
-    return 0;
 }
 
-namespace {
+NWDSCCODE Backend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) {
+    CollectBelow(
+        base, q.limit, [&q](const Entry& e) { return FindMatches(e, q); }, out, more);
+    return 0;
+}
 
 // The browser's class list as a filter: (Object Class = a) or (Object Class = b) ...
 Filter ClassListFilter(const char* const* classNames, const ClassMap& classes) {
@@ -85,15 +89,9 @@ Filter ClassListFilter(const char* const* classNames, const ClassMap& classes) {
     return f;
 }
 
-} // namespace
-} // namespace vesc
-
-using namespace vesc;
-
-extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
-                                          const char* text, const char* const* classNames,
-                                          uint32_t flags, uint32_t limit, VesdirFoundProc found,
-                                          void* data, int32_t* more) {
+int32_t ReportFound(NWDSContextHandle context, const char* base, const char* text,
+                    const char* const* classNames, uint32_t flags, uint32_t limit,
+                    VesdirFoundProc found, void* data, int32_t* more, const FoundSearch& search) {
     if (more) *more = 0;
     if (!base || !text || !*text || !found) return ERR_INVALID_REQUEST;
     FindQuery q;
@@ -113,7 +111,7 @@ extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char*
         NWDSCCODE rc = s.resolve(base, at);
         if (rc) return rc;
         std::vector<Entry*> hits;
-        if ((rc = s.backend.Find(at, q, hits, capped))) return rc;
+        if ((rc = search(s, at, q, hits, capped))) return rc;
         for (Entry* e : hits) {
             if ((rc = s.backend.SettleName(e))) return rc;
             std::string name = FullName(e, s.typed);
@@ -128,4 +126,17 @@ extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char*
         if (found(name.c_str(), cls.c_str(), data)) break;
     if (more) *more = capped ? 1 : 0;
     return 0;
+}
+
+} // namespace vesc
+
+using namespace vesc;
+
+extern "C" int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
+                                          const char* text, const char* const* classNames,
+                                          uint32_t flags, uint32_t limit, VesdirFoundProc found,
+                                          void* data, int32_t* more) {
+    return ReportFound(context, base, text, classNames, flags, limit, found, data, more,
+                       [](Session& s, Entry* at, const FindQuery& q, std::vector<Entry*>& hits,
+                          bool& capped) { return s.backend.Find(at, q, hits, capped); });
 }

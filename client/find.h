@@ -5,6 +5,11 @@
 #include "client/classmap.h"
 #include "client/directory.h"
 #include "client/filter.h"
+#include "client/nwapi.h"
+#include "client/session.h"
+#include "include/vesdir32.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -32,6 +37,20 @@ std::string IdentityText(const std::string& attribute, const std::string& value)
 bool KnownIdentity(const Entry& e, std::string& out);
 
 bool FindMatches(const Entry& e, const FindQuery& q);
+// The known entries below base that match, at most limit; more is set when there were others.
+void CollectBelow(Entry* base, size_t limit, const std::function<bool(const Entry&)>& matches,
+                  std::vector<Entry*>& out, bool& more);
+// The browser's class list as a filter bound to the class map.
+Filter ClassListFilter(const char* const* classNames, const ClassMap& classes);
+
+// A search below base for a query, under the client's lock.
+using FoundSearch = std::function<NWDSCCODE(Session& s, Entry* base, const FindQuery& q,
+                                            std::vector<Entry*>& out, bool& more)>;
+// What the exported finds share: the query made of their arguments (VesdirFindObjects's), the
+// base resolved, the objects the search gives named, and reported outside the lock.
+int32_t ReportFound(NWDSContextHandle context, const char* base, const char* text,
+                    const char* const* classNames, uint32_t flags, uint32_t limit,
+                    VesdirFoundProc found, void* data, int32_t* more, const FoundSearch& search);
 // (&(|(cn=*text*)...)(class terms)); false when the class filter has no LDAP form.
 bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, std::string& out);
 

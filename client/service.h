@@ -49,8 +49,13 @@ VESC_API int32_t Vesc_NWCCGetConnInfo(uint32_t connection, uint32_t infoType, ui
 /* Requests the LDAP backend has sent to servers since the process started (searches, binds and
  * extended operations), for tests and benchmarks. */
 VESC_API long Vesc_LdapRequestCount(void);
-/* The client's extensions of include/vesdir32.h (find.cpp, identity.cpp, host_settings.cpp). */
+/* The client's extensions of include/vesdir32.h (find.cpp, resolve.cpp, identity.cpp,
+ * host_settings.cpp). */
 VESC_API int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
+                                        const char* text, const char* const* classNames,
+                                        uint32_t flags, uint32_t limit, VesdirFoundProc found,
+                                        void* data, int32_t* more);
+VESC_API int32_t Vesc_VesdirResolveName(NWDSContextHandle context, const char* base,
                                         const char* text, const char* const* classNames,
                                         uint32_t flags, uint32_t limit, VesdirFoundProc found,
                                         void* data, int32_t* more);

@@ -159,6 +159,19 @@ typedef int32_t (*PFN_VesdirFindObjects)(intptr_t context, const char* base, con
                                          uint32_t limit, VesdirFoundProc found, void* data,
                                          int32_t* more);
 
+/* The objects below base (as for VesdirFindObjects) a name a user typed stands for, reported as
+ * VesdirFindObjects reports them: the object of that full name (typed or typeless) alone, else
+ * every object whose naming value, cn, ou, o, uid, sAMAccountName, userPrincipalName, mail or
+ * displayName is text, ignoring case; on Active Directory the server's ambiguous name
+ * resolution (anr) instead. None reported is no error: the name stands for nothing. */
+int32_t VesdirResolveName(intptr_t context, const char* base, const char* text,
+                          const char* const* classNames, uint32_t flags, uint32_t limit,
+                          VesdirFoundProc found, void* data, int32_t* more);
+typedef int32_t (*PFN_VesdirResolveName)(intptr_t context, const char* base, const char* text,
+                                         const char* const* classNames, uint32_t flags,
+                                         uint32_t limit, VesdirFoundProc found, void* data,
+                                         int32_t* more);
+
 #ifdef __cplusplus
 }
 #endif

@@ -93,6 +93,8 @@ make_data() {
         grep -v '^version:' "$src/tests/client/data/siblings.ldif"
         echo
         grep -v '^version:' "$src/tests/browser/data/world_names.ldif"
+        echo
+        grep -v '^version:' "$src/tests/picker/data/scripts.ldif"
     } > "$dir/data.ldif"
     # A CA and a server certificate for 127.0.0.1, so that TLS can be checked for real.
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 -subj "/CN=vesdir test CA" \

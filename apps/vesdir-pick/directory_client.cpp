@@ -25,13 +25,14 @@ bool DirectoryClient::Load(std::string& error) {
     freeContext = Proc<PFN_NWDSFreeContext>(m, "NWDSFreeContext");
     readObjectInfo = Proc<PFN_NWDSReadObjectInfo>(m, "NWDSReadObjectInfo");
     findObjects = Proc<PFN_VesdirFindObjects>(m, "VesdirFindObjects");
+    resolveName = Proc<PFN_VesdirResolveName>(m, "VesdirResolveName");
     identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
     setConfig = Proc<PFN_VesdirSetConfig>(m, "VesdirSetConfig");
     allocBuf = Proc<PFN_NWDSAllocBuf>(m, "NWDSAllocBuf");
     freeBuf = Proc<PFN_NWDSFreeBuf>(m, "NWDSFreeBuf");
     list = Proc<PFN_NWDSList>(m, "NWDSList");
     if (!createContext || !getContext || !setContext || !freeContext || !readObjectInfo ||
-        !findObjects || !identity || !setConfig || !allocBuf || !freeBuf || !list) {
+        !findObjects || !resolveName || !identity || !setConfig || !allocBuf || !freeBuf || !list) {
         error = "the directory client lacks the find, identity and settings functions";
         FreeLibrary(m);
         return false;
@@ -98,7 +99,7 @@ int32_t DirectoryClient::ListTop() {
 
 int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::string& text,
                     const std::vector<std::string>& classes, uint32_t flags,
-                    std::vector<FoundObject>& out, bool& more) {
+                    std::vector<FoundObject>& out, bool& more, PFN_VesdirFindObjects how) {
     out.clear();
     std::vector<const char*> names;
     for (const std::string& s : classes)
@@ -109,9 +110,9 @@ int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::stri
         return 0;
     };
     int32_t capped = 0;
-    int32_t rc =
-        c.findObjects(c.context, base.c_str(), text.c_str(),
-                      classes.empty() ? nullptr : names.data(), flags, 0, add, &out, &capped);
+    int32_t rc = (how ? how : c.findObjects)(c.context, base.c_str(), text.c_str(),
+                                             classes.empty() ? nullptr : names.data(), flags, 0,
+                                             add, &out, &capped);
     more = capped != 0;
     return rc;
 }

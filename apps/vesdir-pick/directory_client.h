@@ -19,6 +19,7 @@ struct DirectoryClient {
     PFN_NWDSFreeContext freeContext = nullptr;
     PFN_NWDSReadObjectInfo readObjectInfo = nullptr;
     PFN_VesdirFindObjects findObjects = nullptr;
+    PFN_VesdirResolveName resolveName = nullptr;
     PFN_VesdirGetObjectIdentity identity = nullptr;
     PFN_VesdirSetConfig setConfig = nullptr;
     PFN_NWDSAllocBuf allocBuf = nullptr;
@@ -44,10 +45,10 @@ struct FoundObject {
     std::string baseClass;
 };
 
-// VesdirFindObjects into a list; rc is the client's code.
+// VesdirFindObjects (or how, of the same form) into a list; rc is the client's code.
 int32_t FindObjects(DirectoryClient& c, const std::string& base, const std::string& text,
                     const std::vector<std::string>& classes, uint32_t flags,
-                    std::vector<FoundObject>& out, bool& more);
+                    std::vector<FoundObject>& out, bool& more, PFN_VesdirFindObjects how = nullptr);
 
 // Gives the client the directory and the names the options ask for; false with the client's
 // reason.

@@ -7,6 +7,7 @@
 #include "apps/vesdir-pick/output.h"
 #include "apps/vesdir-pick/picker.h"
 #include "apps/vesdir-pick/remember.h"
+#include "apps/vesdir-pick/resolve.h"
 #include "apps/vesdir-pick/window.h"
 #include "display/display.h"
 #include "platform/vesplat.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     PlatSetCodePage((UINT)opts.codePage);
     // With --snapshot, a find is shown in the window instead.
     if (opts.finding && opts.snapshot.empty()) return FindWithoutWindow(p);
+    if (opts.resolving) return ResolveWithoutWindow(p);
     StartWhereLeft(p);
     bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
     if (headless) AnswerBoxesHeadless(p);

@@ -42,6 +42,11 @@ const char* const kUsage =
     "  --find TEXT            no window: print the objects whose name contains TEXT (ignoring\n"
     "                         case; below --context if given, honouring --class); exit 0, or\n"
     "                         1 when nothing matched. In the window, Ctrl+F or / finds.\n"
+    "  --resolve NAMES        no window: resolve each name of a list separated by ';' (a full\n"
+    "                         name, a user name, a mail address or a display name; \\; is a ';'\n"
+    "                         in a name), e.g. --resolve 'alice; Bob Builder; sales team', and\n"
+    "                         print one line each; exit 0 when each named one object, 1 when one\n"
+    "                         named none, 3 when one named several (listed on stderr)\n"
     "  --format FORMAT        what is printed for each object: name (the full name, default),\n"
     "                         typed (the typed full name), dn (the directory's name), uuid (its\n"
     "                         entryUUID or objectGUID; empty when it has none) or json (one\n"
@@ -107,6 +112,12 @@ const OptionRow kOptions[] = {
          o.finding = true;
          return *v || Refuse("--find: the text to find is empty");
      }},
+    {"resolve", true,
+     [](Options& o, const char* v) {
+         o.resolve = v;
+         o.resolving = true;
+         return true;
+     }},
     {"format", true,
      [](Options& o, const char* v) {
          return ParseOutputFormat(v, &o.format) ||
@@ -145,6 +156,7 @@ int RowNamed(const char* name) {
 
 // The rules between options, once all are read.
 bool Consistent(Options& o) {
+    if (o.finding + o.resolving > 1) return Refuse("--find and --resolve exclude each other");
     if (!o.ldif.empty() && !o.ldapUri.empty())
         return Refuse("--ldif and --ldap exclude each other");
     if (!o.ldapUri.empty() && o.ldapBase.empty()) return Refuse("--ldap needs --base");

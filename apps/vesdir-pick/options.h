@@ -27,6 +27,9 @@ struct Options {
     // Find and output.
     bool finding = false;
     std::string find;
+    bool resolving = false;
+    std::string resolve; // names separated by ';'
+
     OutputFormat format = OutputFormat::Name;
     // Other.
     std::string snapshot; // a PNG to write, headless

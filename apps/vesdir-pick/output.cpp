@@ -83,7 +83,7 @@ std::string ToUtf8(const std::string& ansi) {
     return out;
 }
 
-bool PrintObjects(Picker& p, const std::vector<std::string>& names) {
+bool PrintObjects(Picker& p, const std::vector<std::string>& names, FILE* to) {
     OutputFormat format = p.options->format;
     bool ok = true;
     for (const std::string& name : names) {
@@ -98,8 +98,8 @@ bool PrintObjects(Picker& p, const std::vector<std::string>& names) {
                 continue;
             }
         }
-        std::printf("%s\n", OutputLine(format, name, &id, ToUtf8).c_str());
+        std::fprintf(to, "%s\n", OutputLine(format, name, &id, ToUtf8).c_str());
     }
-    std::fflush(stdout);
+    std::fflush(to);
     return ok;
 }

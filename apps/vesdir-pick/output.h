@@ -3,6 +3,7 @@
 
 #include "vesdir32.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,5 +21,6 @@ std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObje
                        const std::function<std::string(const std::string&)>& toUtf8);
 // A name in the ANSI code page as UTF-8.
 std::string ToUtf8(const std::string& ansi);
-// Prints each object as --format says; false when the client could not say what one is.
-bool PrintObjects(Picker& p, const std::vector<std::string>& names);
+// Prints each object as --format says (to standard error for to); false when the client could
+// not say what one is.
+bool PrintObjects(Picker& p, const std::vector<std::string>& names, FILE* to = stdout);

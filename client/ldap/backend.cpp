@@ -97,13 +97,22 @@ NWDSCCODE LdapBackend::Open(Entry* base, int scope, const Filter* filter,
     return 0;
 }
 
-// One paged subtree search; the server's substring match is narrowed to names by FindMatches,
-// and the cap is kept by stopping early (the rest of the search is abandoned).
 NWDSCCODE LdapBackend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) {
-    out.clear();
-    more = false;
     SearchRequest r;
     if (!FindLdapFilter(q, config_.classes, r.filter)) return ERR_NO_SUCH_ATTRIBUTE;
+    r.extra = {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"};
+    if (q.identity) r.extra.insert(r.extra.end(), {"entryUUID", "objectGUID"});
+    return Below(
+        base, std::move(r), [&q](const Entry& e) { return FindMatches(e, q); }, q.limit, out, more);
+}
+
+// One paged subtree search; what the server matches is narrowed by keep, and the cap is kept
+// by stopping early (the rest of the search is abandoned).
+NWDSCCODE LdapBackend::Below(Entry* base, SearchRequest r,
+                             const std::function<bool(const Entry&)>& keep, size_t limit,
+                             std::vector<Entry*>& out, bool& more) {
+    out.clear();
+    more = false;
     if (Route(base, r, false)) {
         Complain(
             ReferralClosed(r.anchor->Dn(), referrals_[r.anchor].urls.front(), config_.referrals));
@@ -112,13 +121,11 @@ NWDSCCODE LdapBackend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>
     r.parent = base;
     r.scope = LDAP_SCOPE_SUBTREE;
     r.filter = WithReferrals(r.filter);
-    r.extra = {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"};
-    if (q.identity) r.extra.insert(r.extra.end(), {"entryUUID", "objectGUID"});
     LdapCursor cur(*this, std::move(r));
     NWDSCCODE rc = cur.Start();
     for (Entry* e = nullptr; rc == 0 && (rc = cur.Next(e)) == 0 && e;) {
-        if (e == base || !FindMatches(*e, q)) continue;
-        if (out.size() == q.limit) {
+        if (e == base || !keep(*e)) continue;
+        if (out.size() == limit) {
             more = true;
             return 0;
         }

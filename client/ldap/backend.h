@@ -10,6 +10,7 @@
 #include "client/ldap/connection.h"
 #include "client/ldap/cursor.h"
 
+#include <functional>
 #include <ldap.h>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ class LdapBackend : public Backend {
     NWDSCCODE Open(Entry* base, int scope, const Filter* filter,
                    std::unique_ptr<Cursor>& out) override;
     NWDSCCODE Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) override;
+    NWDSCCODE ResolveTypedName(Entry* base, const FindQuery& q, std::vector<Entry*>& out,
+                               bool& more) override; // resolve.cpp
     NWDSCCODE Identity(Entry* e, std::string& out) override;
 
     const Config& Settings() const { return config_; }
@@ -67,6 +70,12 @@ class LdapBackend : public Backend {
         Connection link;
     };
 
+    // A subtree search below base for r's filter and attributes, narrowed by keep.
+    NWDSCCODE Below(Entry* base, SearchRequest r, const std::function<bool(const Entry&)>& keep,
+                    size_t limit, std::vector<Entry*>& out, bool& more);
+    // The server says in its root entry that it is Active Directory (asked once; resolve.cpp).
+    NWDSCCODE ActiveDirectory(bool& out);
+
     // One unpaged search whose entries are adopted under parent: names and base entries.
     NWDSCCODE Search(const SearchRequest& where, int scope, const std::string& filter,
                      std::vector<Entry*>& found);
@@ -90,6 +99,7 @@ class LdapBackend : public Backend {
     size_t baseDepth_ = 0; // components of the base's name
     std::unordered_map<const Entry*, Target> referrals_;
     std::map<std::string, std::unique_ptr<Remote>> remotes_; // by scheme://host:port
+    int activeDirectory_ = -1;                               // -1: not asked yet
 };
 
 } // namespace vesc

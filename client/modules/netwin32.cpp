@@ -91,6 +91,13 @@ MODULE_EXPORT int32_t VesdirFindObjects(intptr_t context, const char* base, cons
     return Vesc_VesdirFindObjects(context, base, text, classNames, flags, limit, found, data, more);
 }
 
+MODULE_EXPORT int32_t VesdirResolveName(intptr_t context, const char* base, const char* text,
+                                        const char* const* classNames, uint32_t flags,
+                                        uint32_t limit, VesdirFoundProc found, void* data,
+                                        int32_t* more) {
+    return Vesc_VesdirResolveName(context, base, text, classNames, flags, limit, found, data, more);
+}
+
 MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name,
                                               VesdirObjectIdentity* out) {
     return Vesc_VesdirGetObjectIdentity(context, name, out);
