@@ -109,7 +109,8 @@ TEST(Fuzz, NameParserSurvivesMutationsAndRoundTrips) {
                                             "[Root]",
                                             "a\\=b\\+c\\\\d.e",
                                             "\x95\x5C.x",
-                                            "Jos\\u{0107}.CN=\\u{E0001}b"};
+                                            "Jos\\u{0107}.CN=\\u{E0001}b",
+                                            "CN=Bob+UID=b1.CN=.evil\\u{A}x.\\ Lead\\ "};
     for (int cp : {1252, 932}) {
         ASSERT_EQ(cp, SetCodePage(cp));
         std::mt19937 rng(cp);
