@@ -211,3 +211,26 @@ TEST_F(Siblings, NamesHandedBackCarryTheDirectorysSpelling) {
 }
 
 } // namespace
+
+namespace {
+
+// A name as the code page shows it ("Bob?" for Bob and a language tag, the one sibling that
+// shows so) is no value a server can be asked for; a directory that has read nothing yet finds
+// it all the same.
+TEST_F(Siblings, AShownNameLeadsToItsEntryInADirectoryThatHasReadNothing) {
+    const std::string tagged = "Tagged.Lookalikes.shapes";
+    std::string name;
+    {
+        FreshContext lister(tagged);
+        Listing l = ReadAll(lister.get(), "");
+        ASSERT_EQ(0, l.rc);
+        ASSERT_EQ((std::vector<std::string>{"Bob", "Bob?"}), Names(l));
+        name = lister.Identity("Bob?").name;
+    }
+    EXPECT_EQ("Bob?." + tagged, name);
+    FreshContext reader;
+    EXPECT_EQ("cn=Bob\U000E0001,ou=Tagged,ou=Lookalikes,dc=shapes," + Setting("VES_SLAPD_BASE"),
+              reader.Identity("." + name).dn);
+}
+
+} // namespace
