@@ -125,6 +125,9 @@ class Backend {
     // walks what is known.
     virtual NWDSCCODE ResolveTypedName(Entry* base, const FindQuery& q, std::vector<Entry*>& out,
                                        bool& more);
+    // Brings the values of these attributes into the entry's attributes (attributes.cpp); the
+    // default has them all already.
+    virtual NWDSCCODE ReadAttributes(Entry* e, const std::vector<std::string>& names);
     // The entry's stable identifier (identity.cpp), empty when the directory keeps none.
     virtual NWDSCCODE Identity(Entry* e, std::string& out);
 

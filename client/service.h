@@ -49,7 +49,8 @@ VESC_API int32_t Vesc_NWCCGetConnInfo(uint32_t connection, uint32_t infoType, ui
 /* Requests the LDAP backend has sent to servers since the process started (searches, binds and
  * extended operations), for tests and benchmarks. */
 VESC_API long Vesc_LdapRequestCount(void);
-/* The client's extensions of include/vesdir32.h (find.cpp, resolve.cpp, identity.cpp,
+/* The client's extensions of include/vesdir32.h (find.cpp, resolve.cpp, attributes.cpp,
+ * identity.cpp,
  * host_settings.cpp). */
 VESC_API int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
                                         const char* text, const char* const* classNames,
@@ -59,6 +60,9 @@ VESC_API int32_t Vesc_VesdirResolveName(NWDSContextHandle context, const char* b
                                         const char* text, const char* const* classNames,
                                         uint32_t flags, uint32_t limit, VesdirFoundProc found,
                                         void* data, int32_t* more);
+VESC_API int32_t Vesc_VesdirGetObjectAttributes(NWDSContextHandle context, const char* name,
+                                                const char* const* attributes,
+                                                VesdirValueProc value, void* data);
 VESC_API int32_t Vesc_VesdirGetObjectIdentity(NWDSContextHandle context, const char* name,
                                               VesdirObjectIdentity* out);
 VESC_API int32_t Vesc_VesdirSetConfig(const char* key, const char* value, char* reason,

@@ -172,6 +172,23 @@ typedef int32_t (*PFN_VesdirResolveName)(intptr_t context, const char* base, con
                                          uint32_t limit, VesdirFoundProc found, void* data,
                                          int32_t* more);
 
+/* Called for each value of an attribute read, with the attribute as it was asked for, the value's
+ * bytes (length of them; not terminated) and binary 1 when the attribute's values are bytes
+ * rather than UTF-8 text (a syntax of bytes, such as objectGUID, jpegPhoto or a name ending in
+ * ;binary, or a value that is not UTF-8 or holds a zero byte); a nonzero result stops. */
+typedef int32_t (*VesdirValueProc)(const char* attribute, const char* value, uint32_t length,
+                                   int32_t binary, void* data);
+
+/* Every value of each attribute of attributes (null-terminated; names as the directory spells
+ * them, in any case) that the object named by name holds, attribute by attribute in the list's
+ * order; an attribute it does not hold (or this bind may not read) gives no value. */
+int32_t VesdirGetObjectAttributes(intptr_t context, const char* name,
+                                  const char* const* attributes, VesdirValueProc value,
+                                  void* data);
+typedef int32_t (*PFN_VesdirGetObjectAttributes)(intptr_t context, const char* name,
+                                                 const char* const* attributes,
+                                                 VesdirValueProc value, void* data);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,7 @@ struct DirectoryClient {
     PFN_VesdirFindObjects findObjects = nullptr;
     PFN_VesdirResolveName resolveName = nullptr;
     PFN_VesdirGetObjectIdentity identity = nullptr;
+    PFN_VesdirGetObjectAttributes attributes = nullptr;
     PFN_VesdirSetConfig setConfig = nullptr;
     PFN_NWDSAllocBuf allocBuf = nullptr;
     PFN_NWDSFreeBuf freeBuf = nullptr;

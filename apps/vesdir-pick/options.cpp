@@ -1,5 +1,6 @@
 #include "apps/vesdir-pick/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -51,6 +52,8 @@ const char* const kUsage =
     "                         typed (the typed full name), dn (the directory's name), uuid (its\n"
     "                         entryUUID or objectGUID; empty when it has none) or json (one\n"
     "                         object a line with all of these and the class)\n"
+    "  --attrs LIST           with --format json: these attributes too, every value (binary\n"
+    "                         ones in base64), e.g. --attrs mail,telephoneNumber,memberOf\n"
     "Other:\n"
     "  --snapshot FILE.png    headless: start, open the start path, write the window as a PNG,\n"
     "                         print the lines of the tree as indented text, and exit\n"
@@ -123,6 +126,20 @@ const OptionRow kOptions[] = {
          return ParseOutputFormat(v, &o.format) ||
                 Refuse("--format is name, typed, dn, uuid or json");
      }},
+    {"attrs", true,
+     [](Options& o, const char* v) {
+         std::string list = v;
+         for (size_t at = 0; at <= list.size();) {
+             size_t comma = std::min(list.find(',', at), list.size());
+             std::string name = list.substr(at, comma - at);
+             name.erase(0, name.find_first_not_of(' '));
+             name.erase(name.find_last_not_of(' ') + 1);
+             if (name.empty()) return Refuse("--attrs: an attribute name is empty");
+             o.attrs.push_back(name);
+             at = comma + 1;
+         }
+         return true;
+     }},
     {"snapshot", true, [](Options& o, const char* v) { return o.snapshot = v, true; }},
     {"scale", true,
      [](Options& o, const char* v) {
@@ -157,6 +174,8 @@ int RowNamed(const char* name) {
 // The rules between options, once all are read.
 bool Consistent(Options& o) {
     if (o.finding + o.resolving > 1) return Refuse("--find and --resolve exclude each other");
+    if (!o.attrs.empty() && o.format != OutputFormat::Json)
+        return Refuse("--attrs adds to --format json");
     if (!o.ldif.empty() && !o.ldapUri.empty())
         return Refuse("--ldif and --ldap exclude each other");
     if (!o.ldapUri.empty() && o.ldapBase.empty()) return Refuse("--ldap needs --base");

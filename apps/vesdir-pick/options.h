@@ -31,6 +31,7 @@ struct Options {
     std::string resolve; // names separated by ';'
 
     OutputFormat format = OutputFormat::Name;
+    std::vector<std::string> attrs; // fetched for --format json
     // Other.
     std::string snapshot; // a PNG to write, headless
     int scale = 0;        // 0: the display's own

@@ -4,6 +4,7 @@
 #include "platform/win32.h"
 
 #include <cstdio>
+#include <gnutls/gnutls.h>
 
 namespace {
 
@@ -22,6 +23,58 @@ std::string JsonString(const std::string& utf8) {
         }
     }
     return out + "\"";
+}
+
+std::string Base64(const std::string& bytes) {
+    gnutls_datum_t in{reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
+                      static_cast<unsigned>(bytes.size())};
+    gnutls_datum_t out{nullptr, 0};
+    if (gnutls_base64_encode2(&in, &out) < 0) return {};
+    std::string text(reinterpret_cast<char*>(out.data), out.size);
+    gnutls_free(out.data);
+    return text;
+}
+
+// The members of the "attrs" object: "name":[values] for each attribute asked for, in the order
+// asked, [] for one the object does not hold.
+bool AttributesJson(Picker& p, const std::string& name, std::string& out) {
+    struct Read {
+        std::vector<std::string> names;
+        std::vector<std::vector<std::string>> values;
+    } read;
+    std::vector<const char*> list;
+    for (const std::string& a : p.options->attrs) {
+        read.names.push_back(a);
+        list.push_back(a.c_str());
+    }
+    list.push_back(nullptr);
+    read.values.resize(read.names.size());
+    auto add = [](const char* attribute, const char* value, uint32_t length, int32_t binary,
+                  void* data) -> int32_t {
+        auto& r = *static_cast<Read*>(data);
+        std::string v(value, length);
+        for (size_t i = 0; i < r.names.size(); i++)
+            if (r.names[i] == attribute) {
+                r.values[i].push_back(JsonString(binary ? Base64(v) : v));
+                break;
+            }
+        return 0;
+    };
+    int32_t rc = p.client.attributes(p.client.context, name.c_str(), list.data(), add, &read);
+    if (rc) {
+        std::fprintf(stderr, "vesdir-pick: %s: its attributes cannot be read (%d)\n",
+                     ToUtf8(name).c_str(), (int)rc);
+        return false;
+    }
+    out.clear();
+    for (size_t i = 0; i < read.names.size(); i++) {
+        if (i) out += ',';
+        out += JsonString(read.names[i]) + ":[";
+        for (size_t j = 0; j < read.values[i].size(); j++)
+            out += (j ? "," : "") + read.values[i][j];
+        out += ']';
+    }
+    return true;
 }
 
 } // namespace
@@ -49,7 +102,8 @@ bool NeedsIdentity(OutputFormat f) {
 }
 
 std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObjectIdentity* id,
-                       const std::function<std::string(const std::string&)>& toUtf8) {
+                       const std::function<std::string(const std::string&)>& toUtf8,
+                       const std::string& attrs) {
     switch (f) {
     case OutputFormat::Name:
         return toUtf8(name);
@@ -64,7 +118,8 @@ std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObje
     }
     return "{\"name\":" + JsonString(toUtf8(id->name)) +
            ",\"typed\":" + JsonString(toUtf8(id->typedName)) + ",\"dn\":" + JsonString(id->dn) +
-           ",\"uuid\":" + JsonString(id->id) + ",\"class\":" + JsonString(id->baseClass) + "}";
+           ",\"uuid\":" + JsonString(id->id) + ",\"class\":" + JsonString(id->baseClass) +
+           (attrs.empty() ? "" : ",\"attrs\":{" + attrs + "}") + "}";
 }
 
 std::string ToUtf8(const std::string& ansi) {
@@ -98,7 +153,12 @@ bool PrintObjects(Picker& p, const std::vector<std::string>& names, FILE* to) {
                 continue;
             }
         }
-        std::fprintf(to, "%s\n", OutputLine(format, name, &id, ToUtf8).c_str());
+        std::string attrs;
+        if (!p.options->attrs.empty() && !AttributesJson(p, name, attrs)) {
+            ok = false;
+            continue;
+        }
+        std::fprintf(to, "%s\n", OutputLine(format, name, &id, ToUtf8, attrs).c_str());
     }
     std::fflush(to);
     return ok;

@@ -17,8 +17,10 @@ bool ParseOutputFormat(const std::string& text, OutputFormat* out);
 bool NeedsIdentity(OutputFormat f);
 // One line, UTF-8. name: the full name as shown (typed with --typed), in the ANSI code page;
 // toUtf8 converts the ANSI names.
+// attrs: the members of the JSON "attrs" object, or empty for none.
 std::string OutputLine(OutputFormat f, const std::string& name, const VesdirObjectIdentity* id,
-                       const std::function<std::string(const std::string&)>& toUtf8);
+                       const std::function<std::string(const std::string&)>& toUtf8,
+                       const std::string& attrs = "");
 // A name in the ANSI code page as UTF-8.
 std::string ToUtf8(const std::string& ansi);
 // Prints each object as --format says (to standard error for to); false when the client could

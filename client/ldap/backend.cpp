@@ -154,6 +154,19 @@ NWDSCCODE LdapBackend::Identity(Entry* e, std::string& out) {
     return 0;
 }
 
+// One base search for the attributes, kept in the entry as a find's are.
+NWDSCCODE LdapBackend::ReadAttributes(Entry* e, const std::vector<std::string>& names) {
+    SearchRequest r;
+    if (NWDSCCODE rc = Route(e, r, true)) return rc;
+    r.parent = e->parent;
+    r.filter = kEveryObject;
+    r.extra = names;
+    LdapCursor cur(*this, std::move(r));
+    NWDSCCODE rc = cur.Start();
+    if (rc == ERR_NO_SUCH_ENTRY) e->gone = true;
+    return rc;
+}
+
 NWDSCCODE LdapBackend::Search(const SearchRequest& where, int scope, const std::string& filter,
                               std::vector<Entry*>& found) {
     SearchRequest r;

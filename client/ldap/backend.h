@@ -31,6 +31,7 @@ class LdapBackend : public Backend {
     NWDSCCODE ResolveTypedName(Entry* base, const FindQuery& q, std::vector<Entry*>& out,
                                bool& more) override; // resolve.cpp
     NWDSCCODE Identity(Entry* e, std::string& out) override;
+    NWDSCCODE ReadAttributes(Entry* e, const std::vector<std::string>& names) override;
 
     const Config& Settings() const { return config_; }
 

@@ -98,6 +98,12 @@ MODULE_EXPORT int32_t VesdirResolveName(intptr_t context, const char* base, cons
     return Vesc_VesdirResolveName(context, base, text, classNames, flags, limit, found, data, more);
 }
 
+MODULE_EXPORT int32_t VesdirGetObjectAttributes(intptr_t context, const char* name,
+                                                const char* const* attributes,
+                                                VesdirValueProc value, void* data) {
+    return Vesc_VesdirGetObjectAttributes(context, name, attributes, value, data);
+}
+
 MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name,
                                               VesdirObjectIdentity* out) {
     return Vesc_VesdirGetObjectIdentity(context, name, out);
