@@ -223,8 +223,8 @@ TEST(FindInAnyCase, MatchesLettersOfEveryCasedScript) {
         "\xE1\xB2\x9C\xE1\xB2\x98\xE1\xB2\x9D\xE1\xB2\x9D", // ᲜᲘᲝᲝ
         "\xE1\x8F\xA3\xE1\x8E\xB3\xE1\x8E\xA9",             // ᏣᎳᎩ
         "\xF0\x90\x90\x80\xF0\x90\x90\x81",                 // 𐐀𐐁
-        "\xC5\xA0"
-        "ef \xC5\x92uvre"}; // Šef Œuvre
+        ("\xC5\xA0"
+         "ef \xC5\x92uvre")}; // Šef Œuvre (the split ends the hex escape)
     {
         std::ofstream out(ldif);
         out << "dn: o=World\nobjectClass: organization\n\n";

@@ -381,7 +381,7 @@ TEST(Configuration, ClassRulesMatchDirectoryClassesInAnyCase) {
         EXPECT_EQ(0, l.rc);
         for (const auto& [name, cls] : c.shown) {
             auto it = std::find_if(l.objects.begin(), l.objects.end(),
-                                   [&](const Object& o) { return o.name == name; });
+                                   [&name = name](const Object& o) { return o.name == name; });
             ASSERT_NE(it, l.objects.end()) << name;
             EXPECT_EQ(cls, it->baseClass) << name;
         }
