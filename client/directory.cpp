@@ -20,8 +20,10 @@ const std::string& Entry::Ansi() const {
     return ansi_;
 }
 
-bool Entry::MultiValued() const {
-    if (!parent) return false;
+namespace {
+
+// A normalised RDN (NormalizeRdn) of more than one value.
+bool SeveralValues(const std::string& key) {
     for (size_t i = 0; i < key.size(); ++i) {
         if (key[i] == '\\')
             ++i;
@@ -30,8 +32,6 @@ bool Entry::MultiValued() const {
     }
     return false;
 }
-
-namespace {
 
 // One value of an RDN as a name writes it.
 NameComponent ValueComponent(const std::string& type, const std::string& utf8) {
@@ -397,6 +397,7 @@ Entry* Backend::Adopt(Entry* parent, std::string rdn, std::string key, const std
         e = owned.get();
         entries_.push_back(std::move(owned));
         e->parent = parent;
+        e->multiValued = SeveralValues(key);
         e->position = static_cast<uint32_t>(parent->children.size());
         parent->children.push_back(e);
         parent->childByKey.emplace(key, e);

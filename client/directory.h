@@ -29,6 +29,7 @@ struct Entry {
     bool gone = false;                 // the server no longer has it
     bool complete = false;             // every child is known (a whole listing came)
     bool valueSettled = false;         // every sibling that shares its value is known
+    bool multiValued = false;          // its RDN has more than one value (MultiValued)
     std::vector<std::string> lookedUp; // folded names the server was asked for under it
     uint32_t subordinates = 0;
     std::vector<std::pair<std::string, std::string>> attributes; // LDIF only: lower-case names
@@ -53,7 +54,7 @@ struct Entry {
         return lossy_;
     }
     // Its RDN has more than one value (cn=Bob+uid=bob).
-    bool MultiValued() const;
+    bool MultiValued() const { return multiValued; }
     std::string Dn() const; // the directory name, built from the parents' parts
     // Its part of the names handed out, one that leads to it alone: the value as shown (coded
     // when Lossy), with its type when the value alone leads to a sibling or may lead to one the
