@@ -48,6 +48,7 @@ struct Context {
     ClassMap classes;
     std::map<int32_t, Iteration> iterations;
     int32_t nextIteration = 1;
+    Diagnostic diagnostic; // what the client said while working for this context
     bool Typed() const { return (flags & DCV_TYPELESS_NAMES) == 0; }
 };
 
@@ -95,6 +96,7 @@ NWDSCCODE WithContext(NWDSContextHandle h, std::initializer_list<const void*> re
     if (!ctx) return ERR_BAD_CONTEXT;
     for (const void* p : required)
         if (!p) return ERR_INVALID_REQUEST;
+    DiagnosticScope said(ctx->diagnostic);
     return fn(*ctx);
 }
 
@@ -403,7 +405,7 @@ NWDSCCODE Listing(NWDSContextHandle h, const char* object, int32_t scope, NWDSBu
 
 NWDSCCODE WithSession(NWDSContextHandle handle, const std::function<NWDSCCODE(Session&)>& fn) {
     return WithContext(handle, {}, [&](Context& ctx) {
-        Session s{*ctx.backend, ctx.classes, ctx.Typed(),
+        Session s{*ctx.backend, ctx.classes, ctx.Typed(), ctx.diagnostic,
                   [&ctx](const char* name, Entry*& out) { return Resolve(ctx, name, out); }};
         return fn(s);
     });

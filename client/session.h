@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/classmap.h"
+#include "client/diagnostic.h"
 #include "client/directory.h"
 #include "client/nwapi.h"
 
@@ -14,6 +15,7 @@ struct Session {
     Backend& backend;
     const ClassMap& classes;
     bool typed;
+    const Diagnostic& diagnostic; // the context's last words
     // A name in the context's form, resolved as NWDSReadObjectInfo resolves it.
     std::function<NWDSCCODE(const char* name, Entry*& out)> resolve;
 };

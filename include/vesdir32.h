@@ -128,6 +128,16 @@ int32_t VesdirGetObjectIdentity(intptr_t context, const char* name, VesdirObject
 typedef int32_t (*PFN_VesdirGetObjectIdentity)(intptr_t context, const char* name,
                                                VesdirObjectIdentity* out);
 
+/* What the client last wrote to standard error (without its "vesdir client: " lead) while
+ * working for context, or for any context of the process when context is 0 (the library's own
+ * included, which a host cannot name): the reason and remedy behind an error code such as -669,
+ * for a host that shows them in its window. text (null when size is 0) gets the line, UTF-8, cut
+ * to size bytes at a whole character. Returns how many lines the client has written for it so
+ * far (0, text empty: none yet), so that a host sees when there is a new one; or a negative error
+ * code. */
+int32_t VesdirGetLastDiagnostic(intptr_t context, char* text, int32_t size);
+typedef int32_t (*PFN_VesdirGetLastDiagnostic)(intptr_t context, char* text, int32_t size);
+
 /* Sets one of the client's settings for the contexts created after the call, over the
  * configuration file and the VESDIR_ variables (the environment is neither read for it nor
  * changed). key is a key of the configuration file: ldif, uri, base, binddn, password_file,

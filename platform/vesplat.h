@@ -55,6 +55,8 @@ void PlatSetMessageBoxHandler(PlatMessageBoxProc proc, void* ctx);
 void PlatSetBeepHandler(PlatBeepProc proc, void* ctx);
 /* MessageBeep calls since the process started. */
 long PlatBeepCount(void);
+/* MessageBoxA calls since the process started. */
+long PlatMessageBoxCount(void);
 
 /* ---- top-level windows and their framebuffers (0x00RRGGBB, top-down rows). */
 #define PLAT_TOP_CREATED 1

@@ -29,12 +29,13 @@ bool DirectoryClient::Load(std::string& error) {
     identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
     attributes = Proc<PFN_VesdirGetObjectAttributes>(m, "VesdirGetObjectAttributes");
     setConfig = Proc<PFN_VesdirSetConfig>(m, "VesdirSetConfig");
+    lastDiagnostic = Proc<PFN_VesdirGetLastDiagnostic>(m, "VesdirGetLastDiagnostic");
     allocBuf = Proc<PFN_NWDSAllocBuf>(m, "NWDSAllocBuf");
     freeBuf = Proc<PFN_NWDSFreeBuf>(m, "NWDSFreeBuf");
     list = Proc<PFN_NWDSList>(m, "NWDSList");
     if (!createContext || !getContext || !setContext || !freeContext || !readObjectInfo ||
-        !findObjects || !resolveName || !identity || !attributes || !setConfig || !allocBuf ||
-        !freeBuf || !list) {
+        !findObjects || !resolveName || !identity || !attributes || !setConfig || !lastDiagnostic ||
+        !allocBuf || !freeBuf || !list) {
         error = "the directory client lacks the find, identity and settings functions";
         FreeLibrary(m);
         return false;

@@ -23,6 +23,7 @@ struct DirectoryClient {
     PFN_VesdirGetObjectIdentity identity = nullptr;
     PFN_VesdirGetObjectAttributes attributes = nullptr;
     PFN_VesdirSetConfig setConfig = nullptr;
+    PFN_VesdirGetLastDiagnostic lastDiagnostic = nullptr;
     PFN_NWDSAllocBuf allocBuf = nullptr;
     PFN_NWDSFreeBuf freeBuf = nullptr;
     PFN_NWDSList list = nullptr;

@@ -42,6 +42,10 @@ struct Picker {
     int status = 1;
     std::vector<std::string> picked;
     int boxes = 0; // error boxes shown while headless
+    // The library's boxes and the client's lines seen so far, so that a box is followed by the
+    // client's reason for it once.
+    long boxesSeen = 0;
+    int32_t clientLinesSeen = 0;
 };
 
 // The picker's own context, made once; false with the reason on standard error.

@@ -2,6 +2,7 @@
 
 #include "apps/vesdir-pick/browser_lines.h"
 #include "apps/vesdir-pick/buttons.h"
+#include "apps/vesdir-pick/client_reason.h"
 #include "apps/vesdir-pick/find_field.h"
 #include "apps/vesdir-pick/find_panel.h"
 #include "vesdir32.h"
@@ -221,6 +222,7 @@ bool CreatePickerWindow(Picker& p, HINSTANCE self) {
 
 bool RunWindow(Picker& p) {
     MSG m;
+    ExplainLibraryBox(p);
     while (!p.done && GetMessageA(&m, nullptr, 0, 0)) {
         if (m.hwnd == p.browser && m.message == WM_CLOSE) {
             std::fprintf(stderr, "vesdir-pick: %s\n", CloseReasonText(m.lParam));
@@ -241,6 +243,7 @@ bool RunWindow(Picker& p) {
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
+        ExplainLibraryBox(p);
     }
     return true;
 }
@@ -255,6 +258,7 @@ void Drain(Picker& p) {
         }
         DispatchMessageA(&m);
     }
+    ExplainLibraryBox(p);
     PlatPaintAll();
 }
 

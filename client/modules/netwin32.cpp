@@ -109,6 +109,10 @@ MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name
     return Vesc_VesdirGetObjectIdentity(context, name, out);
 }
 
+MODULE_EXPORT int32_t VesdirGetLastDiagnostic(intptr_t context, char* text, int32_t size) {
+    return Vesc_VesdirGetLastDiagnostic(context, text, size);
+}
+
 MODULE_EXPORT int32_t VesdirSetConfig(const char* key, const char* value, char* reason,
                                       int32_t reasonSize) {
     return Vesc_VesdirSetConfig(key, value, reason, reasonSize);

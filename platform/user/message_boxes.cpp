@@ -9,6 +9,7 @@ void* gBoxCtx = nullptr;
 PlatBeepProc gBeepProc = nullptr;
 void* gBeepCtx = nullptr;
 long gBeeps = 0;
+long gBoxes = 0;
 } // namespace
 
 extern "C" {
@@ -23,6 +24,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND focus = GetFocus();
     const bool disable = top && IsWindowEnabled(top);
     if (disable) EnableWindow(top, FALSE);
+    ++gBoxes;
     int answer = IDOK;
     if (gBoxProc)
         answer = gBoxProc(gBoxCtx, owner, text ? text : "", caption ? caption : "", type);
@@ -55,6 +57,10 @@ void PlatSetBeepHandler(PlatBeepProc proc, void* ctx) {
 
 long PlatBeepCount(void) {
     return gBeeps;
+}
+
+long PlatMessageBoxCount(void) {
+    return gBoxes;
 }
 
 } // extern "C"

@@ -263,6 +263,41 @@ find_past_limit)
     : >"$work/want"
     finish 1 "$work/want"
     ;;
+wrong_password)
+    # Opening the top binds: the library's box gives the code, then the picker's own box the
+    # client's reason, one after the other; Escape then cancels.
+    printf 'not-the-password\n' >"$work/wrong.pw"
+    chmod 600 "$work/wrong.pw"
+    start_picker "$@" --password-file "$work/wrong.pw" --no-remember
+    double_click "$(text_x 0)" "$(line_y 0)"
+    seen=""
+    for _ in $(seq 100); do
+        tree=$(xwininfo -root -tree)
+        library=$(echo "$tree" | sed -n 's/^ *\(0x[0-9a-f]*\) "Control Error!".*/\1/p' | head -n1)
+        reason=$(echo "$tree" | sed -n 's/^ *\(0x[0-9a-f]*\) "Directory client".*/\1/p' | head -n1)
+        if [ -n "$library" ]; then
+            [ -z "$reason" ] || fail "the reason came before the library's box was answered"
+            seen="library"
+            xdotool windowfocus --sync "$library" 2>/dev/null
+            xdotool key Return
+        elif [ -n "$reason" ]; then
+            [ "$seen" = library ] || fail "the reason came without the library's box"
+            seen="reason"
+            /usr/bin/import -window "$reason" "$artifacts/$scenario-reason.png" 2>/dev/null || true
+            xdotool windowfocus --sync "$reason" 2>/dev/null
+            xdotool key Return
+            break
+        fi
+        sleep 0.2
+    done
+    [ "$seen" = reason ] || fail "no box with the client's reason after the library's ($seen)"
+    grep -qF "failed: Invalid credentials" "$work/err" || fail "the client did not say why"
+    sleep 0.5
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    key Escape
+    : >"$work/want"
+    finish 1 "$work/want"
+    ;;
 remember)
     # A pick in Gone.Home is where the next run starts, without --context and unless told not
     # to; once Gone is deleted, the configured context (the top) again.
