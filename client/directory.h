@@ -129,6 +129,15 @@ class Backend {
     // Brings the values of these attributes into the entry's attributes (attributes.cpp); the
     // default has them all already.
     virtual NWDSCCODE ReadAttributes(Entry* e, const std::vector<std::string>& names);
+    // ---- a group's members (members.cpp)
+    // The group's members, each once, without the group; nested: the members of the groups
+    // among them too. Members outside the tree are left out.
+    virtual NWDSCCODE Members(Entry* group, bool nested, std::vector<Entry*>& out);
+    // The DNs of the group's member (and uniqueMember) values.
+    virtual NWDSCCODE MemberDns(Entry* group, std::vector<std::string>& out);
+    // The entry of a DN; ERR_NO_SUCH_ENTRY for one outside the tree or not there. The default
+    // finds it among the known entries.
+    virtual NWDSCCODE EntryOfDn(const std::string& dn, Entry*& out);
     // The entry's stable identifier (identity.cpp), empty when the directory keeps none.
     virtual NWDSCCODE Identity(Entry* e, std::string& out);
 

@@ -50,7 +50,7 @@ VESC_API int32_t Vesc_NWCCGetConnInfo(uint32_t connection, uint32_t infoType, ui
  * extended operations), for tests and benchmarks. */
 VESC_API long Vesc_LdapRequestCount(void);
 /* The client's extensions of include/vesdir32.h (find.cpp, resolve.cpp, attributes.cpp,
- * identity.cpp, diagnostic.cpp, host_settings.cpp). */
+ * members.cpp, identity.cpp, diagnostic.cpp, host_settings.cpp). */
 VESC_API int32_t Vesc_VesdirFindObjects(NWDSContextHandle context, const char* base,
                                         const char* text, const char* const* classNames,
                                         uint32_t flags, uint32_t limit, VesdirFoundProc found,
@@ -62,6 +62,8 @@ VESC_API int32_t Vesc_VesdirResolveName(NWDSContextHandle context, const char* b
 VESC_API int32_t Vesc_VesdirGetObjectAttributes(NWDSContextHandle context, const char* name,
                                                 const char* const* attributes,
                                                 VesdirValueProc value, void* data);
+VESC_API int32_t Vesc_VesdirGetGroupMembers(NWDSContextHandle context, const char* group,
+                                            uint32_t flags, VesdirFoundProc found, void* data);
 VESC_API int32_t Vesc_VesdirGetObjectIdentity(NWDSContextHandle context, const char* name,
                                               VesdirObjectIdentity* out);
 VESC_API int32_t Vesc_VesdirGetLastDiagnostic(NWDSContextHandle context, char* text, int32_t size);

@@ -199,6 +199,20 @@ typedef int32_t (*PFN_VesdirGetObjectAttributes)(intptr_t context, const char* n
                                                  const char* const* attributes,
                                                  VesdirValueProc value, void* data);
 
+/* Group member flags. */
+#define VESDIR_MEMBERS_NESTED 0x1 /* the members of the groups among the members too */
+
+/* The members of the group named by group, each once and without the group itself, reported
+ * as VesdirFindObjects reports objects: the objects its member (or uniqueMember) values name,
+ * read in ranges where the server sends them so (Active Directory: 1,500 at a time); with
+ * VESDIR_MEMBERS_NESTED also the members of the groups among them, however deep and whether or
+ * not groups hold each other (on Active Directory the server's in-chain matching rule,
+ * 1.2.840.113556.1.4.1941). Members outside the tree are left out. */
+int32_t VesdirGetGroupMembers(intptr_t context, const char* group, uint32_t flags,
+                              VesdirFoundProc found, void* data);
+typedef int32_t (*PFN_VesdirGetGroupMembers)(intptr_t context, const char* group,
+                                             uint32_t flags, VesdirFoundProc found, void* data);
+
 #ifdef __cplusplus
 }
 #endif

@@ -28,14 +28,15 @@ bool DirectoryClient::Load(std::string& error) {
     resolveName = Proc<PFN_VesdirResolveName>(m, "VesdirResolveName");
     identity = Proc<PFN_VesdirGetObjectIdentity>(m, "VesdirGetObjectIdentity");
     attributes = Proc<PFN_VesdirGetObjectAttributes>(m, "VesdirGetObjectAttributes");
+    groupMembers = Proc<PFN_VesdirGetGroupMembers>(m, "VesdirGetGroupMembers");
     setConfig = Proc<PFN_VesdirSetConfig>(m, "VesdirSetConfig");
     lastDiagnostic = Proc<PFN_VesdirGetLastDiagnostic>(m, "VesdirGetLastDiagnostic");
     allocBuf = Proc<PFN_NWDSAllocBuf>(m, "NWDSAllocBuf");
     freeBuf = Proc<PFN_NWDSFreeBuf>(m, "NWDSFreeBuf");
     list = Proc<PFN_NWDSList>(m, "NWDSList");
     if (!createContext || !getContext || !setContext || !freeContext || !readObjectInfo ||
-        !findObjects || !resolveName || !identity || !attributes || !setConfig || !lastDiagnostic ||
-        !allocBuf || !freeBuf || !list) {
+        !findObjects || !resolveName || !identity || !attributes || !groupMembers || !setConfig ||
+        !lastDiagnostic || !allocBuf || !freeBuf || !list) {
         error = "the directory client lacks the find, identity and settings functions";
         FreeLibrary(m);
         return false;

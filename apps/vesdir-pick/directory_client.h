@@ -22,6 +22,7 @@ struct DirectoryClient {
     PFN_VesdirResolveName resolveName = nullptr;
     PFN_VesdirGetObjectIdentity identity = nullptr;
     PFN_VesdirGetObjectAttributes attributes = nullptr;
+    PFN_VesdirGetGroupMembers groupMembers = nullptr;
     PFN_VesdirSetConfig setConfig = nullptr;
     PFN_VesdirGetLastDiagnostic lastDiagnostic = nullptr;
     PFN_NWDSAllocBuf allocBuf = nullptr;

@@ -3,6 +3,7 @@
 // prints the full names of what the user picks.
 #include "apps/vesdir-pick/directory_client.h"
 #include "apps/vesdir-pick/headless.h"
+#include "apps/vesdir-pick/members.h"
 #include "apps/vesdir-pick/options.h"
 #include "apps/vesdir-pick/output.h"
 #include "apps/vesdir-pick/picker.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     // With --snapshot, a find is shown in the window instead.
     if (opts.finding && opts.snapshot.empty()) return FindWithoutWindow(p);
     if (opts.resolving) return ResolveWithoutWindow(p);
+    if (opts.listingMembers) return MembersWithoutWindow(p);
     StartWhereLeft(p);
     bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
     if (headless) AnswerBoxesHeadless(p);

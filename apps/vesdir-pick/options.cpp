@@ -48,6 +48,10 @@ const char* const kUsage =
     "                         in a name), e.g. --resolve 'alice; Bob Builder; sales team', and\n"
     "                         print one line each; exit 0 when each named one object, 1 when one\n"
     "                         named none, 3 when one named several (listed on stderr)\n"
+    "  --members GROUP        no window: print the members of GROUP (a name as --resolve takes\n"
+    "                         it), e.g. --members 'sales team'; exit 0, or 1 when it has none\n"
+    "  --nested               with --members: the members of the groups inside it too, at any\n"
+    "                         depth, each once\n"
     "  --format FORMAT        what is printed for each object: name (the full name, default),\n"
     "                         typed (the typed full name), dn (the directory's name), uuid (its\n"
     "                         entryUUID or objectGUID; empty when it has none) or json (one\n"
@@ -121,6 +125,13 @@ const OptionRow kOptions[] = {
          o.resolving = true;
          return true;
      }},
+    {"members", true,
+     [](Options& o, const char* v) {
+         o.members = v;
+         o.listingMembers = true;
+         return *v || Refuse("--members: the group's name is empty");
+     }},
+    {"nested", false, [](Options& o, const char*) { return o.nested = true; }},
     {"format", true,
      [](Options& o, const char* v) {
          return ParseOutputFormat(v, &o.format) ||
@@ -173,7 +184,9 @@ int RowNamed(const char* name) {
 
 // The rules between options, once all are read.
 bool Consistent(Options& o) {
-    if (o.finding + o.resolving > 1) return Refuse("--find and --resolve exclude each other");
+    if (o.finding + o.resolving + o.listingMembers > 1)
+        return Refuse("--find, --resolve and --members exclude each other");
+    if (o.nested && !o.listingMembers) return Refuse("--nested goes with --members");
     if (!o.attrs.empty() && o.format != OutputFormat::Json)
         return Refuse("--attrs adds to --format json");
     if (!o.ldif.empty() && !o.ldapUri.empty())

@@ -29,6 +29,9 @@ struct Options {
     std::string find;
     bool resolving = false;
     std::string resolve; // names separated by ';'
+    bool listingMembers = false;
+    std::string members; // the group
+    bool nested = false; // its groups' members too
 
     OutputFormat format = OutputFormat::Name;
     std::vector<std::string> attrs; // fetched for --format json

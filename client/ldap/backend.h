@@ -32,6 +32,10 @@ class LdapBackend : public Backend {
                                bool& more) override; // resolve.cpp
     NWDSCCODE Identity(Entry* e, std::string& out) override;
     NWDSCCODE ReadAttributes(Entry* e, const std::vector<std::string>& names) override;
+    // members.cpp
+    NWDSCCODE Members(Entry* group, bool nested, std::vector<Entry*>& out) override;
+    NWDSCCODE MemberDns(Entry* group, std::vector<std::string>& out) override;
+    NWDSCCODE EntryOfDn(const std::string& dn, Entry*& out) override;
 
     const Config& Settings() const { return config_; }
 

@@ -104,6 +104,11 @@ MODULE_EXPORT int32_t VesdirGetObjectAttributes(intptr_t context, const char* na
     return Vesc_VesdirGetObjectAttributes(context, name, attributes, value, data);
 }
 
+MODULE_EXPORT int32_t VesdirGetGroupMembers(intptr_t context, const char* group, uint32_t flags,
+                                            VesdirFoundProc found, void* data) {
+    return Vesc_VesdirGetGroupMembers(context, group, flags, found, data);
+}
+
 MODULE_EXPORT int32_t VesdirGetObjectIdentity(intptr_t context, const char* name,
                                               VesdirObjectIdentity* out) {
     return Vesc_VesdirGetObjectIdentity(context, name, out);
