@@ -42,10 +42,25 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TextOutA(dc, (r.right - sz.cx) / 2 + off, (r.bottom - sz.cy) / 2 + off, text,
                  lstrlenA(text));
         if (oldFont) SelectObject(dc, oldFont);
+        if (GetFocus() == hwnd) {
+            RECT focus = {r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+            DrawFocusRect(dc, &focus);
+        }
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_KEYDOWN:
+        // A focused button is pressed with Enter or Space, as in a dialog.
+        if (wParam == VK_RETURN || wParam == VK_SPACE)
+            PostMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), 0),
+                         (LPARAM)hwnd);
+        return 0;
     case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
         SetCapture(hwnd);
         SetWindowLongA(hwnd, kSlotPressed, 1);
         InvalidateRect(hwnd, nullptr, TRUE);

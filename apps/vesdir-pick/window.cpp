@@ -3,6 +3,7 @@
 #include "apps/vesdir-pick/browser_lines.h"
 #include "apps/vesdir-pick/buttons.h"
 #include "apps/vesdir-pick/client_reason.h"
+#include "apps/vesdir-pick/dialog_keys.h"
 #include "apps/vesdir-pick/find_field.h"
 #include "apps/vesdir-pick/find_panel.h"
 #include "vesdir32.h"
@@ -217,6 +218,11 @@ bool CreatePickerWindow(Picker& p, HINSTANCE self) {
     ShowWindow(p.frame, SW_SHOW);
     UpdateWindow(p.frame);
     SendMessageA(p.browser, AMT_START, o.typed ? BROWSE_TYPED_NAMES : 0, (LPARAM)&p.start);
+    // The keys work from the start, on the selected line (the start selects it but leaves the
+    // tree's focus line where it was).
+    long selected = (long)SendMessageA(p.browser, AMT_GETFIRSTSELECTED, 0, 0);
+    if (selected >= 0) SendMessageA(p.browser, AMT_SELECTLINE, (WPARAM)selected, 0);
+    if (HWND tree = GetDlgItem(p.browser, BROWSE_TREE_ID)) SetFocus(tree);
     return true;
 }
 
@@ -241,6 +247,7 @@ bool RunWindow(Picker& p) {
             Cancel(p);
             break;
         }
+        if (DialogKey(p, m)) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
         ExplainLibraryBox(p);

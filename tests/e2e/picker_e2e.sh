@@ -122,6 +122,54 @@ pick_keyboard | ldap_pick_keyboard)
     printf 'bob.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+keyboard_only)
+    # No mouse: the tree has the focus on Sales at the start, Down goes to East, Tab to OK and
+    # Enter presses it.
+    start_picker "$@"
+    key Down
+    key Tab
+    shot ok-focused
+    key Return
+    printf 'East.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
+tab_order)
+    # Tab goes tree -> OK -> Cancel -> find field -> tree, Shift+Tab back; the focused button
+    # shows a frame that goes with the focus. The last steps pick East with Space on OK, which
+    # only that order reaches.
+    start_picker "$@"
+    read -r w h < <(xdotool getwindowgeometry "$wid" |
+        sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    buttons() { # the window's OK and Cancel as two pictures, NAME-ok.png and NAME-cancel.png
+        /usr/bin/import -window "$wid" "$work/$1.png" 2>/dev/null || fail "no picture of the window"
+        convert "$work/$1.png" -crop "76x24+$((w - 164))+$((h - 29))" +repage "$work/$1-ok.png"
+        convert "$work/$1.png" -crop "76x24+$((w - 82))+$((h - 29))" +repage "$work/$1-cancel.png"
+    }
+    differ() { # pixels that differ between two pictures
+        compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | cut -d' ' -f1
+    }
+    buttons start
+    key Tab
+    buttons ok
+    [ "$(differ start-ok ok-ok)" != 0 ] || fail "OK with the focus shows no frame"
+    [ "$(differ start-cancel ok-cancel)" = 0 ] || fail "Cancel changed while OK had the focus"
+    key Tab
+    buttons cancel
+    [ "$(differ start-ok cancel-ok)" = 0 ] || fail "OK kept a frame after the focus left"
+    [ "$(differ start-cancel cancel-cancel)" != 0 ] || fail "Cancel with the focus shows no frame"
+    key Tab
+    buttons find
+    [ "$(differ start-cancel find-cancel)" = 0 ] || fail "Cancel kept a frame after the focus left"
+    cp "$work/find.png" "$artifacts/$scenario-find.png"
+    key Tab # the tree
+    key shift+Tab shift+Tab # the find field, Cancel
+    key shift+Tab shift+Tab # OK, the tree
+    key Down
+    key Tab
+    key space
+    printf 'East.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
 open_and_pick)
     start_picker "$@"
     # East (line 3, level 3) opens with a double click; its button closes it again.
@@ -269,7 +317,7 @@ wrong_password)
     printf 'not-the-password\n' >"$work/wrong.pw"
     chmod 600 "$work/wrong.pw"
     start_picker "$@" --password-file "$work/wrong.pw" --no-remember
-    double_click "$(text_x 0)" "$(line_y 0)"
+    key Return # opens the top, which has the focus
     seen=""
     for _ in $(seq 100); do
         tree=$(xwininfo -root -tree)
