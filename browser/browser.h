@@ -123,3 +123,5 @@ int FindInsertPosition(HWND tree, TreeNode* parent, TreeNode** sibling, uint32_t
 int AddRootNode(HWND tree, uint32_t startFlags);
 int OpenStartPath(HWND tree, uint32_t startFlags, TreeNode* root);
 LRESULT SelectObjectNamed(HWND browser, const char* name);
+LRESULT GetBrowserLineInfo(HWND browser, int32_t line, BrowseLineInfo* out);
+LRESULT OpenBrowserLine(HWND browser, int32_t line, bool open);

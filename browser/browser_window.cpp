@@ -228,6 +228,12 @@ LRESULT OnHostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case AMT_SELECTNAME:
         return g_library.ndsReady ? SelectObjectNamed(hwnd, reinterpret_cast<const char*>(lParam))
                                   : BROWSE_NAME_BAD;
+    case AMT_GETLINECOUNT:
+        return tree ? GetLineCount(tree) : 0;
+    case AMT_GETLINEINFO:
+        return GetBrowserLineInfo(hwnd, (int32_t)wParam, reinterpret_cast<BrowseLineInfo*>(lParam));
+    case AMT_OPENLINE:
+        return OpenBrowserLine(hwnd, (int32_t)wParam, lParam != 0);
     }
     return 0;
 }
@@ -267,6 +273,6 @@ LRESULT BrowserWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnActivate(hwnd, reinterpret_cast<HWND>(wParam));
         return 0;
     }
-    if (msg >= AMT_START && msg <= AMT_SELECTNAME) return OnHostMessage(hwnd, msg, wParam, lParam);
+    if (msg >= AMT_START && msg <= AMT_OPENLINE) return OnHostMessage(hwnd, msg, wParam, lParam);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -18,6 +18,10 @@ BOOL DisplayIsOpen(void);
 // tests wait for it before they look for the window).
 typedef void (*DisplayReadyProc)(void* ctx, HWND top);
 void DisplaySetReadyHook(DisplayReadyProc proc, void* ctx);
+// Called whenever the display has waited for input, at least every intervalMs while a wait
+// lasts, so that another source of events (an accessibility bus) is served on this thread.
+typedef void (*DisplayPollProc)(void* ctx);
+void DisplaySetPollHook(DisplayPollProc proc, void* ctx, DWORD intervalMs);
 
 #ifdef __cplusplus
 }

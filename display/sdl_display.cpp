@@ -28,6 +28,9 @@ int g_scale = 1;
 std::map<HWND, ScreenWindow> g_windows;
 DisplayReadyProc g_readyProc = nullptr;
 void* g_readyCtx = nullptr;
+DisplayPollProc g_pollProc = nullptr;
+void* g_pollCtx = nullptr;
+DWORD g_pollInterval = PLAT_INFINITE;
 
 ScreenWindow* FindByWindowId(Uint32 id) {
     for (auto& [top, sw] : g_windows)
@@ -358,13 +361,16 @@ void HandleEvent(const SDL_Event& e) {
 
 void Wait(void*, DWORD timeoutMs) {
     PresentDirty();
+    if (g_pollProc && g_pollInterval < timeoutMs) timeoutMs = g_pollInterval;
     SDL_Event e;
     int got =
         timeoutMs == PLAT_INFINITE ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, (int)timeoutMs);
-    if (!got) return;
-    HandleEvent(e);
-    while (SDL_PollEvent(&e))
+    if (got) {
         HandleEvent(e);
+        while (SDL_PollEvent(&e))
+            HandleEvent(e);
+    }
+    if (g_pollProc) g_pollProc(g_pollCtx);
 }
 
 void Idle(void*) {
@@ -378,6 +384,7 @@ void Idle(void*) {
     for (auto& [top, sw] : g_windows)
         dirty = dirty || sw.dirty;
     PresentDirty();
+    if (g_pollProc) g_pollProc(g_pollCtx);
     // Polling loops (mouse tracking) would otherwise spin a core while nothing happens.
     if (!any && !dirty) SDL_Delay(1);
 }
@@ -506,4 +513,10 @@ extern "C" BOOL DisplayIsOpen(void) {
 extern "C" void DisplaySetReadyHook(DisplayReadyProc proc, void* ctx) {
     g_readyProc = proc;
     g_readyCtx = ctx;
+}
+
+extern "C" void DisplaySetPollHook(DisplayPollProc proc, void* ctx, DWORD intervalMs) {
+    g_pollProc = proc;
+    g_pollCtx = ctx;
+    g_pollInterval = intervalMs;
 }

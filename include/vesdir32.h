@@ -35,9 +35,13 @@ extern "C" {
 #define AMT_GETSELLINES 1785       /* lParam: int32_t array; 0, or -1 for a null array */
 #define AMT_SETTREENAME 1786       /* lParam: tree name; 0, or 1 when refused */
 #define AMT_SETHOOKDATA 1787       /* lParam: third hook argument; 0, or 1 when refused */
-#define AMT_GETLEFTOUT 1788        /* objects the last listing left out for the line limit,
-                                      -1 when the directory stopped sending before the end */
-#define AMT_SELECTNAME 1789        /* lParam: full name; its line, or a BROWSE_NAME_ code */
+#define AMT_GETLEFTOUT                                                                             \
+    1788                      /* objects the last listing left out for the line limit,             \
+                                 -1 when the directory stopped sending before the end */
+#define AMT_SELECTNAME 1789   /* lParam: full name; its line, or a BROWSE_NAME_ code */
+#define AMT_GETLINECOUNT 1790 /* lines in the tree, shown or scrolled out of view */
+#define AMT_GETLINEINFO 1791  /* wParam: line, lParam: BrowseLineInfo*; 0, or -1 */
+#define AMT_OPENLINE 1792     /* wParam: line, lParam: 1 open, 0 close; 0, or -1 */
 
 /* AMT_SELECTNAME takes a full name as AMT_GETLINENAME writes it, opens the containers above it
  * as the user would and selects its line alone; when it fails, no line is selected, for: */
@@ -47,6 +51,23 @@ extern "C" {
 #define BROWSE_NAME_LEFTOUT (-2)
 /* No name, an empty component, more than 256 characters, or the browser not started. */
 #define BROWSE_NAME_BAD (-3)
+
+/* What AMT_GETLINEINFO tells of a line, for hosts that present the tree another way (an
+ * accessibility bridge): its shown text, its level (0 for the top), its class (a BROWSE_CLASS_
+ * value, also for a disabled line; -1 for none) and the BROWSE_LINE_ flags. */
+typedef struct BrowseLineInfo {
+    char text[257];
+    int32_t level;
+    int32_t classId;
+    uint32_t flags;
+} BrowseLineInfo;
+#define BROWSE_LINE_OPENABLE 0x1 /* it has an expand button or children */
+#define BROWSE_LINE_OPEN 0x2     /* its children are listed */
+#define BROWSE_LINE_SELECTED 0x4
+#define BROWSE_LINE_FOCUS 0x8 /* the tree's current line */
+#define BROWSE_LINE_DISABLED 0x10
+/* AMT_OPENLINE opens or closes a container's line as the user does (a listing, or its lines
+ * removed) and makes it the current line; -1 for no such line or one that cannot open. */
 
 /* Start flags (low 16 bits of AMT_START's wParam). */
 #define BROWSE_TYPED_NAMES 0x8 /* OU=Sales.O=Acme instead of Sales.Acme */

@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config dpkg-dev groff-base libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libicu-dev libpng-dev
       libsdl2-dev libldap-dev libsasl2-dev libgnutls28-dev
+      libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi
       slapd ldap-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-wqy-zenhei
       fonts-noto-core fonts-noto-color-emoji locales clang libclang-rt-14-dev
       samba-ad-dc samba winbind krb5-user ldb-tools libsasl2-modules-gssapi-mit iproute2)

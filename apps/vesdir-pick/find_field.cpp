@@ -117,6 +117,11 @@ LRESULT FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd, nullptr, TRUE);
         }
         return 0;
+    case WM_GETTEXT:
+        if (!lParam || !wParam) return 0;
+        return lstrlenA(lstrcpynA(reinterpret_cast<char*>(lParam), w->text.c_str(), (int)wParam));
+    case WM_GETTEXTLENGTH:
+        return (LRESULT)w->text.size();
     case WM_CHAR:
         // Control characters come as keys; the rest is text. A character of several bytes
         // (double-byte, or UTF-8 as the code page) comes whole, its first byte lowest.

@@ -5,6 +5,7 @@
 #include "apps/vesdir-pick/output.h"
 #include "apps/vesdir-pick/remember.h"
 #include "apps/vesdir-pick/window.h"
+#include "a11y/bridge.h"
 #include "vesdir32.h"
 
 #include <cstdio>
@@ -70,6 +71,7 @@ int32_t RunFind(Picker& p) {
                              p.options->classes, 0, p.found, more);
     if (rc) {
         SetNote(p, "The find failed (" + std::to_string(rc) + ")");
+        A11yAlert(p.note);
         MessageBeep(0);
         return rc;
     }

@@ -10,6 +10,7 @@
 #include "apps/vesdir-pick/remember.h"
 #include "apps/vesdir-pick/resolve.h"
 #include "apps/vesdir-pick/window.h"
+#include "a11y/bridge.h"
 #include "display/display.h"
 #include "platform/vesplat.h"
 #include "platform/win32.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         !RememberContainer(DirectoryKey(opts.ldif, opts.ldapUri, opts.ldapBase),
                            ContainerOf(p.picked.front())))
         std::fprintf(stderr, "vesdir-pick: the last container could not be remembered\n");
+    A11yStop();
     DestroyWindow(p.frame);
     DisplayClose();
     return p.status;

@@ -6,6 +6,8 @@
 #include "apps/vesdir-pick/dialog_keys.h"
 #include "apps/vesdir-pick/find_field.h"
 #include "apps/vesdir-pick/find_panel.h"
+#include "a11y/bridge.h"
+#include "display/display.h"
 #include "vesdir32.h"
 
 #include "platform/vesplat.h"
@@ -66,6 +68,10 @@ void Layout(Picker& p, int width, int height) {
     if (p.ok) MoveWindow(p.ok, width - 2 * (kButtonWidth + 6), y, kButtonWidth, 24, TRUE);
 }
 
+std::string BarText(const Picker& p) {
+    return !p.note.empty() ? p.note : p.selection.empty() ? "Nothing selected" : p.selection;
+}
+
 void PaintBar(Picker& p, HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -77,9 +83,7 @@ void PaintBar(Picker& p, HWND hwnd) {
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
-    std::string text = !p.note.empty()       ? p.note
-                       : p.selection.empty() ? "Nothing selected"
-                                             : p.selection;
+    std::string text = BarText(p);
     ExtTextOutA(dc, bar.left + 8, bar.top + (kBarHeight - tm.tmHeight) / 2,
                 ETO_CLIPPED | ETO_OPAQUE, &bar, text.c_str(), (UINT)text.size(), nullptr);
     if (oldFont) SelectObject(dc, oldFont);
@@ -87,6 +91,7 @@ void PaintBar(Picker& p, HWND hwnd) {
 }
 
 void OnBrowserCommand(Picker& p, int code) {
+    A11yTreeChanged();
     if (code == BROWSE_CMD_SELCHANGE) UpdateSelection(p);
     if (code == BROWSE_CMD_LEFTOUT) {
         long leftOut = (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0);
@@ -145,6 +150,7 @@ void UpdateSelection(Picker& p) {
     int cls = -1;
     p.selection.clear();
     if (FirstSelected(p.browser, &name, &cls)) p.selection = name;
+    A11ySetStatus(BarText(p));
     RECT r;
     GetClientRect(p.frame, &r);
     r.top = r.bottom - kBarHeight;
@@ -215,6 +221,14 @@ bool CreatePickerWindow(Picker& p, HINSTANCE self) {
     p.classNames.push_back(nullptr);
     p.start.classNames = o.classes.empty() ? nullptr : p.classNames.data();
     p.start.objectHook = nullptr;
+    if (DisplayIsOpen() && A11yStart(p.frame)) {
+        A11yAdd(p.findField, A11yRole::FindField);
+        A11yAdd(p.scope, A11yRole::Button);
+        A11yAdd(p.browser, A11yRole::Tree);
+        A11yAdd(nullptr, A11yRole::Status);
+        A11yAdd(p.ok, A11yRole::Button);
+        A11yAdd(p.cancel, A11yRole::Button);
+    }
     ShowWindow(p.frame, SW_SHOW);
     UpdateWindow(p.frame);
     SendMessageA(p.browser, AMT_START, o.typed ? BROWSE_TYPED_NAMES : 0, (LPARAM)&p.start);

@@ -523,3 +523,54 @@ TEST_F(BrowserDirectory, NamesInManyLanguagesComeInTheCollationsOrder) {
     init(1, 1252);
     FreeLibrary(loc);
 }
+
+// What a host that shows the tree another way reads of each line agrees with the full names and
+// the tree itself, and opening a line by message lists what the user's opening lists.
+TEST_F(BrowserDirectory, LineInfoAndOpeningByMessage) {
+    Host h;
+    h.Start(0);
+    auto info = [&](int line) {
+        BrowseLineInfo i = {};
+        EXPECT_EQ(h.Send(AMT_GETLINEINFO, line, (LPARAM)&i), 0) << line;
+        return i;
+    };
+    ASSERT_EQ(h.Send(AMT_GETLINECOUNT), h.LineCount());
+    std::vector<Line> lines = h.Lines();
+    for (int i = 0; i < (int)lines.size(); ++i) {
+        BrowseLineInfo li = info(i);
+        EXPECT_EQ(li.text, i == 0 ? lines[i].name : Leaf(lines[i].name));
+        EXPECT_EQ(li.level, lines[i].level);
+        EXPECT_EQ(li.classId, lines[i].result);
+        EXPECT_EQ((li.flags & BROWSE_LINE_DISABLED) != 0, false);
+        EXPECT_EQ((li.flags & BROWSE_LINE_OPENABLE) != 0, lines[i].button != 0 || i < 3);
+        EXPECT_EQ((li.flags & BROWSE_LINE_OPEN) != 0, i < 3) << lines[i].name;
+        EXPECT_EQ((li.flags & (BROWSE_LINE_SELECTED | BROWSE_LINE_FOCUS)) != 0, i == 2);
+    }
+    BrowseLineInfo none = {};
+    EXPECT_EQ(h.Send(AMT_GETLINEINFO, lines.size(), (LPARAM)&none), -1);
+    EXPECT_EQ(h.Send(AMT_GETLINEINFO, 0, 0), -1);
+
+    int east = h.LineOf("East.Sales.Acme"), alice = h.LineOf("Alice.Sales.Acme");
+    ASSERT_GE(east, 0);
+    ASSERT_GE(alice, 0);
+    h.Activate(east);
+    std::vector<std::string> byKey = h.Names();
+    h.Activate(east);
+    ASSERT_EQ(h.Send(AMT_OPENLINE, east, 1), 0);
+    EXPECT_EQ(h.Names(), byKey);
+    EXPECT_EQ(info(east).flags & (BROWSE_LINE_OPEN | BROWSE_LINE_FOCUS),
+              (uint32_t)(BROWSE_LINE_OPEN | BROWSE_LINE_FOCUS));
+    EXPECT_EQ(info(east + 1).level, 4);
+    EXPECT_EQ(h.Send(AMT_OPENLINE, east, 1), 0);
+    EXPECT_EQ(h.Names(), byKey);
+    ASSERT_EQ(h.Send(AMT_OPENLINE, east, 0), 0);
+    std::vector<std::string> closed;
+    for (const Line& l : lines)
+        closed.push_back(l.name);
+    EXPECT_EQ(h.Names(), closed);
+    EXPECT_EQ(info(east).flags & BROWSE_LINE_OPEN, 0u);
+    EXPECT_EQ(h.Send(AMT_OPENLINE, alice, 1), -1);
+    EXPECT_EQ(h.LineCount(), (int)lines.size());
+    EXPECT_EQ(h.Send(AMT_OPENLINE, lines.size(), 1), -1);
+    EXPECT_TRUE(Seen().boxes.empty());
+}
