@@ -145,9 +145,14 @@ subprocess.run(["xdotool", "windowfocus", "--sync", window])
 pump(0.3)
 # The tree takes the focus as a screen reader gives it, and Sales is made its current line.
 tree.queryComponent().grabFocus()
+already = "focused" in states(sales)
 do_action(sales, "select")
-wait_for("focus on Sales", lambda e: e.type == "object:state-changed:focused" and
-         e.detail1 == 1 and name_of(e.source) == "Sales")
+if not already:
+    wait_for("focus on Sales", lambda e: e.type == "object:state-changed:focused" and
+             e.detail1 == 1 and name_of(e.source) == "Sales")
+pump(0.3)
+if "focused" not in states(sales):
+    fail("Sales has no focus")
 next_name = tree.getChildAtIndex(sales_line + 1).name
 del events[:]
 key("Down")
