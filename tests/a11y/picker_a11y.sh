@@ -36,7 +36,9 @@ dbus-run-session -- /usr/bin/python3 "$here/picker_a11y.py" "$picker" "$work/out
     "${options[@]}" || fail "with the accessibility bus"
 
 # No bus at all: nothing is asked of one, nothing is said of its absence, and the keys work.
-env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS "$picker" "${options[@]}" \
+# (A sanitizer's list of the suppressions it used is not the picker's.)
+env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS \
+    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0" "$picker" "${options[@]}" \
     >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 200); do
