@@ -7,9 +7,14 @@
 #include "client/no_sigpipe.h"
 #include "client/service.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <gnutls/gnutls.h>
+#include <mutex>
+#include <poll.h>
+#include <vector>
 
 namespace vesc {
 namespace {
@@ -19,22 +24,66 @@ constexpr int kReadAhead = 64 << 10;
 
 std::atomic<long> gRequests{0};
 
-// libldap (2.5, GnuTLS) makes the handshake on a non-blocking socket and retries it until the
-// socket is writable, which it always is: a server that never answers keeps it going for ever.
-// A GnuTLS handshake timeout ends it. GnuTLS then asks whether data waits before each read, on
-// a transport of libldap's that is no socket; the read that follows finds out instead.
-int ReadThenSee(gnutls_transport_ptr_t, unsigned int) {
-    return 1;
+// A handshake being made: when it must end, and libldap's transport of it with the socket
+// under it, known to WaitForData until the handshake is over.
+struct Handshake {
+    const Deadline& deadline;
+    gnutls_transport_ptr_t transport = nullptr;
+    int fd = -1;
+};
+std::mutex gHandshakesLock;
+std::vector<const Handshake*> gHandshakes;
+
+void Forget(const Handshake& h) {
+    std::lock_guard<std::mutex> hold(gHandshakesLock);
+    gHandshakes.erase(std::remove(gHandshakes.begin(), gHandshakes.end(), &h), gHandshakes.end());
 }
 
-int BoundHandshake(LDAP*, void* ssl, void*, void* arg) {
+// libldap (2.5, GnuTLS) makes the handshake on a non-blocking socket and retries it until the
+// socket is writable, which it always is: a server that never answers would keep it reading
+// in a loop. GnuTLS asks here whether data waits, with what is left of the handshake's time;
+// the transport it names is libldap's and no socket, so the socket under it is waited on.
+int WaitForData(gnutls_transport_ptr_t transport, unsigned int ms) {
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> hold(gHandshakesLock);
+        for (const Handshake* h : gHandshakes)
+            if (h->transport == transport) fd = h->fd;
+    }
+    if (fd < 0) return 1;
+    pollfd p{fd, POLLIN, 0};
+    int wait = ms == GNUTLS_INDEFINITE_TIMEOUT ? -1 : static_cast<int>(ms);
+    int r;
+    do
+        r = poll(&p, 1, wait);
+    while (r < 0 && errno == EINTR);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int BoundHandshake(LDAP* ld, void* ssl, void*, void* arg) {
     if (ssl && arg) {
+        auto* h = static_cast<Handshake*>(arg);
         // libldap's GnuTLS session record starts with the session
         gnutls_session_t session = *static_cast<gnutls_session_t*>(ssl);
-        gnutls_transport_set_pull_timeout_function(session, ReadThenSee);
-        gnutls_handshake_set_timeout(session, 1000u * (unsigned)*static_cast<const int*>(arg));
+        Forget(*h);
+        h->transport = gnutls_transport_get_ptr(session);
+        ldap_get_option(ld, LDAP_OPT_DESC, &h->fd);
+        {
+            std::lock_guard<std::mutex> hold(gHandshakesLock);
+            gHandshakes.push_back(h);
+        }
+        gnutls_transport_set_pull_timeout_function(session, WaitForData);
+        int left = h->deadline.RemainingMs();
+        gnutls_handshake_set_timeout(session, static_cast<unsigned>(std::max(left, 1)));
     }
     return 0;
+}
+
+// What is left of the request bounds libldap's next connection or answer.
+void WaitAtMost(LDAP* ld, const Deadline& deadline) {
+    timeval tv = deadline.Remaining();
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &tv);
 }
 
 bool TlsIsGnuTls() {
@@ -64,10 +113,19 @@ void ReadAhead(LDAP* ld) {
         ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, &size);
 }
 
+// libldap reads a message on a blocking socket until it is whole: half a message and nothing
+// more would hold the read past any timeout. Non-blocking, the wait for the rest is libldap's
+// poll, bounded by the time the request has left.
+void ReadWithoutBlocking(LDAP* ld) {
+    Sockbuf* sb = nullptr;
+    if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb)
+        ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_NONBLOCK, reinterpret_cast<void*>(1));
+}
+
 // libldap (with GnuTLS) says only that the handshake failed; a handshake of the client's
 // own finds out why.
-void ComplainTls(const Config& c, const std::string& diag) {
-    Complain(TlsRefusal(c, CheckTls(c), diag));
+void ComplainTls(const Config& c, const std::string& diag, const Deadline& deadline) {
+    Complain(TlsRefusal(c, CheckTls(c, deadline.RemainingMs()), diag));
 }
 
 } // namespace
@@ -82,18 +140,21 @@ Connection::~Connection() {
 }
 
 NWDSCCODE Connection::Open() {
+    return Open(Deadline(config_.timeoutSeconds));
+}
+
+NWDSCCODE Connection::Open(const Deadline& deadline) {
     NoSigpipe quiet;
     LDAP* ld = nullptr;
     if (ldap_initialize(&ld, config_.uri.c_str()) != LDAP_SUCCESS) return ERR_TRANSPORT_FAILURE;
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    timeval tv{config_.timeoutSeconds, 0};
-    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
-    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &tv);
+    WaitAtMost(ld, deadline);
+    Handshake handshake{deadline};
     if (TlsIsGnuTls()) {
         ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_CB, reinterpret_cast<void*>(BoundHandshake));
-        ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_ARG, &config_.timeoutSeconds);
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_ARG, &handshake);
     }
     int req = config_.tlsVerify ? LDAP_OPT_X_TLS_DEMAND : LDAP_OPT_X_TLS_NEVER;
     ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &req);
@@ -116,12 +177,21 @@ NWDSCCODE Connection::Open() {
         ber_len_t saslMax = 1u << 16;
         ldap_set_option(ld, LDAP_OPT_X_SASL_MAXBUFSIZE, &saslMax);
     }
-    NWDSCCODE rc = Reach(ld);
+    NWDSCCODE rc = Reach(ld, deadline);
+    Forget(handshake);
+    ldap_set_option(ld, LDAP_OPT_X_TLS_CONNECT_ARG, nullptr); // the handshake's record ends here
     if (rc == 0) BoundIncoming(ld);
     if (rc == 0) ReadAhead(ld);
-    if (rc == 0) rc = Bind(ld);
+    if (rc == 0) ReadWithoutBlocking(ld);
+    if (rc == 0) {
+        WaitAtMost(ld, deadline);
+        rc = Bind(ld);
+    }
     if (rc == 0 && !config_.saslMech.empty()) BoundIncoming(ld); // a security layer was put in
-    if (rc == 0 && checkBase_) rc = CheckBase(ld);
+    if (rc == 0 && checkBase_) rc = CheckBase(ld, deadline);
+    // later answers are bounded by the cursor's own deadlines
+    timeval whole{config_.timeoutSeconds, 0};
+    if (rc == 0) ldap_set_option(ld, LDAP_OPT_TIMEOUT, &whole);
     if (rc) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         return rc;
@@ -139,10 +209,10 @@ void Connection::Close() {
 
 // A base the server does not have, or does not show this bind, would be listed as an empty
 // tree (some servers answer a paged search of a missing base with success): it is read first.
-NWDSCCODE Connection::CheckBase(LDAP* ld) {
+NWDSCCODE Connection::CheckBase(LDAP* ld, const Deadline& deadline) {
     char noAttributes[] = LDAP_NO_ATTRS;
     char* attrs[] = {noAttributes, nullptr};
-    timeval tv{config_.timeoutSeconds, 0};
+    timeval tv = deadline.Remaining();
     LDAPMessage* res = nullptr;
     CountRequest();
     int rc = ldap_search_ext_s(ld, config_.base.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs,
@@ -158,23 +228,24 @@ NWDSCCODE Connection::CheckBase(LDAP* ld) {
 
 // Connecting before anything is asked puts the TLS handshake of ldaps:// here, where its
 // failure can be told apart from a server that cannot be reached.
-NWDSCCODE Connection::Reach(LDAP* ld) {
+NWDSCCODE Connection::Reach(LDAP* ld, const Deadline& deadline) {
     int rc = ldap_connect(ld);
     if (rc != LDAP_SUCCESS) {
         std::string diag = Diagnostic(ld);
         // libldap leaves a text only when the TLS layer failed, after a connection was made
         if (UsesTls(config_) && !diag.empty())
-            ComplainTls(config_, diag);
+            ComplainTls(config_, diag, deadline);
         else
             Complain("cannot connect to " + config_.uri + " (" + Reason(rc, diag) + ")");
         return ERR_TRANSPORT_FAILURE;
     }
     if (!config_.startTls) return 0;
     CountRequest();
+    WaitAtMost(ld, deadline);
     rc = ldap_start_tls_s(ld, nullptr, nullptr);
     if (rc == LDAP_SUCCESS) return 0;
     if (rc == LDAP_CONNECT_ERROR) {
-        ComplainTls(config_, Diagnostic(ld));
+        ComplainTls(config_, Diagnostic(ld), deadline);
         return ERR_TRANSPORT_FAILURE;
     }
     Complain(config_.uri + ": StartTLS failed: " + Reason(rc, Diagnostic(ld)));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/config.h"
+#include "client/ldap/deadline.h"
 #include "client/nwapi.h"
 
 #include <cstdint>
@@ -30,8 +31,10 @@ class Connection {
 
     // Reads the bind password and checks the client key (secrets.cpp): false with a message.
     bool LoadSecrets(std::string& error);
-    // Connects, puts TLS on and binds; says why not on standard error.
+    // Connects, puts TLS on and binds, all before the deadline (the timeout setting from now
+    // without one); says why not on standard error.
     NWDSCCODE Open();
+    NWDSCCODE Open(const Deadline& deadline);
     void Close();
     LDAP* Handle() const { return ld_; }
     const Config& Settings() const { return config_; }
@@ -42,9 +45,9 @@ class Connection {
     bool pagingRefused = false; // the server answers no paged search (for this bind)
 
   private:
-    NWDSCCODE Reach(LDAP* ld);
+    NWDSCCODE Reach(LDAP* ld, const Deadline& deadline);
     NWDSCCODE Bind(LDAP* ld); // bind.cpp
-    NWDSCCODE CheckBase(LDAP* ld);
+    NWDSCCODE CheckBase(LDAP* ld, const Deadline& deadline);
 
     const Config& config_;
     bool checkBase_;

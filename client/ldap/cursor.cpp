@@ -84,16 +84,19 @@ NWDSCCODE LdapCursor::Drain(std::vector<Entry*>& found) {
 // Reads the answer into the page one message at a time, each freed once its entry is made,
 // until the page holds a batch or the answer ends: a server that ignores paging sends a whole
 // container in one answer. A connection lost before anything of the answer came is opened again
-// and the search sent once more; lost later, the search fails.
+// and the search sent once more, while the page's time lasts; lost later, the search fails.
+// The timeout setting bounds the whole page, the connection opened for it included: a server
+// that sends an entry now and then does not keep it going.
 NWDSCCODE LdapCursor::ReadPage() {
     NoSigpipe quiet;
     Connection& link = *request_.link;
     const Config& config = backend_.Settings();
+    const Deadline deadline(config.timeoutSeconds);
     if (started_ && (connection_ != link.Generation() || !link.Handle()))
         return ERR_TRANSPORT_FAILURE; // the connection its cookie belonged to is gone
     bool fresh = false;
     if (!link.Handle()) {
-        NWDSCCODE rc = link.Open();
+        NWDSCCODE rc = link.Open(deadline);
         if (rc) return rc;
         fresh = true;
     }
@@ -113,7 +116,7 @@ NWDSCCODE LdapCursor::ReadPage() {
         int err = 0;
         LDAPMessage* m = nullptr;
         while (lrc == LDAP_SUCCESS) {
-            timeval tv{config.timeoutSeconds, 0};
+            timeval tv = deadline.Remaining();
             int r = ldap_result(ld, pending_, LDAP_MSG_ONE, &tv, &m);
             err = errno;
             if (r <= 0) {
@@ -134,8 +137,10 @@ NWDSCCODE LdapCursor::ReadPage() {
             pending_ = -1;
             std::string why = LostReason(lrc, err, Diagnostic(ld));
             link.Close();
-            if (!fresh && attempt == 0 && pages_ == 0 && received_ == 0) {
-                NWDSCCODE rc = link.Open();
+            // a wait that ended with the page's time leaves none for another connection
+            bool spent = lrc == LDAP_TIMEOUT || deadline.Passed();
+            if (!fresh && !spent && attempt == 0 && pages_ == 0 && received_ == 0) {
+                NWDSCCODE rc = link.Open(deadline);
                 if (rc) return rc;
                 fresh = true;
                 continue;

@@ -109,15 +109,15 @@ bool StartTls(int fd, int timeoutMs) {
 
 } // namespace
 
-TlsFinding CheckTls(const Config& c) {
+TlsFinding CheckTls(const Config& c, int timeoutMs) {
     TlsFinding f;
+    if (timeoutMs <= 0) return f; // GnuTLS takes a handshake timeout of 0 for its default
     LDAPURLDesc* url = nullptr;
     if (ldap_url_parse(c.uri.c_str(), &url) != LDAP_URL_SUCCESS) return f;
     std::string host = url->lud_host && *url->lud_host ? url->lud_host : "localhost";
     bool ldaps = url->lud_scheme && strcmp(url->lud_scheme, "ldaps") == 0;
     int port = url->lud_port ? url->lud_port : ldaps ? 636 : 389;
     ldap_free_urldesc(url);
-    int timeoutMs = c.timeoutSeconds * 1000;
     int fd = ConnectTo(host, port, timeoutMs);
     if (fd < 0) return f;
     if (!ldaps && !StartTls(fd, timeoutMs)) {

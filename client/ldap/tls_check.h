@@ -18,7 +18,7 @@ struct TlsFinding {
 };
 
 // One handshake with the server of c.uri (after StartTLS for ldap:// when c.startTls), checked
-// with c's CA file (the system store without one) and client certificate.
-TlsFinding CheckTls(const Config& c);
+// with c's CA file (the system store without one) and client certificate, within timeoutMs.
+TlsFinding CheckTls(const Config& c, int timeoutMs);
 
 } // namespace vesc

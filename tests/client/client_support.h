@@ -10,10 +10,19 @@
 
 #include <cstdlib>
 #include <map>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
 namespace vestest {
+
+// CPU time the calling thread has used, where the client does its waiting.
+inline double ThreadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // A test setting: the variable when set, else what the build put in (VES_TEST_<name>).
 inline std::string Setting(const char* name) {

@@ -19,12 +19,16 @@ finds the organization; a one-level search under it answers as the mode says:
                              send (two RDNs that differ in case alone, an empty value, a NUL, a
                              newline) and two whose DNs are not UTF-8; base searches find each,
                              and connections are served one after another until --life ends
+  drip 0                     one whole user a second, the answer never ended
+  silent 0                   no answer at all
+  half 0                     the first half of one user's message, then nothing
 """
 import argparse
 import re
 import signal
 import socket
 import sys
+import time
 
 BASE = b"o=Flood"
 
@@ -181,6 +185,14 @@ def answer(conn, args, msgid, base, scope, limit, searches):
                      done(msgid, 0))
     elif args.mode == "names":
         conn.sendall(b"".join(names_entry(msgid, rdn) for rdn in NAMES) + done(msgid, 0))
+    elif args.mode == "drip":
+        for i in range(args.life):
+            conn.sendall(user(msgid, i))
+            time.sleep(1)
+    elif args.mode == "half":
+        whole = user(msgid, 0)
+        conn.sendall(whole[:len(whole) // 2])
+        time.sleep(args.life)
     elif args.mode == "dn":
         conn.sendall(user(msgid, 0))
         name = b"cn=" + (b"%c" % (ord("a") + searches % 26)) * args.size + b",o=Flood"
@@ -225,7 +237,8 @@ def serve(args):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars", "minssf", "names"])
+    p.add_argument("mode", choices=["flood", "value", "dn", "classes", "chars", "minssf", "names",
+                                    "drip", "silent", "half"])
     p.add_argument("size", type=int)
     p.add_argument("--ignore-limit", action="store_true")
     p.add_argument("--char", default="61")

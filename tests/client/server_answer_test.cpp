@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -271,5 +272,40 @@ TEST(ServerAnswers, NamesOnlyAServerThatKeepsThemApartSendsLeadBackToTheirEntrie
             EXPECT_STREQ(r.name, id.name) << name;
             NWDSFreeContext(ctx);
         }
+    }
+}
+
+// A server that answers a listing a little at a time, or not at all, ends it at the timeout
+// setting with a transport failure: the timeout bounds the whole page, a reconnection included,
+// and the client sleeps while it waits.
+TEST(ServerAnswers, ASlowOrSilentListingEndsAtTheTimeout) {
+    const int timeout = 3;
+    for (const char* mode : {"drip", "silent", "half"}) {
+        SCOPED_TRACE(mode);
+        Server server({mode, "0"});
+        ASSERT_TRUE(server.Up());
+        Vesc_DropCachedDirectories();
+        ClientEnv env({{"VESDIR_URI", server.Uri()},
+                       {"VESDIR_BASE", "o=Flood"},
+                       {"VESDIR_TIMEOUT", std::to_string(timeout)}});
+        NWDSContextHandle ctx = NWDSCreateContext();
+        ASSERT_GT(ctx, 0);
+        SetFlags(ctx, true);
+        ASSERT_EQ(0, NWDSSetContext(ctx, DCK_NAME_CONTEXT, "[Root]"));
+        // the base read first, so that the listing's connection is one already in use
+        ASSERT_EQ(0, ReadAll(ctx, "", nullptr, DS_SEARCH_ENTRY, true).rc);
+        testing::internal::CaptureStderr();
+        auto start = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuSeconds();
+        Listing l = ReadAll(ctx, "");
+        cpu = ThreadCpuSeconds() - cpu;
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ERR_TRANSPORT_FAILURE, l.rc) << said;
+        EXPECT_LT(wall, 1.5 * timeout) << said;
+        EXPECT_LT(cpu, 0.1 * timeout);
+        EXPECT_NE(std::string::npos, said.find(server.Uri() + ": a search failed")) << said;
+        NWDSFreeContext(ctx);
     }
 }

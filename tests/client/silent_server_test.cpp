@@ -1,6 +1,7 @@
 // Servers that never answer: every stage of reaching the directory ends at the timeout setting
-// with a transport failure. The servers are sockets of this program on loopback; they close by
-// themselves after a bound, so that a client that waits for ever fails instead of hanging.
+// with a transport failure, without spinning. The servers are sockets of this program on loopback;
+// they close by themselves after a bound, so that a client that waits for ever fails instead of
+// hanging.
 #include "client_support.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST(SilentServer, EveryStageEndsAtTheTimeout) {
         {"StartTLS", false, "ldap", {{"VESDIR_STARTTLS", "yes"}}},
         {"search", false, "ldap", {}},
     };
-    const int timeout = 1;
+    const int timeout = 2;
     for (const Stage& s : stages) {
         SCOPED_TRACE(s.what);
         SilentServer server(s.full);
@@ -119,12 +120,16 @@ TEST(SilentServer, EveryStageEndsAtTheTimeout) {
         ASSERT_GT(ctx, 0);
         testing::internal::CaptureStderr();
         auto start = Clock::now();
+        double cpu = ThreadCpuSeconds();
         Listing l = ReadAll(ctx, "[Root]");
+        cpu = ThreadCpuSeconds() - cpu;
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(l.rc, ERR_TRANSPORT_FAILURE) << said;
-        // One wait for the stage, and for a failed handshake one of the client's own check.
-        EXPECT_LT(seconds, 3 * timeout + 1.5) << said;
+        // The stage's wait and the client's own check of a failed handshake share the timeout,
+        // spent asleep.
+        EXPECT_LT(seconds, 1.5 * timeout) << said;
+        EXPECT_LT(cpu, 0.1 * timeout);
         EXPECT_FALSE(said.empty());
         NWDSFreeContext(ctx);
     }
