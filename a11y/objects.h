@@ -49,6 +49,11 @@ AtkObject* NewStatusObject(A11yBridge* b);
 AtkObject* NewAlertObject(A11yBridge* b, const std::string& text);
 AtkObject* NewAppObject(A11yBridge* b);
 HWND WidgetWindow(AtkObject* o);
+// What every object over a window shares: enabled and sensitive, visible and showing, its
+// rectangle, and its place among the frame's children.
+void AddWindowStates(AtkStateSet* s, HWND window);
+void WindowExtents(HWND window, gint* x, gint* y, gint* w, gint* h);
+gint IndexInFrame(const A11yBridge* b, const AtkObject* o);
 
 // The tree and its items.
 AtkObject* NewTreeObject(A11yBridge* b, HWND browser);

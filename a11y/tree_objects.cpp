@@ -50,22 +50,12 @@ AtkObject* TreeRefChild(AtkObject* o, gint i) {
     return item ? ATK_OBJECT(g_object_ref(item)) : nullptr;
 }
 gint TreeIndexInParent(AtkObject* o) {
-    const auto& c = Tree(o)->bridge->children;
-    for (size_t i = 0; i < c.size(); ++i)
-        if (c[i] == o) return (gint)i;
-    return -1;
+    return IndexInFrame(Tree(o)->bridge, o);
 }
 AtkStateSet* TreeStates(AtkObject* o) {
     HWND browser = Tree(o)->browser;
     AtkStateSet* s = atk_state_set_new();
-    if (IsWindowEnabled(browser)) {
-        atk_state_set_add_state(s, ATK_STATE_ENABLED);
-        atk_state_set_add_state(s, ATK_STATE_SENSITIVE);
-    }
-    if (IsWindowVisible(browser)) {
-        atk_state_set_add_state(s, ATK_STATE_VISIBLE);
-        atk_state_set_add_state(s, ATK_STATE_SHOWING);
-    }
+    AddWindowStates(s, browser);
     atk_state_set_add_state(s, ATK_STATE_FOCUSABLE);
     if (GetWindowLongA(browser, GWL_STYLE) & BROWSE_STYLE_MULTISELECT)
         atk_state_set_add_state(s, ATK_STATE_MULTISELECTABLE);
@@ -120,12 +110,7 @@ void TreeSelectionInit(AtkSelectionIface* iface) {
 }
 
 void TreeExtents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType) {
-    RECT r = {};
-    GetWindowRect(Tree(c)->browser, &r);
-    *x = r.left;
-    *y = r.top;
-    *w = r.right - r.left;
-    *h = r.bottom - r.top;
+    WindowExtents(Tree(c)->browser, x, y, w, h);
 }
 gboolean TreeGrabFocus(AtkComponent* c) {
     HWND tree = TreeWindow(Tree(c)->browser);

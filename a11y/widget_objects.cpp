@@ -48,13 +48,8 @@ VesWidget* Widget(gpointer o) {
 
 // ---- component: where the window is, and focus
 void WidgetExtents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType) {
-    RECT r = {};
-    HWND window = Widget(c)->window ? Widget(c)->window : Widget(c)->bridge->frameWindow;
-    GetWindowRect(window, &r);
-    *x = r.left;
-    *y = r.top;
-    *w = r.right - r.left;
-    *h = r.bottom - r.top;
+    WindowExtents(Widget(c)->window ? Widget(c)->window : Widget(c)->bridge->frameWindow, x, y, w,
+                  h);
 }
 gboolean WidgetGrabFocus(AtkComponent* c) {
     HWND window = Widget(c)->window;
@@ -86,25 +81,13 @@ gint WidgetIndexInParent(AtkObject* o) {
     VesWidget* w = Widget(o);
     if (w->kind == Kind::App) return -1;
     if (w->kind == Kind::Frame) return 0;
-    const auto& c = w->bridge->children;
-    for (size_t i = 0; i < c.size(); ++i)
-        if (c[i] == o) return (gint)i;
-    return -1;
+    return IndexInFrame(w->bridge, o);
 }
 AtkStateSet* WidgetStates(AtkObject* o) {
     VesWidget* w = Widget(o);
     AtkStateSet* s = atk_state_set_new();
     if (w->kind == Kind::App) return s;
-    bool enabled = !w->window || IsWindowEnabled(w->window);
-    bool visible = !w->window || IsWindowVisible(w->window);
-    if (enabled) {
-        atk_state_set_add_state(s, ATK_STATE_ENABLED);
-        atk_state_set_add_state(s, ATK_STATE_SENSITIVE);
-    }
-    if (visible) {
-        atk_state_set_add_state(s, ATK_STATE_VISIBLE);
-        atk_state_set_add_state(s, ATK_STATE_SHOWING);
-    }
+    AddWindowStates(s, w->window);
     if (w->kind == Kind::Frame) {
         atk_state_set_add_state(s, ATK_STATE_ACTIVE);
         atk_state_set_add_state(s, ATK_STATE_RESIZABLE);
@@ -248,4 +231,29 @@ AtkObject* NewAlertObject(A11yBridge* b, const std::string& text) {
 }
 HWND WidgetWindow(AtkObject* o) {
     return G_TYPE_CHECK_INSTANCE_TYPE(o, ves_widget_get_type()) ? Widget(o)->window : nullptr;
+}
+
+void AddWindowStates(AtkStateSet* s, HWND window) {
+    // The status bar and alerts have no window of their own: they are as the frame is.
+    if (!window || IsWindowEnabled(window)) {
+        atk_state_set_add_state(s, ATK_STATE_ENABLED);
+        atk_state_set_add_state(s, ATK_STATE_SENSITIVE);
+    }
+    if (!window || IsWindowVisible(window)) {
+        atk_state_set_add_state(s, ATK_STATE_VISIBLE);
+        atk_state_set_add_state(s, ATK_STATE_SHOWING);
+    }
+}
+void WindowExtents(HWND window, gint* x, gint* y, gint* w, gint* h) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    *x = r.left;
+    *y = r.top;
+    *w = r.right - r.left;
+    *h = r.bottom - r.top;
+}
+gint IndexInFrame(const A11yBridge* b, const AtkObject* o) {
+    for (size_t i = 0; i < b->children.size(); ++i)
+        if (b->children[i] == o) return (gint)i;
+    return -1;
 }
