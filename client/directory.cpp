@@ -295,23 +295,29 @@ Entry* Resolve(Entry* parent, const NameComponent& c, bool preferContainer) {
 
 } // namespace
 
-NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferContainer,
-                             Entry*& out) {
-    out = nullptr;
-    if (!parent) return ERR_NO_SUCH_ENTRY;
+Entry* Backend::KnownChild(Entry* parent, const NameComponent& c, bool preferContainer,
+                           Entry** candidate) {
+    if (!parent) return nullptr;
     // Names handed out are ANSI forms; matching them against the known children finds an entry
     // even when the code page could not show its name.
     Entry* found = Resolve(parent, c, preferContainer);
+    if (candidate) *candidate = found;
+    if (!found) return nullptr;
     // A typeless name may stand for children not known yet: until the whole container or
     // this name was asked for, the server decides between them.
     std::string key = LookupKey(c);
     bool settled =
         !c.type.empty() || parent->complete ||
         std::find(parent->lookedUp.begin(), parent->lookedUp.end(), key) != parent->lookedUp.end();
-    if (found && settled) {
-        out = found;
-        return 0;
-    }
+    return settled ? found : nullptr;
+}
+
+NWDSCCODE Backend::FindChild(Entry* parent, const NameComponent& c, bool preferContainer,
+                             Entry*& out) {
+    out = nullptr;
+    if (!parent) return ERR_NO_SUCH_ENTRY;
+    Entry* found = nullptr;
+    if ((out = KnownChild(parent, c, preferContainer, &found))) return 0;
     Entry* looked = nullptr;
     NWDSCCODE rc = LookupChild(parent, c, looked);
     if (rc && rc != ERR_NO_SUCH_ENTRY) return rc;

@@ -108,6 +108,10 @@ class Backend {
     // (NamingTypeRank). A shown value names an entry whose value it is exactly, before any
     // whose value it shows with '?'; and such a one only when no other sibling shows the same.
     NWDSCCODE FindChild(Entry* parent, const NameComponent& c, bool preferContainer, Entry*& out);
+    // The child FindChild would give where that is settled by what is known, with no server
+    // asked; else null. candidate: the known child the component names, settled or not.
+    Entry* KnownChild(Entry* parent, const NameComponent& c, bool preferContainer,
+                      Entry** candidate = nullptr);
     // Asks the server, where it must, for the siblings that share the value of e or of one of
     // its parents, so that the names handed out for it are its own (NameAwaitsSiblings).
     // Up to the name context upTo, where the names are relative to it.

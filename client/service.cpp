@@ -223,9 +223,28 @@ void KeepNeededTypes(Context& ctx, ParsedName& p) {
     if (ContextEntry(ctx, at)) return;
     for (int k = 0; k < p.up && at; ++k)
         at = at->parent;
-    // A host may hand a full name without its leading dot (its own name context, to show its
-    // path): one that leads nowhere from the context is tried from the top.
-    if (at && walk(at) + 1 == p.parts.size() && p.up == 0) walk(ctx.backend->Root());
+    if (!at) return;
+    // What the known entries settle asks no server: the name below the context, else the
+    // context's own full name without its leading dot, which a host hands to show its path
+    // (under a context of many children, a look-up of its name there reads every one of them).
+    auto known = [&](Entry* from, bool leafIsObject) {
+        std::vector<Entry*> path(p.parts.size());
+        for (size_t k = p.parts.size(); k-- > 0 && from;)
+            from = path[k] = ctx.backend->KnownChild(from, p.parts[k], k > 0 || !leafIsObject);
+        return from ? path : std::vector<Entry*>{};
+    };
+    std::vector<Entry*> path = known(at, true);
+    if (path.empty() && p.up == 0) {
+        path = known(ctx.backend->Root(), false);
+        if (!path.empty() && path.front() != at) path.clear();
+    }
+    if (!path.empty() && ctx.backend->SettleName(path.front()) == 0) {
+        for (size_t k = 0; k < path.size(); ++k)
+            p.parts[k] = path[k]->Component();
+        return;
+    }
+    // One that leads nowhere from the context is tried from the top.
+    if (walk(at) + 1 == p.parts.size() && p.up == 0) walk(ctx.backend->Root());
 }
 
 // The full typed form of a name (leaf first), with the directory's types where it knows the

@@ -250,6 +250,34 @@ TEST(Ldap, ReadsThirtyThousandEntriesInAtMostSixtyRequests) {
     EXPECT_LE(requests, 60);
 }
 
+// The browser shows its context's path by the typeless form of the context's full name,
+// without the leading dot, and of that form again: the entries it names are known once the
+// context is, so the server is not asked (a look-up of "Big" under ou=Big reads its 30,000
+// children), and the form still names the context (the unit, not the group beside it).
+TEST(Ldap, TheContextsOwnNameMadeTypelessAsksNoServer) {
+    const struct {
+        const char* context;
+        const char* path;
+    } cases[] = {
+        {"Big", "Big"},
+        {"OU=Helpdesk.Siblings.shapes", "OU=Helpdesk.Siblings.shapes"},
+        {"ou=helpdesk.ou=siblings.dc=shapes", "OU=Helpdesk.Siblings.shapes"},
+    };
+    for (const auto& c : cases) {
+        ClientEnv env(Vars());
+        Opened o;
+        ASSERT_EQ(0, o.At(c.context));
+        char name[NW_MAX_DN_CHARS + 1], path[NW_MAX_DN_CHARS + 1], again[NW_MAX_DN_CHARS + 1];
+        ASSERT_EQ(0, NWDSGetContext(o.ctx, DCK_NAME_CONTEXT, name));
+        long before = Vesc_LdapRequestCount();
+        ASSERT_EQ(0, NWDSRemoveAllTypes(o.ctx, name, path)) << c.context;
+        ASSERT_EQ(0, NWDSRemoveAllTypes(o.ctx, path, again)) << c.context;
+        EXPECT_EQ(0, Vesc_LdapRequestCount() - before) << c.context;
+        EXPECT_STREQ(c.path, path) << c.context;
+        EXPECT_STREQ(c.path, again) << c.context;
+    }
+}
+
 // A server that refuses paging for this bind name, or a client told not to page: the plain
 // search hits the server's size limit, and the listing ends with an error, not short.
 TEST(Ldap, WithoutPagingASizeLimitEndsTheListingWithAnError) {
