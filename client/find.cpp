@@ -31,12 +31,16 @@ bool FindMatches(const Entry& e, const FindQuery& q) {
     return false;
 }
 
-bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, std::string& out) {
+bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, const NamingTypes& types,
+                    std::string& out) {
     std::string v = "=*" + EscapeFilterValue(q.text) + "*)";
     // "name" reaches every naming attribute a schema derives from it (l, st, c, an AD RDN);
-    // what it also reaches beyond names (sn, title) is sorted out by FindMatches.
+    // what it also reaches beyond names (sn, title) is sorted out by FindMatches. The naming
+    // types are asked for by name besides, as those a schema does not derive from it (dc, uid).
     std::string names = "(|(name" + v;
-    for (const char* a : {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"})
+    for (const std::string& t : types.All())
+        names += "(" + LdapTypeOf(t) + v;
+    for (const char* a : {"displayName", "sAMAccountName"})
         names += std::string("(") + a + v;
     names += ")";
     if (!q.classes) {

@@ -51,7 +51,9 @@ using FoundSearch = std::function<NWDSCCODE(Session& s, Entry* base, const FindQ
 int32_t ReportFound(NWDSContextHandle context, const char* base, const char* text,
                     const char* const* classNames, uint32_t flags, uint32_t limit,
                     VesdirFoundProc found, void* data, int32_t* more, const FoundSearch& search);
-// (&(|(cn=*text*)...)(class terms)); false when the class filter has no LDAP form.
-bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, std::string& out);
+// (&(|(name=*text*)(cn=*text*)...)(class terms)), a term for every naming type; false when
+// the class filter has no LDAP form.
+bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, const NamingTypes& types,
+                    std::string& out);
 
 } // namespace vesc

@@ -99,7 +99,7 @@ NWDSCCODE LdapBackend::Open(Entry* base, int scope, const Filter* filter,
 
 NWDSCCODE LdapBackend::Find(Entry* base, const FindQuery& q, std::vector<Entry*>& out, bool& more) {
     SearchRequest r;
-    if (!FindLdapFilter(q, config_.classes, r.filter)) return ERR_NO_SUCH_ATTRIBUTE;
+    if (!FindLdapFilter(q, config_.classes, types_, r.filter)) return ERR_NO_SUCH_ATTRIBUTE;
     r.extra = {"cn", "ou", "o", "uid", "displayName", "sAMAccountName"};
     if (q.identity) r.extra.insert(r.extra.end(), {"entryUUID", "objectGUID"});
     return Below(

@@ -73,6 +73,9 @@ TEST_F(Find, FindsByPartOfANameIgnoringCaseWithinTheBaseAndClasses) {
         // Siblings of one value: the first by rank takes it, the others keep their types.
         {"[Root]", "twins", {}, {"L=Twins.shapes", "OU=Twins.shapes", "Twins.shapes"}},
         {"[Root]", "twins", {"Locality"}, {"L=Twins.shapes"}},
+        // A dc= value, which a server's "name" does not reach.
+        {"[Root]", "shapes", {}, {"shapes"}},
+        {"shapes", "EU", {}, {"eu.shapes"}},
         // A computer is a directory user but not a User.
         {"shapes", "ws0", {"User"}, {}},
         {"shapes", "ws0", {"Computer", "Group"}, {"WS01.Users.shapes"}},
