@@ -43,6 +43,11 @@ bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, const NamingTyp
     for (const char* a : {"displayName", "sAMAccountName"})
         names += std::string("(") + a + v;
     names += ")";
+    return WithClassTerms(names, q, classes, out);
+}
+
+bool WithClassTerms(const std::string& names, const FindQuery& q, const ClassMap& classes,
+                    std::string& out) {
     if (!q.classes) {
         out = names;
         return true;
@@ -51,6 +56,21 @@ bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, const NamingTyp
     if (!LdapFilter(*q.classes, classes, cls)) return false;
     out = "(&" + names + cls + ")";
     return true;
+}
+
+NWDSCCODE NameFound(Session& s, const std::vector<Entry*>& hits, std::vector<Named>& out) {
+    for (Entry* e : hits) {
+        if (NWDSCCODE rc = s.backend.SettleName(e)) return rc;
+        std::string name = FullName(e, s.typed);
+        if (name.size() > NW_MAX_DN_CHARS) continue; // a name no caller could use
+        out.push_back({std::move(name), e->cls->baseClass});
+    }
+    return 0;
+}
+
+void ReportNamed(const std::vector<Named>& named, VesdirFoundProc found, void* data) {
+    for (const Named& n : named)
+        if (found(n.name.c_str(), n.baseClass.c_str(), data)) break;
 }
 
 void CollectBelow(Entry* base, size_t limit, const std::function<bool(const Entry&)>& matches,
@@ -103,7 +123,7 @@ int32_t ReportFound(NWDSContextHandle context, const char* base, const char* tex
     q.folded = FoldUtf8(q.text);
     q.identity = (flags & VESDIR_FIND_IDENTITY) != 0;
     if (limit) q.limit = limit;
-    std::vector<std::pair<std::string, std::string>> results; // name, class
+    std::vector<Named> results;
     bool capped = false;
     NWDSCCODE rc = WithSession(context, [&](Session& s) -> NWDSCCODE {
         Filter cls;
@@ -116,18 +136,10 @@ int32_t ReportFound(NWDSContextHandle context, const char* base, const char* tex
         if (rc) return rc;
         std::vector<Entry*> hits;
         if ((rc = search(s, at, q, hits, capped))) return rc;
-        for (Entry* e : hits) {
-            if ((rc = s.backend.SettleName(e))) return rc;
-            std::string name = FullName(e, s.typed);
-            if (name.size() > NW_MAX_DN_CHARS) continue; // a name no caller could use
-            results.emplace_back(std::move(name), e->cls->baseClass);
-        }
-        return 0;
+        return NameFound(s, hits, results);
     });
     if (rc) return rc;
-    // Outside the lock: the caller may ask the client about what it was given.
-    for (const auto& [name, cls] : results)
-        if (found(name.c_str(), cls.c_str(), data)) break;
+    ReportNamed(results, found, data);
     if (more) *more = capped ? 1 : 0;
     return 0;
 }

@@ -43,6 +43,20 @@ void CollectBelow(Entry* base, size_t limit, const std::function<bool(const Entr
 // The browser's class list as a filter bound to the class map.
 Filter ClassListFilter(const char* const* classNames, const ClassMap& classes);
 
+// The server's filter of names with the query's class terms: (&names(class terms)), or names.
+bool WithClassTerms(const std::string& names, const FindQuery& q, const ClassMap& classes,
+                    std::string& out);
+
+// An object as the exported calls report it.
+struct Named {
+    std::string name; // the full name in the context's form
+    std::string baseClass;
+};
+// The entries' full names, settled first; those too long for any caller are left out.
+NWDSCCODE NameFound(Session& s, const std::vector<Entry*>& hits, std::vector<Named>& out);
+// Reports them; called outside the lock, as the caller may ask the client about what it got.
+void ReportNamed(const std::vector<Named>& named, VesdirFoundProc found, void* data);
+
 // A search below base for a query, under the client's lock.
 using FoundSearch = std::function<NWDSCCODE(Session& s, Entry* base, const FindQuery& q,
                                             std::vector<Entry*>& out, bool& more)>;

@@ -2,6 +2,7 @@
 // groups that hold each other.
 #include "client/dn.h"
 #include "client/directory.h"
+#include "client/find.h"
 #include "client/service.h"
 #include "client/session.h"
 
@@ -62,24 +63,16 @@ using namespace vesc;
 extern "C" int32_t Vesc_VesdirGetGroupMembers(NWDSContextHandle context, const char* group,
                                               uint32_t flags, VesdirFoundProc found, void* data) {
     if (!group || !found) return ERR_INVALID_REQUEST;
-    std::vector<std::pair<std::string, std::string>> results; // name, class
+    std::vector<Named> results;
     NWDSCCODE rc = WithSession(context, [&](Session& s) -> NWDSCCODE {
         Entry* g = nullptr;
         NWDSCCODE rc = s.resolve(group, g);
         if (rc) return rc;
         std::vector<Entry*> members;
         if ((rc = s.backend.Members(g, (flags & VESDIR_MEMBERS_NESTED) != 0, members))) return rc;
-        for (Entry* e : members) {
-            if ((rc = s.backend.SettleName(e))) return rc;
-            std::string name = FullName(e, s.typed);
-            if (name.size() > NW_MAX_DN_CHARS) continue; // a name no caller could use
-            results.emplace_back(std::move(name), e->cls->baseClass);
-        }
-        return 0;
+        return NameFound(s, members, results);
     });
     if (rc) return rc;
-    // Outside the lock, as the finds report.
-    for (const auto& [name, cls] : results)
-        if (found(name.c_str(), cls.c_str(), data)) break;
+    ReportNamed(results, found, data);
     return 0;
 }

@@ -37,14 +37,7 @@ bool ResolveLdapFilter(const FindQuery& q, const ClassMap& classes, bool anr, st
             names += std::string("(") + a + v;
         names += ")";
     }
-    if (!q.classes) {
-        out = names;
-        return true;
-    }
-    std::string cls;
-    if (!LdapFilter(*q.classes, classes, cls)) return false;
-    out = "(&" + names + cls + ")";
-    return true;
+    return WithClassTerms(names, q, classes, out);
 }
 
 NWDSCCODE Backend::ResolveTypedName(Entry* base, const FindQuery& q, std::vector<Entry*>& out,

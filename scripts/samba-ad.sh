@@ -151,18 +151,20 @@ write_seed() {
         for (i = 1; i <= n; i++)
             printf "\ndn: CN=user%05d,OU=Bulk,%s\nchangetype: add\nobjectClass: user\nsAMAccountName: user%05d\nuserAccountControl: 514\n", i, base, i
     }'
-    # A group of more members than the domain sends at once (1,500), and groups that hold each
-    # other three deep, made first and filled once all exist.
-    local tools=OU=Tools,$eng
-    printf '\ndn: CN=Bulk Members,OU=Bulk,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Bulk Members\n' "$BASE"
+    # In a unit of their own (OU=Bulk holds users alone): a group of more members than the
+    # domain sends at once (1,500), and groups that hold each other three deep, made first and
+    # filled once all exist.
+    local groups=OU=Groups,$BASE
+    ou "$groups"
+    printf '\ndn: CN=Bulk Members,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Bulk Members\n' "$groups"
     awk -v base="$BASE" 'BEGIN { for (i = 1; i <= 3000; i++) printf "member: CN=user%05d,OU=Bulk,%s\n", i, base }'
     local ring
     for ring in One Two Three; do
-        printf '\ndn: CN=Ring %s,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Ring %s\n' "$ring" "$tools" "$ring"
+        printf '\ndn: CN=Ring %s,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Ring %s\n' "$ring" "$groups" "$ring"
     done
-    printf '\ndn: CN=Ring One,%s\nchangetype: modify\nadd: member\nmember: CN=Alice Test,%s\nmember: CN=Ring Two,%s\n' "$tools" "$sales" "$tools"
-    printf '\ndn: CN=Ring Two,%s\nchangetype: modify\nadd: member\nmember: CN=Bob Builder,%s\nmember: CN=Ring Three,%s\n' "$tools" "$sales" "$tools"
-    printf '\ndn: CN=Ring Three,%s\nchangetype: modify\nadd: member\nmember: CN=Tom Toolsmith,%s\nmember: CN=Ring One,%s\n' "$tools" "$tools" "$tools"
+    printf '\ndn: CN=Ring One,%s\nchangetype: modify\nadd: member\nmember: CN=Alice Test,%s\nmember: CN=Ring Two,%s\n' "$groups" "$sales" "$groups"
+    printf '\ndn: CN=Ring Two,%s\nchangetype: modify\nadd: member\nmember: CN=Bob Builder,%s\nmember: CN=Ring Three,%s\n' "$groups" "$sales" "$groups"
+    printf '\ndn: CN=Ring Three,%s\nchangetype: modify\nadd: member\nmember: CN=Tom Toolsmith,%s\nmember: CN=Ring One,%s\n' "$groups" "OU=Tools,$eng" "$groups"
     ou "OU=Support,$BASE"
     ou "OU=Helpdesk,OU=Support,$BASE"
     printf '\ndn: CN=Helpdesk,OU=Support,%s\nchangetype: add\nobjectClass: group\nsAMAccountName: Helpdesk\n' "$BASE"

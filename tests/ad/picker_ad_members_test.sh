@@ -11,11 +11,11 @@ pick() {
         --password-file "$VES_AD_PASSWORD_FILE" "$@" 2>"$work/err"
 }
 check "3,000 members" "$(seq -f 'user%05g.Bulk' 1 3000)" "$(pick --members 'bulk members' | LC_ALL=C sort)"
-tools=Tools.Engineering
-check "Ring One's own members" "$(printf '%s\n' "Alice Test.Sales" "Ring Two.$tools" | LC_ALL=C sort)" \
+groups=Groups
+check "Ring One's own members" "$(printf '%s\n' "Alice Test.Sales" "Ring Two.$groups" | LC_ALL=C sort)" \
     "$(pick --members 'Ring One' | LC_ALL=C sort)"
 check "Ring One nested, its cycle closed" "$(printf '%s\n' "Alice Test.Sales" "Bob Builder.Sales" \
-    "Ring Two.$tools" "Ring Three.$tools" "Tom Toolsmith.$tools" | LC_ALL=C sort)" \
+    "Ring Two.$groups" "Ring Three.$groups" "Tom Toolsmith.Tools.Engineering" | LC_ALL=C sort)" \
     "$(pick --members 'Ring One' --nested | LC_ALL=C sort)"
 check "Sales Team" "$(printf '%s\n' "Alice Test.Sales" "Bob Builder.Sales")" \
     "$(pick --members 'sales team' | LC_ALL=C sort)"
@@ -28,6 +28,6 @@ attrs=$(pick --resolve alice --format json --attrs objectGUID,sAMAccountName,mem
 check "objectGUID, sAMAccountName, description" \
     "{\"objectGUID\":[\"$guid\"],\"sAMAccountName\":[\"alice\"],\"description\":[]}" \
     "$(sed 's/,"memberOf":\[[^]]*\]//' <<<"$attrs")"
-check "memberOf" "$(printf '%s\n' "CN=Ring One,OU=Tools,OU=Engineering,$VES_AD_BASE" "CN=Sales Team,OU=Sales,$VES_AD_BASE" | LC_ALL=C sort)" \
+check "memberOf" "$(printf '%s\n' "CN=Ring One,OU=Groups,$VES_AD_BASE" "CN=Sales Team,OU=Sales,$VES_AD_BASE" | LC_ALL=C sort)" \
     "$(grep -o '"memberOf":\[[^]]*\]' <<<"$attrs" | grep -o '"CN=[^"]*"' | tr -d '"' | LC_ALL=C sort)"
 echo "members on the domain come as expected"

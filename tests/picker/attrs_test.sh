@@ -3,14 +3,8 @@
 # an attribute of one value, of several, a binary one (base64, as ldapsearch writes it), one the
 # object does not hold, names in the case they were asked in, for found and resolved objects.
 set -eu
-picker=$1
-data=$2
-uri=$3
-base=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/picker/directory_cases.sh
+. "$(dirname "$0")/directory_cases.sh"
 # attrs STATUS WANT picker-args...: the "attrs" member of each line printed
 attrs() {
     local want_status=$1 want=$2 status=0

@@ -3,22 +3,8 @@
 # server itself: names, typed names, DNs, identifiers (the file's entryUUID kept by the server,
 # the server's own checked with ldapsearch), JSON, literal filter syntax, the cap, exit statuses.
 set -eu
-picker=$1
-data=$2
-uri=$3
-base=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# expect STATUS WANT-STDOUT picker-args...
-expect() {
-    local want_status=$1 want=$2 status=0
-    shift 2
-    env -u DISPLAY "$picker" "${dir[@]}" "$@" >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" = "$want_status" ] || fail "$* (${dir[*]}): status $status, expected $want_status: $(cat "$work/err")"
-    diff -u <(printf '%s' "$want") "$work/out" || fail "$* (${dir[*]}): output differs"
-}
+# shellcheck source=tests/picker/directory_cases.sh
+. "$(dirname "$0")/directory_cases.sh"
 alice_uuid=6a0c6e2a-4d3b-4c1e-9f7a-0d1e2f3a4b5c
 alice_dn="cn=Alice Test,cn=Users,dc=shapes,$base"
 for backend in ldif ldap; do

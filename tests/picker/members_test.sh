@@ -4,22 +4,9 @@
 # them), members that are no entry of the tree, a group named as --resolve takes names, and the
 # exit statuses.
 set -eu
-picker=$1
-data=$2
-uri=$3
-base=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# expect STATUS WANT-STDOUT picker-args...: the lines printed, in any order
-expect() {
-    local want_status=$1 want=$2 status=0
-    shift 2
-    env -u DISPLAY "$picker" "${dir[@]}" "$@" >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" = "$want_status" ] || fail "$* (${dir[*]}): status $status, expected $want_status: $(cat "$work/err")"
-    diff -u <(printf '%s' "$want" | LC_ALL=C sort) <(LC_ALL=C sort "$work/out") || fail "$* (${dir[*]}): output differs"
-}
+# shellcheck source=tests/picker/directory_cases.sh
+. "$(dirname "$0")/directory_cases.sh"
+# Members come in the order of the member values, a group's after the group.
 s=Scripts.shapes
 for backend in ldif ldap; do
     if [ $backend = ldif ]; then dir=(--ldif "$data"); export VESDIR_BASE=$base; else dir=(--ldap "$uri" --base "$base"); fi

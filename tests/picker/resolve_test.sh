@@ -3,22 +3,8 @@
 # stand for one object, for several, for none; lists with spaces, empty names and escapes; text
 # with filter syntax taken literally; the formats and the exit statuses.
 set -eu
-picker=$1
-data=$2
-uri=$3
-base=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME=$work/state
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# expect STATUS WANT-STDOUT picker-args...
-expect() {
-    local want_status=$1 want=$2 status=0
-    shift 2
-    env -u DISPLAY "$picker" "${dir[@]}" "$@" >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" = "$want_status" ] || fail "$* (${dir[*]}): status $status, expected $want_status: $(cat "$work/err")"
-    diff -u <(printf '%s' "$want") "$work/out" || fail "$* (${dir[*]}): output differs"
-}
+# shellcheck source=tests/picker/directory_cases.sh
+. "$(dirname "$0")/directory_cases.sh"
 quentin=$'Quentin Rowe.Scripts.shapes\n'
 north='Marta Lind.North.Scripts.shapes'
 south='Marta Lind.South.Scripts.shapes'
