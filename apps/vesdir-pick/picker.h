@@ -29,10 +29,12 @@ struct Picker {
     HWND ok = nullptr;
     HWND cancel = nullptr;
     HFONT font = nullptr;
-    std::vector<const char*> classNames; // the start record's list, null-terminated
+    std::vector<std::string> listedClasses; // the classes asked and the containers
+    std::vector<const char*> classNames;    // the start record's list, null-terminated
     BrowseStart start = {};
-    std::string selection; // full name of the current selection, ANSI
-    std::string note;      // what the last find or opening said, shown in the bar instead
+    std::string selection;      // full name of the current selection, ANSI
+    std::string note;           // what the last find or opening said, shown in the bar instead
+    bool noteIsRefusal = false; // the note says why OK took nothing, until the selection moves
     // Find: the field, its scope toggle, the results shown in the tree's place.
     HWND findField = nullptr, results = nullptr, scope = nullptr;
     bool findBelow = false; // below the current container instead of the whole directory

@@ -2,6 +2,7 @@
 
 #include "apps/vesdir-pick/browser_lines.h"
 #include "apps/vesdir-pick/buttons.h"
+#include "apps/vesdir-pick/class_filter.h"
 #include "apps/vesdir-pick/client_reason.h"
 #include "apps/vesdir-pick/dialog_keys.h"
 #include "apps/vesdir-pick/find_field.h"
@@ -33,14 +34,32 @@ bool Pickable(int classId) {
 }
 
 // Takes the selected objects; false when nothing pickable is selected.
+// What the bar says when OK refuses an object: the classes first, as the name may be cut.
+std::string RefusalText(const Picker& p, const std::string& name) {
+    const std::vector<std::string>& asked = p.options->classes;
+    std::string text = "Not a ";
+    for (size_t i = 0; i < asked.size(); i++)
+        text += (i == 0 ? "" : i + 1 == asked.size() ? " or " : ", ") + asked[i];
+    return text + ": " + name;
+}
+
 bool Accept(Picker& p) {
     p.picked.clear();
+    std::string refused; // a selected object of a class not asked for
     for (int line : SelectedLines(p.browser)) {
         std::string name;
         int cls = -1;
-        if (LineName(p.browser, line, &name, &cls) && Pickable(cls)) p.picked.push_back(name);
+        if (!LineName(p.browser, line, &name, &cls) || !Pickable(cls)) continue;
+        if (OfAskedClass(p, name))
+            p.picked.push_back(name);
+        else
+            refused = name;
     }
     if (p.picked.empty()) {
+        if (!refused.empty()) {
+            SetNote(p, RefusalText(p, refused));
+            p.noteIsRefusal = true;
+        }
         MessageBeep(0);
         return false;
     }
@@ -92,7 +111,11 @@ void PaintBar(Picker& p, HWND hwnd) {
 
 void OnBrowserCommand(Picker& p, int code) {
     A11yTreeChanged();
-    if (code == BROWSE_CMD_SELCHANGE) UpdateSelection(p);
+    if (code == BROWSE_CMD_SELCHANGE) {
+        if (p.noteIsRefusal) p.note.clear();
+        p.noteIsRefusal = false;
+        UpdateSelection(p);
+    }
     if (code == BROWSE_CMD_LEFTOUT) {
         long leftOut = (long)SendMessageA(p.browser, AMT_GETLEFTOUT, 0, 0);
         std::string how = leftOut < 0 ? "some" : std::to_string(leftOut);
@@ -215,8 +238,9 @@ bool CreatePickerWindow(Picker& p, HINSTANCE self) {
         SendMessageA(tree, WM_SETFONT, (WPARAM)p.font, 0);
     if (!o.tree.empty()) SendMessageA(p.browser, AMT_SETTREENAME, 0, (LPARAM)o.tree.c_str());
 
+    p.listedClasses = ListedClasses(o.classes);
     p.classNames.clear();
-    for (const std::string& c : o.classes)
+    for (const std::string& c : p.listedClasses)
         p.classNames.push_back(c.c_str());
     p.classNames.push_back(nullptr);
     p.start.classNames = o.classes.empty() ? nullptr : p.classNames.data();

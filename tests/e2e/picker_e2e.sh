@@ -170,6 +170,26 @@ tab_order)
     printf 'East.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+class_user)
+    # --class User: the units stay to be opened, OK refuses one, and the users below it (no
+    # group among them) are picked.
+    start_picker "$@" --class User
+    key Down # East
+    key Tab
+    key Return
+    sleep 0.5
+    shot refused
+    kill -0 "$ppid_" 2>/dev/null || fail "OK picked the unit East"
+    key shift+Tab
+    key Return # opens East
+    key Down   # Key Accounts, a unit
+    key Down   # Olivia Rossi, the first user; the group East Sales is not listed
+    shot user
+    key Tab
+    key Return
+    printf 'Olivia Rossi.East.Sales.Acme\n' >"$work/want"
+    finish 0 "$work/want"
+    ;;
 open_and_pick)
     start_picker "$@"
     # East (line 3, level 3) opens with a double click; its button closes it again.

@@ -13,9 +13,9 @@ printf '[Root]\n  Acme\n    Sales  *\n      East\n      Europe\n      West\n' | 
 # Typed names: the same path with attribute types.
 env -u DISPLAY "$picker" --ldif "$sample" --context Sales.Acme --typed --snapshot "$work/t.png" |
     head -n 3 | diff -u <(printf '[Root]\n  O=Acme\n    OU=Sales  *\n') -
-# Only users: the start path and the users of Sales.
+# Only users to pick: the start path, the units of Sales to open, its users and no group.
 env -u DISPLAY "$picker" --ldif "$sample" --context Sales.Acme --class User --snapshot "$work/u.png" |
-    sed -n 4p | diff -u <(printf '      Alice\n') -
+    sed -n 4,7p | diff -u <(printf '      East\n      Europe\n      West\n      Alice\n') -
 # A failed start: a directory that cannot be read.
 set +e
 env -u DISPLAY "$picker" --ldif /nonexistent.ldif --snapshot "$work/x.png" >/dev/null 2>"$work/err"
