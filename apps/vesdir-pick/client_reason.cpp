@@ -1,4 +1,5 @@
 #include "apps/vesdir-pick/client_reason.h"
+#include "a11y/bridge.h"
 
 #include "platform/vesplat.h"
 
@@ -11,6 +12,9 @@ void ExplainLibraryBox(Picker& p) {
     if (lines > 0) p.clientLinesSeen = lines;
     // The library's box ("NWDSList error -669") names a code; the client's line says why and
     // what to do, which a desktop user never sees on standard error.
-    if (news) MessageBoxA(p.frame, text, "Directory client", MB_OK | MB_ICONEXCLAMATION);
+    if (news) {
+        A11yAlert(text);
+        MessageBoxA(p.frame, text, "Directory client", MB_OK | MB_ICONEXCLAMATION);
+    }
     p.boxesSeen = PlatMessageBoxCount();
 }
