@@ -38,8 +38,12 @@ bool FindLdapFilter(const FindQuery& q, const ClassMap& classes, const NamingTyp
     // what it also reaches beyond names (sn, title) is sorted out by FindMatches. The naming
     // types are asked for by name besides, as those a schema does not derive from it (dc, uid).
     std::string names = "(|(name" + v;
-    for (const std::string& t : types.All())
-        names += "(" + LdapTypeOf(t) + v;
+    for (const std::string& t : types.All()) {
+        // appended piece by piece: GCC 12's -O3 warns of an overlap in "(" + temporary
+        names += '(';
+        names += LdapTypeOf(t);
+        names += v;
+    }
     for (const char* a : {"displayName", "sAMAccountName"})
         names += std::string("(") + a + v;
     names += ")";
