@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <wctype.h>
 
 namespace vesc {
@@ -309,6 +312,52 @@ std::string FoldUtf8(std::string_view utf8) {
         i += n;
     }
     return out;
+}
+
+namespace {
+
+bool AllAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+const icu::Normalizer2* Nfc() {
+    static const icu::Normalizer2* nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return nfc;
+}
+
+} // namespace
+
+bool IsComposed(std::string_view utf8) {
+    if (AllAscii(utf8)) return true;
+    const icu::Normalizer2* nfc = Nfc();
+    if (!nfc) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    bool yes = nfc->isNormalizedUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), status);
+    return U_FAILURE(status) || yes; // broken UTF-8 is another rule's concern
+}
+
+bool MayRecompose(uint32_t cp) {
+    return cp >= 0x80 &&
+           u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_NFC_QUICK_CHECK) != UNORM_YES;
+}
+
+std::string ShownKey(std::string_view ansi) {
+    int32_t page = State().shownPage.load(std::memory_order_acquire);
+    if (page != kUtf8) return FoldAnsi(ansi);
+    if (IsComposed(ansi)) return FoldUtf8(ansi);
+    std::string composed;
+    icu::StringByteSink<std::string> sink(&composed);
+    UErrorCode status = U_ZERO_ERROR;
+    Nfc()->normalizeUTF8(0, icu::StringPiece(ansi.data(), static_cast<int32_t>(ansi.size())), sink,
+                         nullptr, status);
+    return FoldUtf8(U_SUCCESS(status) ? std::string_view(composed) : ansi);
 }
 
 } // namespace vesc

@@ -33,4 +33,14 @@ bool AnsiToUtf8(std::string_view ansi, std::string& out);
 std::string FoldAnsi(std::string_view ansi);
 std::string FoldUtf8(std::string_view utf8);
 
+// True when a UTF-8 value is in canonical composed form (NFC): one whose twin written otherwise
+// (José decomposed beside José) shows alike on screen but is a different value.
+bool IsComposed(std::string_view utf8);
+// Whether a character may stand differently in the composed form of a value (a combining mark,
+// a singleton such as the Angstrom sign); a coded value writes it by its code point.
+bool MayRecompose(uint32_t cp);
+// The key under which shown names are compared for look-alikes: folded as FoldAnsi does, and in
+// 65001 after canonical composition, so that twins that draw alike share it.
+std::string ShownKey(std::string_view ansi);
+
 } // namespace vesc

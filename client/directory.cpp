@@ -13,7 +13,7 @@ const std::string& Entry::Ansi() const {
     if (ansiGeneration_ != gen) {
         lossy_ = false;
         ansi_ = Utf8ToAnsi(value, &lossy_);
-        lossy_ = lossy_ || HoldsControl(value);
+        lossy_ = lossy_ || HoldsControl(value) || !IsComposed(value);
         ansiGeneration_ = gen;
         formAt_ = 0;
     }
@@ -141,7 +141,7 @@ bool NameAwaitsSiblings(const Entry* e) {
 }
 
 bool NamedBy(const Entry& e, const NameComponent& c) {
-    if (!c.coded) return FoldAnsi(e.Ansi()) == FoldAnsi(c.value);
+    if (!c.coded) return ShownKey(e.Ansi()) == ShownKey(c.value);
     // Folding keeps a value's length in bytes.
     return e.value.size() == c.value.size() && FoldUtf8(e.value) == FoldUtf8(c.value);
 }
@@ -201,7 +201,7 @@ void IndexNames(Entry* parent) {
     }
     for (; parent->namesIndexed < parent->children.size(); ++parent->namesIndexed) {
         Entry* child = parent->children[parent->namesIndexed];
-        parent->childByName.emplace(FoldAnsi(child->Ansi()), child);
+        parent->childByName.emplace(ShownKey(child->Ansi()), child);
     }
 }
 
@@ -211,7 +211,7 @@ bool SharesShownValue(const Entry* e) {
     IndexNames(parent);
     // Equal keys stand together: the first other one tells, however many share the value
     // (equal_range would walk them all).
-    std::string key = FoldAnsi(e->Ansi());
+    std::string key = ShownKey(e->Ansi());
     for (auto it = parent->childByName.find(key); it != parent->childByName.end(); ++it) {
         if (it->first != key) break;
         if (it->second != e && !it->second->gone) return true;
@@ -249,11 +249,12 @@ Entry* ByShownValue(Entry* parent, const NameComponent& c, const std::string& fo
         if (child->gone) continue;
         ++showing;
         if (!c.type.empty() && c.type != child->type) continue;
-        if (child->Lossy()) {
+        bool equal = child->Ansi() == c.value;
+        // A twin in another canonical form shows its value itself: typed so, it is that one.
+        if (child->Lossy() && !(equal && child->value == c.value)) {
             lossy = child;
             continue;
         }
-        bool equal = child->Ansi() == c.value;
         if (!exact || Before(child, exact, preferContainer, equal, exactEqual)) {
             exact = child;
             exactEqual = equal;
@@ -267,7 +268,7 @@ Entry* ByShownValue(Entry* parent, const NameComponent& c, const std::string& fo
 // They all show as the component's value does, so the index of shown names has them.
 Entry* ByCodedValue(Entry* parent, const NameComponent& c, bool preferContainer) {
     IndexNames(parent);
-    auto [first, last] = parent->childByName.equal_range(FoldAnsi(Utf8ToAnsi(c.value)));
+    auto [first, last] = parent->childByName.equal_range(ShownKey(Utf8ToAnsi(c.value)));
     Entry* found = nullptr;
     bool foundEqual = false;
     for (auto it = first; it != last; ++it) {
@@ -290,7 +291,7 @@ Entry* Resolve(Entry* parent, const NameComponent& c, bool preferContainer) {
         if (Entry* e = ByKey(parent, c)) return e;
     }
     return c.coded ? ByCodedValue(parent, c, preferContainer)
-                   : ByShownValue(parent, c, FoldAnsi(c.value), preferContainer);
+                   : ByShownValue(parent, c, ShownKey(c.value), preferContainer);
 }
 
 } // namespace
@@ -348,7 +349,7 @@ void Backend::ValueAskedFor(Entry* parent, const NameComponent& c) {
     if (!c.type.empty()) return; // a typed lookup asks for one RDN, not for the value
     IndexNames(parent);
     std::string shown = c.coded ? Utf8ToAnsi(c.value) : c.value;
-    auto [first, last] = parent->childByName.equal_range(FoldAnsi(shown));
+    auto [first, last] = parent->childByName.equal_range(ShownKey(shown));
     for (auto it = first; it != last; ++it) {
         if (!NamedBy(*it->second, c)) continue;
         it->second->valueSettled = true;

@@ -320,7 +320,7 @@ bool ValueUtf8(const NameComponent& c, std::string& out) {
 bool NeedsCode(std::string_view utf8) {
     bool lossy = false;
     Utf8ToAnsi(utf8, &lossy);
-    return lossy || HoldsControl(utf8);
+    return lossy || HoldsControl(utf8) || !IsComposed(utf8);
 }
 
 namespace {
@@ -343,7 +343,7 @@ std::string CodedValue(std::string_view utf8) {
         bool lossy = false;
         std::string shown = Utf8ToAnsi(rest.substr(0, n), &lossy);
         at += n;
-        if (!lossy)
+        if (!lossy && !MayRecompose(cp))
             out += EscapeValue(shown);
         else if (cp == 0xFFFFFFFF)
             out.push_back('?'); // no entry's value is broken UTF-8: there is nothing to write

@@ -376,45 +376,66 @@ TEST_F(BrowserDirectory, TreesOfContainersNamedByCnAndDc) {
 }
 
 // Siblings that look alike once shown (tests/client/data/lookalikes.ldif): each line has a name
-// of its own, the one the client hands out for its entry, and a coded container opens.
+// of its own, the one the client hands out for its entry, and a coded container opens. In 65001
+// twins in either canonical form draw alike: the decomposed one is coded.
 TEST_F(BrowserDirectory, LookalikeSiblingsEachHaveALineNameThatIsTheirEntrysAlone) {
-    std::map<std::string, std::string> v{{"VESDIR_CONTEXT", "Unshown.Lookalikes"}};
+    struct Case {
+        UINT codePage;
+        std::string container;
+        std::map<std::string, std::string> want; // line name -> RDN
+    } cases[] = {
+        {1252,
+         "Unshown",
+         {{"Jos\\u{0111}", "ou=Jos\u0111"},
+          {"Jos\\u{0107}", "cn=Jos\u0107"},
+          {"JOS\\u{010D}", "cn=JOS\u010D"},
+          {"Jos\x9A", "cn=Jos\u0161"}}},
+        {CP_UTF8, "Composed", {{"Jos\u00E9", "cn=Jos\u00E9"}, {"Jose\\u{0301}", "ou=Jose\u0301"}}},
+    };
     std::string base = "dc=shapes," + Setting("VES_SLAPD_BASE", BROWSER_TEST_SLAPD_BASE);
-    v["VESDIR_BASE"] = base;
-    if (!BROWSER_TEST_LDAP)
-        v["VESDIR_LDIF"] =
-            std::string(BROWSER_TEST_SOURCE_DIR) + "/tests/client/data/lookalikes.ldif";
-    UseDirectory(v);
     HMODULE net = LoadLibraryA("NETWIN32.DLL");
-    ASSERT_TRUE(net);
+    HMODULE loc = LoadLibraryA("LOCWIN32.DLL");
+    ASSERT_TRUE(net && loc);
     auto create = reinterpret_cast<NWDSContextHandle (*)()>(
         reinterpret_cast<void*>(GetProcAddress(net, "NWDSCreateContext")));
     auto identity = reinterpret_cast<PFN_VesdirGetObjectIdentity>(
         reinterpret_cast<void*>(GetProcAddress(net, "VesdirGetObjectIdentity")));
-    ASSERT_TRUE(create && identity);
-    Host h;
-    h.Start(0);
-    const std::string unshown = ".Unshown.Lookalikes";
-    const std::map<std::string, std::string> want{
-        {"Jos\\u{0111}" + unshown, "ou=Jos\u0111"},
-        {"Jos\\u{0107}" + unshown, "cn=Jos\u0107"},
-        {"JOS\\u{010D}" + unshown, "cn=JOS\u010D"},
-        {"Jos\x9A" + unshown, "cn=Jos\u0161"},
-    };
-    std::vector<std::string> names = h.Names();
-    ASSERT_EQ(names.size(), 3 + want.size());
-    NWDSContextHandle ctx = create();
-    ASSERT_GT(ctx, 0);
-    for (size_t i = 3; i < names.size(); ++i) {
-        auto it = want.find(names[i]);
-        ASSERT_NE(it, want.end()) << names[i];
-        VesdirObjectIdentity id{};
-        ASSERT_EQ(identity(ctx, ("." + names[i]).c_str(), &id), 0) << names[i];
-        EXPECT_EQ(id.dn, it->second + ",ou=Unshown,ou=Lookalikes," + base);
+    auto init = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(
+        reinterpret_cast<void*>(GetProcAddress(loc, "NWInitUnicodeTables")));
+    ASSERT_TRUE(create && identity && init);
+    for (const Case& c : cases) {
+        PlatSetCodePage(c.codePage);
+        ASSERT_EQ(init(1, (int32_t)c.codePage), 0);
+        const std::string at = "." + c.container + ".Lookalikes";
+        std::map<std::string, std::string> v{{"VESDIR_CONTEXT", at.substr(1)},
+                                             {"VESDIR_BASE", base}};
+        if (!BROWSER_TEST_LDAP)
+            v["VESDIR_LDIF"] =
+                std::string(BROWSER_TEST_SOURCE_DIR) + "/tests/client/data/lookalikes.ldif";
+        UseDirectory(v);
+        Host h;
+        h.Start(0);
+        std::vector<std::string> names = h.Names();
+        ASSERT_EQ(names.size(), 3 + c.want.size()) << c.container;
+        NWDSContextHandle ctx = create();
+        ASSERT_GT(ctx, 0);
+        for (size_t i = 3; i < names.size(); ++i) {
+            ASSERT_GT(names[i].size(), at.size()) << names[i];
+            auto it = c.want.find(names[i].substr(0, names[i].size() - at.size()));
+            ASSERT_NE(it, c.want.end()) << names[i];
+            VesdirObjectIdentity id{};
+            ASSERT_EQ(identity(ctx, ("." + names[i]).c_str(), &id), 0) << names[i];
+            EXPECT_EQ(id.dn, it->second + ",ou=" + c.container + ",ou=Lookalikes," + base);
+        }
+        if (c.container == "Unshown") {
+            h.Activate(h.LineOf("Jos\\u{0111}" + at));
+            EXPECT_EQ(h.LineOf("Inside.Jos\\u{0111}" + at), 4);
+        }
+        EXPECT_TRUE(Seen().boxes.empty());
     }
-    h.Activate(h.LineOf("Jos\\u{0111}" + unshown));
-    EXPECT_EQ(h.LineOf("Inside.Jos\\u{0111}" + unshown), 4);
-    EXPECT_TRUE(Seen().boxes.empty());
+    PlatSetCodePage(1252);
+    init(1, 1252);
+    FreeLibrary(loc);
     FreeLibrary(net);
 }
 

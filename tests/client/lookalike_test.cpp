@@ -46,6 +46,9 @@ const Sibling kSiblings[] = {
     {"Unshown", "CN", "JOS\u010D", "JOS\\u{010D}", "JOS\u010D"},
     {"Unshown", "CN", "Jos\u0161", "Jos\x9A", "Jos\u0161"},
     {"Unshown", "OU", "Jos\u0111", "Jos\\u{0111}", "Jos\u0111"},
+    // Twins in either canonical form: 1252 cannot show the combining mark, 65001 draws both alike.
+    {"Composed", "CN", "Jos\u00E9", "Jos\xE9", "Jos\u00E9"},
+    {"Composed", "OU", "Jose\u0301", "Jose?", "Jose\\u{0301}"},
 };
 
 std::string DnOf(const Sibling& s) {
@@ -97,7 +100,7 @@ TEST_P(Lookalikes, EverySiblingIsListedUnderANameOfItsOwnThatLeadsBackToIt) {
         ASSERT_EQ(0, NWInitUnicodeTables(1, page));
         for (bool typed : {false, true}) {
             SetFlags(ctx_, !typed);
-            for (const char* container : {"Hidden", "Tagged", "Unshown"}) {
+            for (const char* container : {"Hidden", "Tagged", "Unshown", "Composed"}) {
                 std::string where = std::string(container) + ".Lookalikes.shapes";
                 std::string at = (typed ? "OU=" : "") + std::string(container) +
                                  (typed ? ".OU=Lookalikes.DC=shapes" : ".Lookalikes.shapes");

@@ -39,6 +39,21 @@ for backend in ldif ldap; do
     env -u DISPLAY "$picker" "${dir[@]}" "${look[@]}" | LC_ALL=C sort >"$work/names"
     printf '%s.Unshown.Lookalikes.shapes\n' 'JOS\u{010D}' 'Jos\u{0107}' 'Jos\u{0111}' 'Josš' |
         LC_ALL=C sort | diff -u - "$work/names" || fail "$backend: lookalikes named alike"
+    # Twins in either canonical form (José precomposed and decomposed): in 65001 they show alike,
+    # so the decomposed one is coded; in 1252 it shows its mark as '?', coded on the server, where
+    # a find does not know every sibling. Each leads to its own entry.
+    composed=.Composed.Lookalikes.shapes
+    for page in 1252 65001; do
+        # names on the command line are in the code page
+        jose=José twin='Jose\u{0301}'
+        if [ $page = 1252 ]; then jose=$'Jos\xe9'; [ $backend = ldap ] || twin='Jose?'; fi
+        expect 0 "José$composed"$'\n'"$twin$composed"$'\n' --find jos --context "${composed#.}" --codepage $page
+        expect 0 "cn=José,ou=Composed,ou=Lookalikes,dc=shapes,$base"$'\n'$'ou=Jose\xcc\x81'",ou=Composed,ou=Lookalikes,dc=shapes,$base"$'\n' \
+            --resolve "$jose$composed; $twin$composed" --codepage $page --format dn
+    done
+    # Pasted as it is drawn, the decomposed twin is itself; in another case, the composed one.
+    expect 0 $'ou=Jose\xcc\x81'",ou=Composed,ou=Lookalikes,dc=shapes,$base"$'\n'"cn=José,ou=Composed,ou=Lookalikes,dc=shapes,$base"$'\n' \
+        --resolve $'Jose\xcc\x81'"$composed; JOS"$'E\xcc\x81'"$composed" --codepage 65001 --format dn
 done
 # An identifier of the server's own, as ldapsearch reads it.
 dir=(--ldap "$uri" --base "$base")
