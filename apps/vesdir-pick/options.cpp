@@ -42,6 +42,7 @@ const char* const kUsage =
     "  --multiple             allow picking several objects (Ctrl and Shift clicks)\n"
     "  --context NAME         start in container NAME (for example Sales.Acme)\n"
     "  --tree NAME            the directory tree name\n"
+    "  --title TEXT           the window's title (default: Select objects - TREE)\n"
     "  --no-remember          start in the configured container, not in the container of the\n"
     "                         object picked last on this directory (without --context)\n"
     "Find and output:\n"
@@ -117,6 +118,7 @@ const OptionRow kOptions[] = {
     {"multiple", false, [](Options& o, const char*) { return o.multiple = true; }},
     {"context", true, [](Options& o, const char* v) { return o.context = v, true; }},
     {"tree", true, [](Options& o, const char* v) { return o.tree = v, true; }},
+    {"title", true, [](Options& o, const char* v) { return o.title = v, true; }},
     {"no-remember", false, [](Options& o, const char*) { return o.noRemember = true; }},
     {"find", true,
      [](Options& o, const char* v) {

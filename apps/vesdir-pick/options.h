@@ -23,6 +23,7 @@ struct Options {
     bool multiple = false;
     std::string context; // the start container
     std::string tree;    // the tree's name
+    std::string title;   // the window's, or empty for the tree's
     bool noRemember = false;
     // Find and output.
     bool finding = false;

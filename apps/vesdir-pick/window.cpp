@@ -207,14 +207,31 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     return RegisterClassA(&frame) && RegisterButtonClass(instance) && RegisterFindClasses(instance);
 }
 
+// --title, or "Select objects" and the tree's name as the library has it.
+std::string WindowTitle(const Options& o) {
+    if (!o.title.empty()) return o.title;
+    std::string tree = o.tree;
+    char name[64] = {};
+    auto treeName = reinterpret_cast<PFN_GetNDSTreeName>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("VESDIR32.DLL"), "GetNDSTreeName")));
+    if (tree.empty() && treeName && treeName(0, name, sizeof name) == 0) tree = name;
+    // The dash in the window's code page.
+    const char* dash = o.codePage == 65001  ? " \xE2\x80\x94 "
+                       : o.codePage == 1252 ? " \x97 "
+                                            : " - ";
+    return tree.empty() ? "Select objects" : "Select objects" + std::string(dash) + tree;
+}
+
 bool CreatePickerWindow(Picker& p, HINSTANCE self) {
     const Options& o = *p.options;
     p.font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
                          ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans");
-    p.frame = CreateWindowExA(0, kFrameClass, "Pick a directory object",
+    p.frame = CreateWindowExA(0, kFrameClass, WindowTitle(o).c_str(),
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 440, 560, nullptr,
                               nullptr, self, &p);
     if (!p.frame) return false;
+    // Again once made: the display's window is created before the frame has its text.
+    SetWindowTextA(p.frame, WindowTitle(o).c_str());
     RECT client;
     GetClientRect(p.frame, &client);
     DWORD browserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | BROWSE_STYLE_HOMEEND_LEFT |

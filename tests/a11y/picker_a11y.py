@@ -106,7 +106,7 @@ while app is None and time.time() < end:
 if app is None:
     fail("the picker's application is not on the desktop")
 frame = app.getChildAtIndex(0)
-if frame.getRole() != pyatspi.ROLE_FRAME or frame.name != "Pick a directory object":
+if frame.getRole() != pyatspi.ROLE_FRAME or frame.name != "Select objects":
     fail("frame: %s %r" % (frame.getRoleName(), frame.name))
 end = time.time() + 10
 while time.time() < end and "ready" not in open(err_path).read():

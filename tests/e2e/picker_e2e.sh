@@ -190,6 +190,19 @@ class_user)
     printf 'Olivia Rossi.East.Sales.Acme\n' >"$work/want"
     finish 0 "$work/want"
     ;;
+title)
+    # The window's title names the tree, or says what --title says.
+    : >"$work/want"
+    for run in "--tree ACME|Select objects — ACME" "--title Pick a user|Pick a user"; do
+        title=${run#*|}
+        read -r option value <<<"${run%%|*}"
+        start_picker "$@" "$option" "$value"
+        [ "$(xdotool getwindowname "$wid")" = "$title" ] ||
+            fail "title '$(xdotool getwindowname "$wid")', expected '$title'"
+        key Escape
+        finish 1 "$work/want"
+    done
+    ;;
 open_and_pick)
     start_picker "$@"
     # East (line 3, level 3) opens with a double click; its button closes it again.
