@@ -168,9 +168,21 @@ NWDSCCODE MakeComponent(const RawComponent& raw, const NamingTypes& types, NameC
 
 } // namespace
 
+bool IsControlCodePoint(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
 bool HoldsControl(std::string_view s) {
-    for (unsigned char c : s)
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
         if (IsControl(c)) return true;
+        // C1 (U+0080-U+009F) and the line and paragraph separators in UTF-8
+        unsigned char c1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (c == 0xC2 && c1 >= 0x80 && c1 <= 0x9F) return true;
+        if (c == 0xE2 && c1 == 0x80 && i + 2 < s.size() &&
+            (static_cast<unsigned char>(s[i + 2]) | 1) == 0xA9)
+            return true;
+    }
     return false;
 }
 
@@ -343,7 +355,7 @@ std::string CodedValue(std::string_view utf8) {
         bool lossy = false;
         std::string shown = Utf8ToAnsi(rest.substr(0, n), &lossy);
         at += n;
-        if (!lossy && !MayRecompose(cp))
+        if (!lossy && !MayRecompose(cp) && !IsControlCodePoint(cp))
             out += EscapeValue(shown);
         else if (cp == 0xFFFFFFFF)
             out.push_back('?'); // no entry's value is broken UTF-8: there is nothing to write

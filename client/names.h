@@ -7,6 +7,7 @@
 
 #include "client/nwapi.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,8 +60,10 @@ bool ValueUtf8(const NameComponent& c, std::string& out);
 // True when a value cannot be written as the code page shows it: some of its characters are
 // shown as '?', or it holds a control character.
 bool NeedsCode(std::string_view utf8);
-// A C0 control or DEL, which no line of text may hold raw.
+// A C0 or C1 control, DEL, or a line or paragraph separator (U+2028, U+2029), which no line of
+// text may hold raw; s is UTF-8, or ANSI where a false alarm does no harm.
 bool HoldsControl(std::string_view s);
+bool IsControlCodePoint(uint32_t cp);
 std::string FormatComponent(const NameComponent& c, bool typed);
 // Components leaf first, joined with dots.
 std::string FormatName(const std::vector<NameComponent>& parts, bool typed);
