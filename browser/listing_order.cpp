@@ -484,7 +484,7 @@ int ListingOrder::Flush(bool* blockFailed) {
 
     // The lines go in without scrolling (one insertion of many lines would scroll further than
     // the single insertions did); what those would have shown is shown at the end.
-    const int32_t parentLine = parent_->line;
+    const int32_t parentLine = GetNodeLine(tree_, parent_);
     const bool byClick = IsExpandButtonClick(tree_) != 0;
     const bool focusOnParent = GetCurrentNode(tree_) == parent_;
 

@@ -134,7 +134,8 @@ class TreeUnderTest {
             std::string d = std::string(n->text ? n->text : "") + "|" + std::to_string(e->state) +
                             "|" + std::to_string(e->connectors) + "|" + std::to_string(n->flags) +
                             "|" + std::to_string(n->button) + "|" + std::to_string(n->picture[0]) +
-                            "|" + std::to_string(n->childCount) + "|" + std::to_string(n->line);
+                            "|" + std::to_string(n->childCount) + "|" +
+                            std::to_string(GetNodeLine(tree, n));
             if (auto* data = static_cast<ObjectData*>(n->userData))
                 d += "|" + std::to_string(data->objectFlags) + "/" + std::to_string(data->classId);
             out.push_back(d);

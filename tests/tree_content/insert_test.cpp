@@ -37,7 +37,7 @@ TEST_F(TreeContentInsert, ThreeChildrenOnLineFiveOfTen) {
     EXPECT_LINES(5, {"r5", 0, P | N, 1}, {"c0", 1, N, 3}, {"c1", 1, P | N, 3}, {"c2", 1, P, 1},
                  {"r6", 0, P | N, 1});
     for (int k = 6; k <= 9; ++k)
-        EXPECT_EQ(roots[k]->line, k + 3);
+        EXPECT_EQ(GetNodeLine(tree, roots[k]), k + 3);
     EXPECT_TRUE(roots[5]->flags & NODE_EXPANDED);
     EXPECT_FALSE(roots[5]->flags & NODE_COLLAPSED);
     EXPECT_EQ(roots[5]->childCount, 3);
@@ -107,7 +107,7 @@ TEST_F(TreeContentInsert, SiblingAfterALastChildWithASubtree) {
     EXPECT_EQ(a->childCount, 3);
     // and after a middle root: no change of the last child
     auto mid = Siblings(a, 0, {{"m"}});
-    EXPECT_EQ(mid[0]->line, 6);
+    EXPECT_EQ(GetNodeLine(tree, mid[0]), 6);
     EXPECT_EQ(ti->content.rootLastChild, b);
     EXPECT_EQ(ti->content.rootCount, 3);
     ExpectConsistent();

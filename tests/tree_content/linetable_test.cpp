@@ -49,8 +49,8 @@ TEST_F(TreeContentLines, WalksAcrossTheBlockBoundary) {
     TreeNode* parent = Add1(nullptr, "parent");
     auto kids = Add(parent, {{"k0"}, {"k1"}, {"k2"}});
     TreeNode* after = Add1(nullptr, "after");
-    ASSERT_EQ(parent->line, 5438);
-    ASSERT_EQ(kids[1]->line, 5440);
+    ASSERT_EQ(GetNodeLine(tree, parent), 5438);
+    ASSERT_EQ(GetNodeLine(tree, kids[1]), 5440);
     EXPECT_EQ(GetLineNode(tree, 5439), kids[0]);
     EXPECT_EQ(GetLineNode(tree, 5440), kids[1]);
     EXPECT_EQ(GetNextSibling(tree, kids[0]), kids[1]);
@@ -149,3 +149,22 @@ TEST_F(TreeContentLines, ShowLineSubtreeBringsTheSubtreeIntoView) {
 }
 
 } // namespace
+
+// Children added and removed above and between roots, over and over: every move shifts the roots
+// below it, and the entries past the table's end keep copies of roots that now sit above the
+// next gap. Four moves a round, so the renumbering after a full record of moves falls on each.
+TEST_F(TreeContentLines, LinesFollowManyMovesAndTheirRenumbering) {
+    auto roots = Add(nullptr, {{"a"}, {"b"}, {"c"}, {"d"}});
+    const std::vector<Spec> five = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
+    for (int round = 0; round < 4 * (LINE_SHIFT_LOG + 1); ++round) {
+        for (TreeNode* parent : {roots[0], roots[2]}) {
+            Add(parent, five);
+            EXPECT_EQ(GetNodeLine(tree, roots[3]), 8) << round;
+            RemoveChildNodes(tree, parent);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(GetNodeLine(tree, roots[k]), k) << round;
+            ExpectConsistent();
+            if (HasFailure()) return;
+        }
+    }
+}

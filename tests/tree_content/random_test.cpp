@@ -91,7 +91,7 @@ class TreeContentRandom : public ContentTree {
             TreeNode* parent = sibling ? x->parent : x;
             const bool sortedAdd = !sibling && SortsChildren(x);
             const Model lines = sortedAdd ? Snapshot(tree) : Model{};
-            const int32_t parentLine = x ? x->line : -1;
+            const int32_t parentLine = x ? GetNodeLine(tree, x) : -1;
             const bool inject = Chance(20);
             if (inject) PlatFailAllocation(1 + Pick(2 * n + 3), FALSE);
             const int r =
@@ -108,7 +108,8 @@ class TreeContentRandom : public ContentTree {
                 }
                 ASSERT_NE(made, reinterpret_cast<TreeNode*>(&value)) << "a node of an earlier call";
                 if (!made) continue;
-                ASSERT_EQ(GetLineNode(tree, made->line), made) << "definition names no listed node";
+                ASSERT_EQ(GetLineNode(tree, GetNodeLine(tree, made)), made)
+                    << "definition names no listed node";
                 EXPECT_STREQ(made->text ? made->text : "", texts[k]);
                 ordered[made] = true;
             }

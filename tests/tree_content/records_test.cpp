@@ -77,8 +77,9 @@ class TreeContentRecords : public ContentTree {
 
     // Forgets the nodes below parent, as its children are removed.
     void Forget(TreeNode* parent) {
-        const int level = Level(parent->line);
-        for (int32_t i = parent->line + 1; i < ti->content.lineCount && Level(i) > level; ++i)
+        const int level = Level(GetNodeLine(tree, parent));
+        for (int32_t i = GetNodeLine(tree, parent) + 1;
+             i < ti->content.lineCount && Level(i) > level; ++i)
             made.erase(GetLineNode(tree, i));
     }
 };
@@ -97,7 +98,7 @@ TEST_F(TreeContentRecords, BlocksOfEverySizeKeepTheirContents) {
             batch.push_back(Make(length, data));
         }
         TreeNode* parent = containers[Pick((int)containers.size())];
-        if (ti->content.lineCount + n < 2000 && Level(parent->line) < 20)
+        if (ti->content.lineCount + n < 2000 && Level(GetNodeLine(tree, parent)) < 20)
             for (TreeNode* node : AddMade(parent, batch))
                 if (Pick(3) == 0) containers.push_back(node);
         if (Pick(4) == 0) {

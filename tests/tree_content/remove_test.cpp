@@ -23,8 +23,8 @@ TEST_F(TreeContentRemove, CollapseCloseTheGap) {
     EXPECT_EQ(RemoveChildNodes(tree, roots[2]), 0);
     EXPECT_EQ(ti->content.lineCount, 5);
     EXPECT_EQ(Outline(), "r0/0 r1/0 r2/0 r3/0 r4/0");
-    EXPECT_EQ(roots[3]->line, 3);
-    EXPECT_EQ(roots[4]->line, 4);
+    EXPECT_EQ(GetNodeLine(tree, roots[3]), 3);
+    EXPECT_EQ(GetNodeLine(tree, roots[4]), 4);
     EXPECT_EQ(roots[2]->childCount, 0);
     EXPECT_EQ(roots[2]->lastChild, nullptr);
     EXPECT_EQ(roots[2]->flags & (NODE_COLLAPSED | NODE_EXPANDED), NODE_COLLAPSED);
@@ -176,12 +176,12 @@ TEST_F(TreeContentRemove, SecondBlockReleased) {
     Add1(first, "child");
     ASSERT_EQ(ti->content.lineCount, 5440 + 1);
     EXPECT_EQ(ti->content.lineBlockCount, 2);
-    EXPECT_EQ(last->line, 5440);
+    EXPECT_EQ(GetNodeLine(tree, last), 5440);
     const long before = PlatLiveAllocations();
     RemoveChildNodes(tree, first);
     EXPECT_EQ(ti->content.lineBlockCount, 1);
     EXPECT_EQ(table->blocks[1], nullptr);
-    EXPECT_EQ(last->line, 5440 - 1);
+    EXPECT_EQ(GetNodeLine(tree, last), 5440 - 1);
     EXPECT_EQ(GetLineNode(tree, 5440 - 1), last);
     EXPECT_EQ(PlatLiveAllocations(), before - 2); // the node with its text, the block
     ExpectConsistent();

@@ -170,16 +170,16 @@ TEST_F(TreeContentSorted, SearchFollowsTheReferenceOnRandomTrees) {
         for (int batch = 0; batch < 4; ++batch) {
             if (p->lastChild) {
                 const Model m = Snapshot(tree);
-                const int32_t hi = p->lastChild->line;
-                std::vector<int32_t> starts = {p->line + 1};
+                const int32_t hi = GetNodeLine(tree, p->lastChild);
+                std::vector<int32_t> starts = {GetNodeLine(tree, p) + 1};
                 for (TreeNode* c = GetFirstChild(tree, p); c; c = GetNextSibling(tree, c))
-                    if (c->line + 1 <= hi) starts.push_back(c->line + 1);
+                    if (GetNodeLine(tree, c) + 1 <= hi) starts.push_back(GetNodeLine(tree, c) + 1);
                 for (int32_t lo : starts) {
                     const char* text = pool[pick(kPool)];
                     const RefPosition want = RefFindSortedPosition(m, lo, hi, 1, text);
                     const SortedPosition got = FindSortedPosition(tree, lo, hi, 1, text);
                     ASSERT_NE(got.found, nullptr);
-                    EXPECT_EQ(got.found->line, want.found)
+                    EXPECT_EQ(GetNodeLine(tree, got.found), want.found)
                         << text << " from " << lo << " in " << format(m);
                     EXPECT_EQ(got.mid, want.mid) << text << " from " << lo;
                     EXPECT_EQ(got.before, want.before) << text << " from " << lo;
@@ -190,7 +190,7 @@ TEST_F(TreeContentSorted, SearchFollowsTheReferenceOnRandomTrees) {
             for (const Spec& a : added)
                 copies.push_back({a.text, true});
             const std::vector<Model> outcomes =
-                RefSortedOutcomes(Snapshot(tree), p->line, copies, 720);
+                RefSortedOutcomes(Snapshot(tree), GetNodeLine(tree, p), copies, 720);
             ASSERT_FALSE(outcomes.empty());
             Add(p, added);
             const Model got = Snapshot(tree);

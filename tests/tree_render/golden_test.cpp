@@ -132,7 +132,7 @@ class TreeRenderGolden : public TreeFixture {
 
     int LineOf(const char* text) {
         for (TreeNode* n : nodes)
-            if (n && n->text && std::string(n->text) == text) return n->line;
+            if (n && n->text && std::string(n->text) == text) return GetNodeLine(tree, n);
         return -1;
     }
 };

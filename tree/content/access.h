@@ -58,9 +58,20 @@ inline int LevelAt(const LineTable* table, int32_t line) {
 }
 
 // True when node sits on a line of this tree (a pointer that is not listed here is refused).
-inline bool IsListed(const content::Parts& ti, const LineTable* table, const TreeNode* node) {
-    return node && node->line >= 0 && node->line < ti.content->lineCount &&
-           EntryAt(table, node->line)->node == node;
+inline bool IsListed(const content::Parts& ti, const LineTable* table, TreeNode* node) {
+    if (!node) return false;
+    const int32_t line = NodeLineIn(ti.content, node);
+    if (line < 0 || line >= ti.content->lineCount || EntryAt(table, line)->node != node)
+        return false;
+    SetNodeLineIn(ti.content, node, line); // ours: the next read is direct
+    return true;
+}
+
+// The line of a node of this tree, kept up to date in the node for the next read.
+inline int32_t ListedLine(const content::Parts& ti, TreeNode* node) {
+    const int32_t line = NodeLineIn(ti.content, node);
+    SetNodeLineIn(ti.content, node, line);
+    return line;
 }
 
 // The first line after line q whose level is not greater than q's own (the end of q's subtree).
@@ -77,9 +88,9 @@ inline bool SortsChildrenOf(const Parts& ti, const TreeNode* parent) {
     return (parent && (parent->flags & NODE_SORTED)) || (ti.content->rootFlags & NODE_SORTED);
 }
 
-// Moves count entries from line from to line to (the ranges may overlap, in either direction,
-// across block boundaries) and gives every moved node its new line.
-void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count);
+// Moves the tail of the table, count entries from line from on, to line to (the ranges may
+// overlap, in either direction, across block boundaries); the moved nodes' lines follow.
+void MoveLines(TreeContent* c, LineTable* table, int32_t from, int32_t to, int32_t count);
 
 // The operations of the same names for callers that hold the window's state already (each
 // lookup of a window slot is a search in the window table).

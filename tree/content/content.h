@@ -61,6 +61,8 @@ struct NodeDefBlock {
 // reference to a field through a copy and refuses any other reference.)
 struct __attribute__((packed, aligned(4))) TreeNode {
     uint32_t flags;
+    // The line as it was when last written, with the count of line shifts of the content then
+    // (see LineShift); read it through NodeLineIn, GetNodeLine.
     int32_t line;
     TreeNode* lastChild;
     void* userData;
@@ -105,6 +107,16 @@ inline int LineLevel(const LineEntry* e) {
     return (int)(e->state & LINE_LEVEL_MASK);
 }
 
+// An insertion or removal moves the whole tail of the table: lines from at on by delta. The
+// moves are written down instead of renumbering every node below; a node's line is brought up
+// to date when it is read, and once the record is full all nodes are renumbered at once.
+#define LINE_SHIFT_LOG 512
+
+struct LineShift {
+    int16_t at;
+    int16_t delta;
+};
+
 // ---- the content's state (a part of the window's record)
 
 struct TreeContent {
@@ -122,7 +134,26 @@ struct TreeContent {
     TreeNode* appendParent;   // null for the top level
     int32_t contentWidth;     // the widest line's extent, for the horizontal scroll range
     TreeNode* widestNode;     // the node on that line
+    int32_t shiftCount;       // the moves of lines written down since the last renumbering
+    LineShift shifts[LINE_SHIFT_LOG];
 };
+
+inline int32_t StampLine(int32_t line, int32_t shiftCount) {
+    return (int32_t)(((uint32_t)shiftCount << 16) | (uint16_t)line);
+}
+inline void SetNodeLineIn(const TreeContent* c, TreeNode* node, int32_t line) {
+    node->line = StampLine(line, c->shiftCount);
+}
+// The node's line now (-1 for a record that was written under another content's count).
+inline int32_t NodeLineIn(const TreeContent* c, const TreeNode* node) {
+    const uint32_t stamp = (uint32_t)node->line;
+    int32_t line = (int16_t)(stamp & 0xFFFFu);
+    const int32_t seen = (int32_t)(stamp >> 16);
+    if (seen > c->shiftCount) return -1;
+    for (int32_t k = seen; k < c->shiftCount; ++k)
+        if (line >= c->shifts[k].at) line += c->shifts[k].delta;
+    return line;
+}
 
 // ---- definition blocks (window first for uniformity; only picture/button setters use it)
 NodeDef* AllocNodeDefs(HWND tree, int32_t count);

@@ -49,7 +49,7 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
     } else {
         int32_t parentLevel;
         if (x) {
-            q = x->line;
+            q = content::ListedLine(ti, x);
             const LineEntry* e = EntryAt(table, q);
             parentLevel = LineLevel(e);
             mask = e->connectors;
@@ -86,7 +86,7 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
 
     const int32_t oldCount = ti.content->lineCount;
     const int32_t tail = oldCount - i;
-    content::MoveLines(table, i, i + n, tail);
+    content::MoveLines(ti.content, table, i, i + n, tail);
 
     const uint32_t levelBit = 1u << level;
     mask |= levelBit;
@@ -125,7 +125,7 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
     if (!siblingMode) ti.content->appendLine = i + added;
 
     if (added < n) {
-        content::MoveLines(table, i + n, i + added, tail);
+        content::MoveLines(ti.content, table, i + n, i + added, tail);
         result = TREE_ERR_NOMEMORY;
         if (added == 0) return result;
         n = added;
@@ -209,7 +209,8 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
     if (!bringIntoView)
         content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
     else if (!siblingMode && x && ti.mouse->buttonClickActive)
-        ShowInsertedLines(tree, x->line, x->childCount, x->line + 1, repaintAbove, 0);
+        ShowInsertedLines(tree, NodeLineIn(ti.content, x), x->childCount,
+                          NodeLineIn(ti.content, x) + 1, repaintAbove, 0);
     else if (q == ti.selection->focusLine && ti.selection->focusLine != -1)
         ShowInsertedLines(tree, ti.selection->focusLine, n + touched, firstChanged, repaintAbove,
                           0);

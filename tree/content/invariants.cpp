@@ -73,7 +73,8 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
             f << "line " << i << " has no node";
             break;
         }
-        if (node->line != i) f << "line " << i << " holds a node whose line is " << node->line;
+        const int32_t line = NodeLineIn(ti.content, node);
+        if (line != i) f << "line " << i << " holds a node whose line is " << line;
         if (e->state & ~kStateBits)
             f << "line " << i << " has state bits 0x" << std::hex << e->state;
         if (level >= LEVEL_LIMIT) f << "line " << i << " has level " << level;
@@ -169,7 +170,7 @@ bool CheckTreeInvariants(HWND tree, std::string* why) {
         if (p && !content::IsListed(ti, table, p)) {
             f << "append cache parent is not listed";
         } else {
-            const int32_t q = p ? p->line : -1;
+            const int32_t q = p ? NodeLineIn(ti.content, p) : -1;
             const int32_t end = p ? content::SubtreeEnd(ti, table, q) : count;
             const int level = p ? content::LevelAt(table, q) + 1 : 0;
             const uint32_t mask = p ? content::EntryAt(table, q)->connectors : 0;

@@ -28,7 +28,7 @@ void HeapGiveBack(size_t freedBytes) {
     HeapCompact(GetProcessHeap(), 0);
 }
 
-void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
+void MoveLines(TreeContent* c, LineTable* table, int32_t from, int32_t to, int32_t count) {
     if (count <= 0 || from == to) return;
     const uint32_t per = LINE_BLOCK_ENTRIES;
     if (to > from) {
@@ -56,10 +56,18 @@ void MoveLines(LineTable* table, int32_t from, int32_t to, int32_t count) {
             done += run;
         }
     }
-    for (int32_t k = 0; k < count; ++k) {
-        LineEntry* e = EntryAt(table, to + k);
-        if (e->node) e->node->line = to + k;
+    if (c->shiftCount < LINE_SHIFT_LOG) {
+        c->shifts[c->shiftCount++] = LineShift{(int16_t)from, (int16_t)(to - from)};
+        return;
     }
+    // The lines above the move and the moved run hold listed nodes; the places a run moved down
+    // from, and whatever lies beyond the table's end, hold copies of others or freed ones.
+    c->shiftCount = 0;
+    const int32_t above = from < to ? from : to;
+    for (int32_t k = 0; k < above; ++k)
+        EntryAt(table, k)->node->line = StampLine(k, 0);
+    for (int32_t k = to; k < to + count; ++k)
+        EntryAt(table, k)->node->line = StampLine(k, 0);
 }
 
 void ReleaseLineBlocks(const content::Parts& ti, int32_t keep) {
@@ -157,7 +165,8 @@ TreeNode* GetLineNode(HWND tree, int32_t line) {
 
 TreeNode* GetParentNode(HWND tree, TreeNode* node) {
     content::Parts ti = content::PartsOf(tree);
-    if (!node || !ti || ti.content->lineCount <= 1 || node->line > ti.content->lineCount - 1)
+    if (!node || !ti || ti.content->lineCount <= 1 ||
+        NodeLineIn(ti.content, node) > ti.content->lineCount - 1)
         return nullptr;
     return node->parent;
 }
@@ -167,22 +176,22 @@ TreeNode* GetFirstChild(HWND tree, TreeNode* node) {
     LineTable* table = ti.table;
     if (!ti) return nullptr;
     if (!node) return ti.content->lineCount > 0 ? content::EntryAt(table, 0)->node : nullptr;
-    if (ti.content->lineCount == 0 || node->line < 0 || node->line + 1 >= ti.content->lineCount)
-        return nullptr;
-    const LineEntry* next = content::EntryAt(table, node->line + 1);
-    return LineLevel(next) > content::LevelAt(table, node->line) ? next->node : nullptr;
+    const int32_t line = NodeLineIn(ti.content, node);
+    if (ti.content->lineCount == 0 || line < 0 || line + 1 >= ti.content->lineCount) return nullptr;
+    const LineEntry* next = content::EntryAt(table, line + 1);
+    return LineLevel(next) > content::LevelAt(table, line) ? next->node : nullptr;
 }
 
 TreeNode* GetNextSibling(HWND tree, TreeNode* node) {
     content::Parts ti = content::PartsOf(tree);
     LineTable* table = ti.table;
-    if (!ti || !node || ti.content->lineCount == 0 || node->line < 0 ||
-        node->line >= ti.content->lineCount - 1)
-        return nullptr;
-    const LineEntry* own = content::EntryAt(table, node->line);
+    if (!ti || !node || ti.content->lineCount == 0) return nullptr;
+    const int32_t line = NodeLineIn(ti.content, node);
+    if (line < 0 || line >= ti.content->lineCount - 1) return nullptr;
+    const LineEntry* own = content::EntryAt(table, line);
     if (!(own->state & LINE_HAS_NEXT)) return nullptr;
     const int level = LineLevel(own);
-    for (int32_t i = node->line + 1; i < ti.content->lineCount; ++i) {
+    for (int32_t i = line + 1; i < ti.content->lineCount; ++i) {
         const LineEntry* e = content::EntryAt(table, i);
         if (LineLevel(e) <= level) return e->node;
     }
@@ -192,13 +201,13 @@ TreeNode* GetNextSibling(HWND tree, TreeNode* node) {
 TreeNode* GetPrevSibling(HWND tree, TreeNode* node) {
     content::Parts ti = content::PartsOf(tree);
     LineTable* table = ti.table;
-    if (!ti || !node || ti.content->lineCount == 0 || node->line < 0 ||
-        node->line > ti.content->lineCount - 1)
-        return nullptr;
-    const LineEntry* own = content::EntryAt(table, node->line);
+    if (!ti || !node || ti.content->lineCount == 0) return nullptr;
+    const int32_t line = NodeLineIn(ti.content, node);
+    if (line < 0 || line > ti.content->lineCount - 1) return nullptr;
+    const LineEntry* own = content::EntryAt(table, line);
     if (!(own->state & LINE_HAS_PREV)) return nullptr;
     const int level = LineLevel(own);
-    for (int32_t i = node->line - 1; i >= 0; --i) {
+    for (int32_t i = line - 1; i >= 0; --i) {
         const LineEntry* e = content::EntryAt(table, i);
         if (LineLevel(e) <= level) return e->node;
     }

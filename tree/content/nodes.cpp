@@ -102,7 +102,10 @@ TreeNode* content::MakeNodeIn(const content::Parts& ti, NodeDef* def, TreeNode* 
         node->userData = def->data;
     }
     node->parent = parent;
-    node->line = line;
+    if (ti)
+        SetNodeLineIn(ti.content, node, line);
+    else
+        node->line = StampLine(line, 0);
     node->button = def->button;
     if (def->flags & DEF_GRAYED) node->flags |= NODE_GRAYED;
     const int32_t pictures = ti ? ti.view->pictureCount : 0;
@@ -175,7 +178,9 @@ int IsNodeDisabled(HWND tree, TreeNode* node) {
 }
 
 int32_t GetNodeLine(HWND tree, TreeNode* node) {
-    return node ? node->line : -1;
+    if (!node) return -1;
+    content::Parts ti = content::PartsOf(tree);
+    return ti ? NodeLineIn(ti.content, node) : (int16_t)node->line;
 }
 
 void* GetNodeData(HWND tree, TreeNode* node) {
@@ -194,6 +199,8 @@ char* GetLineText(HWND tree, int32_t line) {
 int GetNodeLevel(HWND tree, TreeNode* node) {
     content::Parts ti = content::PartsOf(tree);
     LineTable* table = ti.table;
-    if (!node || !ti || node->line < 0 || node->line >= ti.content->lineCount) return -1;
-    return content::LevelAt(table, node->line);
+    if (!node || !ti) return -1;
+    const int32_t line = NodeLineIn(ti.content, node);
+    if (line < 0 || line >= ti.content->lineCount) return -1;
+    return content::LevelAt(table, line);
 }

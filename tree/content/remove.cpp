@@ -18,7 +18,7 @@ int RemoveLines(HWND tree, TreeNode* x) {
     const int32_t oldWidth = ti.content->contentWidth, oldHMax = ti.scroll->hScrollMax,
                   oldHPos = ti.scroll->hScrollPos;
     const int32_t oldCount = ti.content->lineCount;
-    const int32_t q = x->line;
+    const int32_t q = NodeLineIn(ti.content, x);
     x->flags = (x->flags & ~NODE_EXPANDED) | NODE_COLLAPSED;
     x->lastChild = nullptr;
 
@@ -39,7 +39,7 @@ int RemoveLines(HWND tree, TreeNode* x) {
     if (e == q + 1) return 0;
 
     const int32_t r = e - q - 1;
-    content::MoveLines(table, e, q + 1, oldCount - e);
+    content::MoveLines(ti.content, table, e, q + 1, oldCount - e);
     ti.content->lineCount = oldCount - r;
     const int repaintAbove = FollowRemovedLines(tree, q, r, selectedRemoved);
 

@@ -83,13 +83,14 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
     }
     std::qsort(copy, (size_t)count, sizeof(NodeDef), CompareDefTexts);
 
-    const int level = parent ? LevelAt(table, parent->line) + 1 : 0;
-    int32_t lo = parent ? parent->line + 1 : 0;
+    const int32_t parentLine = parent ? content::ListedLine(ti, parent) : -1;
+    const int level = parent ? LevelAt(table, parentLine) + 1 : 0;
+    int32_t lo = parentLine + 1;
     int result = 0;
     if (!LastChildOf(ti, parent)) {
         result = InsertLines(tree, 0, parent, 0, count, copy);
     } else {
-        int32_t hi = LastChildOf(ti, parent)->line;
+        int32_t hi = content::ListedLine(ti, LastChildOf(ti, parent));
         for (int32_t k = 0; k < count; ++k) {
             if (ti.content->lineCount >= LINE_LIMIT) {
                 result = TREE_ERR_TOOMANYNODES;
@@ -99,7 +100,7 @@ int AddSortedNodes(HWND tree, TreeNode* parent, int32_t count, NodeDef* defs) {
             result = InsertLines(tree, 1, pos.found, pos.before, 1, &copy[k]);
             if (result != 0) break;
             lo = pos.mid + 1;
-            hi = LastChildOf(ti, parent)->line;
+            hi = content::ListedLine(ti, LastChildOf(ti, parent));
         }
     }
     // every node made here follows the parent's sort flags, also when the call stopped early

@@ -75,8 +75,8 @@ void Up(HWND tree, const input::Parts& ti) {
             MessageBeep(0xFFFFFFFF);
             return;
         }
-        if (p->line != ti.selection->focusLine - 1) {
-            const int32_t target = p->line;
+        const int32_t target = NodeLineIn(ti.content, p);
+        if (target != ti.selection->focusLine - 1) {
             MoveTo(tree, ti, target);
             BringToViewEdge(tree, ti, target);
             Notify(tree);
@@ -110,8 +110,8 @@ void Down(HWND tree, const input::Parts& ti) {
             MessageBeep(0xFFFFFFFF);
             return;
         }
-        if (n->line != ti.selection->focusLine + 1) {
-            const int32_t target = n->line;
+        const int32_t target = NodeLineIn(ti.content, n);
+        if (target != ti.selection->focusLine + 1) {
             MoveTo(tree, ti, target);
             BringToViewEdge(tree, ti, target);
             Notify(tree);

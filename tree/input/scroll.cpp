@@ -311,8 +311,9 @@ int IsFocusLineVisible(HWND tree) {
 }
 
 int IsNodeLineVisible(HWND tree, TreeNode* node) {
-    if (!node || node->line < 0) return 0;
-    return IsLineFullyVisible(tree, node->line);
+    const int32_t line = GetNodeLine(tree, node);
+    if (line < 0) return 0;
+    return IsLineFullyVisible(tree, line);
 }
 
 int ScrollEndCorrection(HWND tree) {
@@ -332,7 +333,7 @@ int LineOrigin(HWND tree) {
 void InvalidateNodeLine(HWND tree, TreeNode* node) {
     input::Parts ti = input::PartsOf(tree);
     if (!ti || !node || ti.view->lineHeight <= 0) return;
-    const int32_t line = node->line;
+    const int32_t line = NodeLineIn(ti.content, node);
     if (line < ti.scroll->topLine ||
         line > ti.scroll->topLine + ti.view->clientHeight / ti.view->lineHeight + 1)
         return;

@@ -15,7 +15,7 @@ int SetCurrentNode(HWND tree, TreeNode* node, int ensureVisible, int notify) {
     if (!node) return 0;
 
     // A node that is not on its line (stale or foreign) is refused like a bad index.
-    const int32_t line = node->line;
+    const int32_t line = NodeLineIn(ti.content, node);
     if (!ValidLine(ti, line) || EntryAt(table, line)->node != node) return TREE_ERR_BADINDEX;
     ti.selection->focusLine = line;
     if (FullyVisible(ti, line))
@@ -118,7 +118,8 @@ TreeNode* GetFirstSelectedNode(HWND tree) {
 TreeNode* GetNextSelectedNode(HWND tree, TreeNode* node) {
     input::Parts ti = input::PartsOf(tree);
     if (!ti || !node) return nullptr;
-    return GetLineNode(tree, FindSelectedLine(tree, node->line + 1, ti.content->lineCount - 1));
+    return GetLineNode(
+        tree, FindSelectedLine(tree, NodeLineIn(ti.content, node) + 1, ti.content->lineCount - 1));
 }
 
 int IsLineSelected(HWND tree, int32_t line) {

@@ -130,10 +130,10 @@ int GetNodeItemRect(HWND tree, TreeNode* node, RECT* out, int textOnly) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
     if (!ti || !table || !node || !out) return TREE_ERR_BADPARAM;
-    if (node->line < 0 || node->line >= ti->content.lineCount) return TREE_ERR_BADPARAM;
-    const LineEntry* e = render::LineAt(table, node->line);
-    render::LineGeometry g =
-        render::GeometryOf(ti, LineLevel(e), node, node->line, LineOrigin(tree));
+    const int32_t line = NodeLineIn(&ti->content, node);
+    if (line < 0 || line >= ti->content.lineCount) return TREE_ERR_BADPARAM;
+    const LineEntry* e = render::LineAt(table, line);
+    render::LineGeometry g = render::GeometryOf(ti, LineLevel(e), node, line, LineOrigin(tree));
     out->left = textOnly ? g.itemX + g.slotsEnd : g.itemX;
     out->top = g.top;
     out->right = g.right;

@@ -41,8 +41,10 @@ int MeasureNodeText(HWND tree, HDC dc, TreeNode* node) {
 int TextStartX(HWND tree, TreeNode* node) {
     TreeInstance* ti = GetTreeInstance(tree);
     LineTable* table = GetLineTable(tree);
-    if (!ti || !table || !node || node->line < 0 || node->line >= ti->content.lineCount) return -1;
-    int level = LineLevel(render::LineAt(table, node->line));
+    if (!ti || !table || !node) return -1;
+    const int32_t line = NodeLineIn(&ti->content, node);
+    if (line < 0 || line >= ti->content.lineCount) return -1;
+    int level = LineLevel(render::LineAt(table, line));
     return render::ItemOffset(ti, level) + render::SlotsEnd(ti, node) + ti->view.textGap;
 }
 

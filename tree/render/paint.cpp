@@ -119,8 +119,9 @@ void GrayTextOut(HWND tree, HDC dc, TreeNode* node, const RECT* rect, int length
     // past the right edge nothing shows; a zero width would make the call measure on its own
     if (width <= 0 || height <= 0 || length <= 0) return;
     bool white = false;
-    if (node->line >= 0 && node->line < ti->content.lineCount) {
-        uint32_t state = render::LineAt(table, node->line)->state;
+    const int32_t line = NodeLineIn(&ti->content, node);
+    if (line >= 0 && line < ti->content.lineCount) {
+        uint32_t state = render::LineAt(table, line)->state;
         white = ((state & LINE_SELECTED) && ti->keys.hasFocus) ||
                 ((state & LINE_INRANGE) && ti->selection.anchorSelected != 0);
     }
