@@ -1,5 +1,7 @@
 #include "client/codepage.h"
 
+#include "platform/utf8.h"
+
 #include <array>
 #include <atomic>
 #include <locale.h>
@@ -67,45 +69,13 @@ Converters& Ready() {
 } // namespace
 
 void AppendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    utf8::Append(cp, out);
 }
 
-// The bytes of one sequence at the start of s: a whole character, or the longest broken prefix
-// (at least one byte), so that a bad lead byte never swallows the characters after it.
 size_t Utf8SequenceLength(std::string_view s, uint32_t* codePoint) {
-    unsigned char c = static_cast<unsigned char>(s[0]);
-    size_t want = c < 0x80                 ? 1
-                  : c >= 0xC2 && c <= 0xDF ? 2
-                  : c >= 0xE0 && c <= 0xEF ? 3
-                  : c >= 0xF0 && c <= 0xF4 ? 4
-                                           : 0;
-    if (codePoint) *codePoint = 0xFFFFFFFF;
-    if (want == 0) return 1;
-    // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
-    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    uint32_t cp = want == 1 ? c : c & (0x7F >> want);
-    size_t n = 1;
-    for (; n < want && n < s.size(); ++n) {
-        unsigned char d = static_cast<unsigned char>(s[n]);
-        if (n == 1 ? d < lo || d > hi : (d & 0xC0) != 0x80) break;
-        cp = cp << 6 | (d & 0x3F);
-    }
-    if (codePoint && n == want) *codePoint = cp;
+    uint32_t cp = 0;
+    size_t n = utf8::Sequence(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &cp);
+    if (codePoint) *codePoint = cp;
     return n;
 }
 

@@ -71,7 +71,6 @@ constexpr uint32_t kBrokenSequence = 0xFFFFFFFF;
 // The length of the UTF-8 sequence at s (at most n bytes) and its code point; a broken sequence
 // is its longest well-formed prefix (at least one byte) with the code point kBrokenSequence.
 int Utf8Sequence(const BYTE* s, size_t n, uint32_t* cp);
-int EncodeUtf8(uint32_t cp, char out[4]);
 // Simple case mappings that keep a character's UTF-8 length.
 uint32_t LowerCase(uint32_t cp);
 uint32_t UpperCase(uint32_t cp);

@@ -1,5 +1,6 @@
 // Conversions between the ANSI code page (1252, 932) or UTF-8 and UTF-16.
 #include "platform/internal.h"
+#include "platform/utf8.h"
 
 #include <iconv.h>
 
@@ -75,39 +76,12 @@ void DecodeAnsi(UINT cp, const BYTE* s, size_t n, std::u16string& out) {
 
 void DecodeUtf8(const BYTE* s, size_t n, std::u16string& out) {
     for (size_t i = 0; i < n;) {
-        BYTE c = s[i];
-        uint32_t u;
-        int extra;
-        if (c < 0x80) {
-            u = c;
-            extra = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            u = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            u = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            u = c & 0x07;
-            extra = 3;
-        } else {
+        uint32_t u = 0;
+        i += utf8::Sequence(s + i, n - i, &u);
+        if (u == utf8::kBroken) {
             out.push_back(u'\uFFFD');
-            ++i;
             continue;
         }
-        size_t j = 1;
-        for (; j <= static_cast<size_t>(extra); ++j) {
-            if (i + j >= n || (s[i + j] & 0xC0) != 0x80) break;
-            u = u << 6 | (s[i + j] & 0x3F);
-        }
-        bool overlong = (extra == 2 && u < 0x800) || (extra == 3 && u < 0x10000);
-        if (j <= static_cast<size_t>(extra) || overlong || u > 0x10FFFF ||
-            (u >= 0xD800 && u <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-            i += j;
-            continue;
-        }
-        i += j;
         if (u >= 0x10000) {
             u -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (u >> 10)));
@@ -115,24 +89,6 @@ void DecodeUtf8(const BYTE* s, size_t n, std::u16string& out) {
         } else {
             out.push_back(static_cast<char16_t>(u));
         }
-    }
-}
-
-void EncodeUtf8(uint32_t u, std::string& out) {
-    if (u < 0x80) {
-        out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | u >> 6));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | u >> 12));
-        out.push_back(static_cast<char>(0x80 | (u >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | u >> 18));
-        out.push_back(static_cast<char>(0x80 | (u >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
     }
 }
 
@@ -191,7 +147,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const uint16_t* src, int src
             u >= 0xD800 && u <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF;
         if (pair) u = 0x10000 + ((u - 0xD800) << 10) + (src[++i] - 0xDC00);
         if (cp == CP_UTF8) {
-            EncodeUtf8(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
+            utf8::Append(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
             continue;
         }
         if (cp == 1252) {

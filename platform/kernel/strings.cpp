@@ -1,5 +1,6 @@
 // ANSI string functions, the ANSI code page (1252, 932 or 65001) and its collation.
 #include "platform/internal.h"
+#include "platform/utf8.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -362,7 +363,7 @@ void MapUtf8Case(LPSTR s, uint32_t (*map)(uint32_t)) {
     for (char* p = s; *p;) {
         uint32_t cp;
         int n = plat::Utf8Sequence(reinterpret_cast<const BYTE*>(p), 4, &cp);
-        if (cp != kBrokenSequence) plat::EncodeUtf8(map(cp), p);
+        if (cp != kBrokenSequence) utf8::Encode(map(cp), p);
         p += n;
     }
 }

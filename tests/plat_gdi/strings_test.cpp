@@ -164,6 +164,16 @@ TEST(PlatGdiConversions, AnsiAndUtf8RoundTrip) {
                             "b"),
               u"a\uFFFD\uFFFD"
               "b"); // overlong forms are not decoded
+    // A broken sequence is replaced by its longest well-formed start, as CharNext steps over it.
+    const std::pair<const char*, std::u16string> broken[] = {
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
+        {"\xF0\x9F\x98z", u"\uFFFDz"},                     // cut short
+        {"\xE2\x82\xE2\x82\xAC", u"\uFFFD\u20AC"},
+    };
+    for (const auto& [in, want] : broken)
+        EXPECT_EQ(Wide(CP_UTF8, in), want) << in;
     BOOL defaulted = FALSE;
     EXPECT_EQ(Narrow(CP_ACP, u"a\u4E00", &defaulted), "a?");
     EXPECT_TRUE(defaulted);
