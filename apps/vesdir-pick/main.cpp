@@ -33,6 +33,19 @@ void StartWhereLeft(Picker& p) {
         std::fprintf(stderr, "vesdir-pick: %s\n", error.c_str());
 }
 
+// A --context the directory lacks, said as such before the library's box names the code.
+void SayMissingContext(Picker& p) {
+    const Options& o = *p.options;
+    if (o.context.empty() || !OpenClient(p)) return;
+    char full[NW_MAX_DN_CHARS + 1];
+    Object_Info_T info;
+    if (p.client.readObjectInfo(p.client.context, o.context.c_str(), full, &info) !=
+        ERR_NO_SUCH_ENTRY)
+        return;
+    std::string where = o.tree.empty() ? "the directory" : "tree " + o.tree;
+    std::fprintf(stderr, "vesdir-pick: no object %s in %s\n", o.context.c_str(), where.c_str());
+}
+
 bool LoadLibrary() {
     HMODULE lib = LoadLibraryA("VESDIR32.DLL");
     if (!lib) {
@@ -70,6 +83,7 @@ int main(int argc, char** argv) {
     if (opts.resolving) return ResolveWithoutWindow(p);
     if (opts.listingMembers) return MembersWithoutWindow(p);
     StartWhereLeft(p);
+    SayMissingContext(p);
     bool headless = !opts.snapshot.empty() || !DisplayOpen(opts.scale);
     if (headless) AnswerBoxesHeadless(p);
     HINSTANCE self = GetModuleHandleA(nullptr);

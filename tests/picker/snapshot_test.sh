@@ -34,6 +34,7 @@ status=$?
 set -e
 [ "$status" = 2 ] || { echo "a start with an error box gave status $status"; cat "$work/err"; exit 1; }
 grep -q '^\[MessageBox\] .*-601' "$work/err" || { cat "$work/err"; exit 1; }
+grep -qx 'vesdir-pick: no object Nowhere.Acme in the directory' "$work/err" || { cat "$work/err"; exit 1; }
 # More objects than lines: one box, and how many were left out.
 {
     printf 'version: 1\n\ndn: o=Big\nobjectClass: organization\no: Big\n\n'
