@@ -97,16 +97,25 @@ bool Refuse(const char* message) {
     return false;
 }
 
+// The options that only keep their value, or only switch something on.
+template <std::string Options::*field> bool Text(Options& o, const char* v) {
+    o.*field = v;
+    return true;
+}
+template <bool Options::*field> bool Flag(Options& o, const char*) {
+    return o.*field = true;
+}
+
 const OptionRow kOptions[] = {
-    {"ldif", true, [](Options& o, const char* v) { return o.ldif = v, true; }},
-    {"ldap", true, [](Options& o, const char* v) { return o.ldapUri = v, true; }},
-    {"base", true, [](Options& o, const char* v) { return o.ldapBase = v, true; }},
-    {"bind", true, [](Options& o, const char* v) { return o.bindDn = v, true; }},
-    {"password-file", true, [](Options& o, const char* v) { return o.passwordFile = v, true; }},
-    {"sasl", true, [](Options& o, const char* v) { return o.saslMech = v, true; }},
-    {"tls-cert", true, [](Options& o, const char* v) { return o.tlsCert = v, true; }},
-    {"tls-key", true, [](Options& o, const char* v) { return o.tlsKey = v, true; }},
-    {"starttls", false, [](Options& o, const char*) { return o.startTls = true; }},
+    {"ldif", true, Text<&Options::ldif>},
+    {"ldap", true, Text<&Options::ldapUri>},
+    {"base", true, Text<&Options::ldapBase>},
+    {"bind", true, Text<&Options::bindDn>},
+    {"password-file", true, Text<&Options::passwordFile>},
+    {"sasl", true, Text<&Options::saslMech>},
+    {"tls-cert", true, Text<&Options::tlsCert>},
+    {"tls-key", true, Text<&Options::tlsKey>},
+    {"starttls", false, Flag<&Options::startTls>},
     {"referrals", true,
      [](Options& o, const char* v) {
          o.referrals = v;
@@ -114,12 +123,12 @@ const OptionRow kOptions[] = {
                 Refuse("--referrals is follow, report or ignore");
      }},
     {"class", true, [](Options& o, const char* v) { return o.classes.push_back(v), true; }},
-    {"typed", false, [](Options& o, const char*) { return o.typed = true; }},
-    {"multiple", false, [](Options& o, const char*) { return o.multiple = true; }},
-    {"context", true, [](Options& o, const char* v) { return o.context = v, true; }},
-    {"tree", true, [](Options& o, const char* v) { return o.tree = v, true; }},
-    {"title", true, [](Options& o, const char* v) { return o.title = v, true; }},
-    {"no-remember", false, [](Options& o, const char*) { return o.noRemember = true; }},
+    {"typed", false, Flag<&Options::typed>},
+    {"multiple", false, Flag<&Options::multiple>},
+    {"context", true, Text<&Options::context>},
+    {"tree", true, Text<&Options::tree>},
+    {"title", true, Text<&Options::title>},
+    {"no-remember", false, Flag<&Options::noRemember>},
     {"find", true,
      [](Options& o, const char* v) {
          o.find = v;
@@ -138,7 +147,7 @@ const OptionRow kOptions[] = {
          o.listingMembers = true;
          return *v || Refuse("--members: the group's name is empty");
      }},
-    {"nested", false, [](Options& o, const char*) { return o.nested = true; }},
+    {"nested", false, Flag<&Options::nested>},
     {"format", true,
      [](Options& o, const char* v) {
          return ParseOutputFormat(v, &o.format) ||
@@ -158,7 +167,7 @@ const OptionRow kOptions[] = {
          }
          return true;
      }},
-    {"snapshot", true, [](Options& o, const char* v) { return o.snapshot = v, true; }},
+    {"snapshot", true, Text<&Options::snapshot>},
     {"scale", true,
      [](Options& o, const char* v) {
          return ParseNumber(v, 1, 16, &o.scale) || Refuse("--scale is a whole number from 1 to 16");
