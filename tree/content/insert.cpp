@@ -208,10 +208,10 @@ int content::InsertLinesIn(HWND tree, const content::Parts& ti, int siblingMode,
 
     if (!bringIntoView)
         content::RefreshFromLineIn(tree, ti, firstChanged, n + touched, repaintAbove);
-    else if (!siblingMode && x && ti.mouse->buttonClickActive)
-        ShowInsertedLines(tree, NodeLineIn(ti.content, x), x->childCount,
-                          NodeLineIn(ti.content, x) + 1, repaintAbove, 0);
-    else if (q == ti.selection->focusLine && ti.selection->focusLine != -1)
+    else if (!siblingMode && x && ti.mouse->buttonClickActive) {
+        int32_t parentLine = NodeLineIn(ti.content, x); // replays the recorded moves: once
+        ShowInsertedLines(tree, parentLine, x->childCount, parentLine + 1, repaintAbove, 0);
+    } else if (q == ti.selection->focusLine && ti.selection->focusLine != -1)
         ShowInsertedLines(tree, ti.selection->focusLine, n + touched, firstChanged, repaintAbove,
                           0);
     else
