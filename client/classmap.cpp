@@ -1,18 +1,10 @@
 #include "client/classmap.h"
 
+#include "client/ascii.h"
+
 #include <strings.h>
 
 namespace vesc {
-namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
-
-} // namespace
 
 ClassMap::ClassMap() {
     // Subclasses before their superclasses: the first rule an object matches names its class.
@@ -64,7 +56,7 @@ ClassMap::ClassMap() {
 }
 
 void ClassMap::Prefer(std::string_view ldapClass, std::string_view name) {
-    std::string key = Lower(ldapClass);
+    std::string key = AsciiLower(ldapClass);
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
         if (it->ldapClass == key) {
             rules_.erase(it);
@@ -79,14 +71,14 @@ ClassMap::Result ClassMap::Classify(const std::vector<std::string>& objectClasse
     std::vector<std::string> lower;
     lower.reserve(objectClasses.size());
     for (const auto& c : objectClasses) {
-        lower.push_back(Lower(c));
+        lower.push_back(AsciiLower(c));
         r.classes.push_back(lower.back());
     }
     for (const auto& rule : rules_) {
         for (const auto& c : lower) {
             if (c != rule.ldapClass) continue;
             if (r.baseClass.empty()) r.baseClass = rule.name;
-            r.classes.push_back(Lower(rule.name));
+            r.classes.push_back(AsciiLower(rule.name));
         }
     }
     if (r.baseClass.empty()) {

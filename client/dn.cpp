@@ -1,5 +1,6 @@
 #include "client/dn.h"
 
+#include "client/ascii.h"
 #include "client/codepage.h"
 
 #include <array>
@@ -25,13 +26,6 @@ bool EndsPlainRun(char c) {
     return c == ',' || c == '+' || c == ';' || c == '\\' || c == '"' || c == '<' || c == '>';
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
-
 } // namespace
 
 bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly, bool* notUtf8) {
@@ -52,7 +46,7 @@ bool ParseDn(std::string_view dn, std::vector<Rdn>& out, bool leafOnly, bool* no
             ++i;
         if (i == start) return false;
         Ava ava;
-        ava.type = Lower(dn.substr(start, i - start));
+        ava.type = AsciiLower(dn.substr(start, i - start));
         skipSpaces();
         if (i >= dn.size() || dn[i] != '=') return false;
         ++i;
@@ -176,7 +170,7 @@ void AppendNormalizedRdn(std::string& out, const Rdn& rdn) {
             if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
         out.push_back('=');
         if (ava.ber)
-            out += Lower(ava.value);
+            out += AsciiLower(ava.value);
         else
             AppendEscapedDnValue(out, FoldUtf8(ava.value));
     }
@@ -260,7 +254,7 @@ std::string EscapeFilterValue(std::string_view value) {
 }
 
 std::string NdsTypeOf(std::string_view ldapType) {
-    std::string t = Lower(ldapType);
+    std::string t = AsciiLower(ldapType);
     if (t == "st") return "S";
     if (t == "street") return "SA";
     for (char& c : t)
@@ -269,7 +263,7 @@ std::string NdsTypeOf(std::string_view ldapType) {
 }
 
 std::string LdapTypeOf(std::string_view ndsType) {
-    std::string t = Lower(ndsType);
+    std::string t = AsciiLower(ndsType);
     if (t == "s") return "st";
     if (t == "sa") return "street";
     return t;

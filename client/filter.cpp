@@ -1,5 +1,6 @@
 #include "client/filter.h"
 
+#include "client/ascii.h"
 #include "client/codepage.h"
 #include "client/directory.h"
 #include "client/dn.h"
@@ -40,13 +41,6 @@ const char* LdapAttribute(const std::string& folded) {
     for (const auto& a : kAttributes)
         if (folded == a.nds) return a.ldap;
     return nullptr;
-}
-
-std::string Lower(const std::string& s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
 }
 
 class Parser {
@@ -125,7 +119,7 @@ class Parser {
         case FTOK_ANAME: {
             out = Filter{};
             out.kind = Filter::Equal;
-            out.attribute = Lower(t_[pos_].value);
+            out.attribute = AsciiLower(t_[pos_].value);
             ++pos_;
             if (Peek() != FTOK_EQ) return ERR_BAD_SYNTAX;
             ++pos_;
@@ -226,7 +220,7 @@ bool FilterMatches(const Filter& f, const Entry& e) {
     }
     const char* ldap = LdapAttribute(f.attribute);
     if (!ldap) return false;
-    std::string name = Lower(ldap);
+    std::string name = AsciiLower(ldap);
     std::string want = FoldAnsi(f.value);
     for (const auto& [n, v] : e.attributes)
         if (n == name && FoldAnsi(Utf8ToAnsi(v)) == want) return true;

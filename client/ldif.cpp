@@ -1,5 +1,6 @@
 #include "client/ldif.h"
 
+#include "client/ascii.h"
 #include "client/codepage.h"
 
 namespace vesc {
@@ -17,13 +18,6 @@ int Base64Value(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
 }
 
 bool ValidAttributeName(std::string_view name) {
@@ -100,7 +94,7 @@ bool RecordBuilder::Take(const LogicalLine& l, std::string& error) {
     }
     std::string name = l.text.substr(0, colon);
     std::string_view rest = std::string_view(l.text).substr(colon + 1);
-    std::string lname = Lower(name);
+    std::string lname = AsciiLower(name);
     std::string value;
     if (!rest.empty() && rest[0] == ':') {
         rest.remove_prefix(1);
@@ -165,7 +159,7 @@ bool RecordBuilder::Take(const LogicalLine& l, std::string& error) {
         return false;
     }
     if (lname == "changetype") {
-        if (Lower(value) != "add") {
+        if (AsciiLower(value) != "add") {
             error = Fail(l.line,
                          "only content records and changetype add are read, not '" + value + "'");
             return false;
