@@ -45,7 +45,13 @@ for _ in $(seq 200); do
     grep -q ready "$work/err" && break
     sleep 0.05
 done
-wid=$(xdotool search --pid "$pid" 2>/dev/null | tail -n1)
+# The window can be named a moment after the picker says it is ready.
+wid=
+for _ in $(seq 100); do
+    wid=$(xdotool search --pid "$pid" 2>/dev/null | tail -n1)
+    [ -n "$wid" ] && break
+    sleep 0.05
+done
 [ -n "$wid" ] || fail "no window without a bus"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 sleep 0.3
